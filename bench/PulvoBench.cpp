@@ -1,0 +1,53 @@
+// Developer tool: runs pieces of the scan engine from the command line and
+// prints machine-readable results for benchmarks and comparisons.
+#include "model/FS.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr, "usage: pulvo-bench measure PATH...\n");
+    return 2;
+}
+
+void printJson(const QJsonObject& object)
+{
+    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+int measure(const QStringList& paths)
+{
+    if (paths.isEmpty())
+        return usage();
+    QElapsedTimer timer;
+    timer.start();
+    const FS::Measurement m = FS::measure(paths);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    printJson({{"bytes", double(m.bytes)}, {"newest", double(m.newest.toSecsSinceEpoch())}, {"seconds", seconds}});
+    return 0;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString command = args.takeFirst();
+    if (command == QLatin1String("measure"))
+        return measure(args);
+    return usage();
+}

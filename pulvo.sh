@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds Pulvo and starts it (run) or runs the whole test suite (test).
+# Installs the Debian packages the build needs when they are missing.
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="${PULVO_BUILD_DIR:-$here/build}"
+
+packages=(
+  cmake ninja-build pkg-config g++ ccache
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
+  libplist-dev libgtest-dev libgmock-dev
+  breeze-icon-theme dbus xvfb xauth
+)
+
+install_missing() {
+  local missing=()
+  for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  echo "Installing: ${missing[*]}" >&2
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+}
+
+configure_and_build() {
+  if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  fi
+  cmake --build "$build"
+}
+
+case "${1:-}" in
+  run)
+    install_missing
+    configure_and_build
+    exec "$build/src/pulvo"
+    ;;
+  test)
+    install_missing
+    configure_and_build
+    cd "$build"
+    exec ctest --output-on-failure -j "$(nproc)"
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,13 @@
+#include "ui/MainWindow.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Pulvo"));
+    QApplication::setApplicationVersion(QStringLiteral(PULVO_VERSION));
+    MainWindow window;
+    window.show();
+    return QApplication::exec();
+}

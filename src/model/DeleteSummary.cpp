@@ -1,0 +1,8 @@
+#include "DeleteSummary.h"
+
+DeleteSummary::DeleteSummary(int deletedCount, qint64 deletedBytes, bool movedToTrash, QStringList errors,
+                             qint64 measuredFreed, bool includedDocker)
+    : id(QUuid::createUuid()), deletedCount(deletedCount), deletedBytes(deletedBytes), movedToTrash(movedToTrash),
+      errors(std::move(errors)), measuredFreed(measuredFreed), includedDocker(includedDocker)
+{
+}

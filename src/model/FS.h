@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// File-system helpers shared by every probe, the deleter and the disk map.
+// Locations are absolute path texts. Nothing here reports an error: an
+// unreadable folder lists as empty, an unreadable date is absent, an
+// unwalkable path measures 0.
+namespace FS {
+
+struct Measurement {
+    qint64 bytes = 0;
+    QDateTime newest; // UTC; the Unix epoch when nothing was counted
+};
+
+QString home();          // standardized, no trailing slash
+QString canonicalHome(); // symbolic links resolved
+QString homeURL(const QString& relative);
+
+std::optional<QString> userTempDirectory();
+std::optional<QString> userCacheDirectory();
+QString privateTmp();
+QStringList tempRoots();
+std::optional<QString> confstrURL(int name);
+
+// Path helpers.
+QString standardized(const QString& path);
+QString appending(const QString& base, const QString& relative);
+QString lastComponent(const QString& path);
+QString parent(const QString& path);
+QString pathExtension(const QString& path);
+
+bool exists(const QString& path);
+bool isDirectory(const QString& path);
+QStringList contents(const QString& folder, bool includeHidden);
+std::optional<QDateTime> modificationDate(const QString& path);
+QString displayPath(const QString& path);
+QString canonicalPath(const QString& path);
+bool isOwnedByCurrentUser(const QString& path);
+Measurement measure(const QStringList& paths);
+qint64 totalSize(const QStringList& paths);
+qint64 size(const QString& path);
+QStringList existingSubdirectories(const QString& base, const QStringList& relatives);
+
+// Tests point the process-wide values at fixture folders before first use.
+namespace Testing {
+void setHome(const QString& path);
+void setTempRoots(std::optional<QString> userTemp, std::optional<QString> userCache, std::optional<QString> privateTmp);
+}
+
+}

@@ -1,0 +1,14 @@
+#include "ItemGroup.h"
+
+int ItemGroup::id() const
+{
+    return CategoryInfo::raw(category);
+}
+
+qint64 ItemGroup::totalSize() const
+{
+    qint64 total = 0;
+    for (const CleanItem& item : items)
+        total += item.size;
+    return total;
+}

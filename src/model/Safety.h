@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+enum class Safety { regenerable, discarded, temporary, review };
+
+namespace SafetyInfo {
+QString label(Safety safety);
+}

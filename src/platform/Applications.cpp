@@ -1,0 +1,170 @@
+#include "Applications.h"
+
+#include "Plist.h"
+#include "model/FS.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTextStream>
+
+namespace {
+
+QMutex overrideMutex;
+std::optional<QStringList> appFoldersOverride;
+std::optional<QStringList> desktopFoldersOverride;
+
+// A bundle identifier as it may name a file: letters, digits and the usual separators.
+bool isPlausibleIdentifier(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*$"));
+    return !text.isEmpty() && text.size() <= 255 && pattern.match(text).hasMatch();
+}
+
+// Application bundles in a folder and one level of subfolders (vendor folders such as "Utilities").
+QStringList bundlesIn(const QString& folder)
+{
+    QStringList bundles;
+    for (const QString& entry : FS::contents(folder, false)) {
+        if (entry.endsWith(QLatin1String(".app"))) {
+            bundles.append(entry);
+        } else if (FS::isDirectory(entry)) {
+            for (const QString& inner : FS::contents(entry, false))
+                if (inner.endsWith(QLatin1String(".app")))
+                    bundles.append(inner);
+        }
+    }
+    return bundles;
+}
+
+QString desktopEntryName(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    QTextStream in(&file);
+    bool inEntry = false;
+    while (!in.atEnd()) {
+        const QString line = in.readLine().trimmed();
+        if (line.startsWith('['))
+            inEntry = line == QLatin1String("[Desktop Entry]");
+        else if (inEntry && line.startsWith(QLatin1String("Name=")))
+            return line.mid(5).trimmed();
+    }
+    return {};
+}
+
+}
+
+namespace Applications {
+
+QStringList applicationFolders()
+{
+    {
+        QMutexLocker lock(&overrideMutex);
+        if (appFoldersOverride)
+            return *appFoldersOverride;
+    }
+    return {QStringLiteral("/Applications"), FS::homeURL(QStringLiteral("Applications")),
+            QStringLiteral("/System/Applications")};
+}
+
+QStringList desktopEntryFolders()
+{
+    {
+        QMutexLocker lock(&overrideMutex);
+        if (desktopFoldersOverride)
+            return *desktopFoldersOverride;
+    }
+    QStringList folders;
+    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
+    if (dataHome.isEmpty())
+        dataHome = FS::homeURL(QStringLiteral(".local/share"));
+    folders.append(FS::appending(dataHome, QStringLiteral("applications")));
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& dir : dataDirs.split(':', Qt::SkipEmptyParts))
+        folders.append(FS::appending(dir, QStringLiteral("applications")));
+    folders.append(QStringLiteral("/var/lib/flatpak/exports/share/applications"));
+    return folders;
+}
+
+std::optional<QString> bundleIdentifier(const QString& bundlePath)
+{
+    const QVariantMap info = Plist::readDictionary(FS::appending(bundlePath, QStringLiteral("Contents/Info.plist")));
+    const QString identifier = info.value(QStringLiteral("CFBundleIdentifier")).toString();
+    if (identifier.isEmpty())
+        return std::nullopt;
+    return identifier;
+}
+
+std::optional<Found> forBundleIdentifier(const QString& identifier)
+{
+    if (!isPlausibleIdentifier(identifier))
+        return std::nullopt;
+    for (const QString& folder : applicationFolders()) {
+        for (const QString& bundle : bundlesIn(folder)) {
+            if (bundleIdentifier(bundle) == identifier)
+                return Found{bundle, FS::lastComponent(bundle)};
+        }
+    }
+    const QString entryName = identifier + QStringLiteral(".desktop");
+    for (const QString& folder : desktopEntryFolders()) {
+        const QString path = FS::appending(folder, entryName);
+        if (QFileInfo(path).isFile()) {
+            QString name = desktopEntryName(path);
+            if (name.isEmpty())
+                name = identifier;
+            return Found{path, name};
+        }
+    }
+    return std::nullopt;
+}
+
+QSet<QString> installedIdentifiers()
+{
+    QSet<QString> identifiers;
+    for (const QString& folder : applicationFolders())
+        for (const QString& bundle : bundlesIn(folder))
+            if (auto id = bundleIdentifier(bundle))
+                identifiers.insert(*id);
+    for (const QString& folder : desktopEntryFolders()) {
+        for (const QString& entry : FS::contents(folder, false)) {
+            const QString name = FS::lastComponent(entry);
+            if (name.endsWith(QLatin1String(".desktop")))
+                identifiers.insert(name.chopped(8));
+        }
+    }
+    return identifiers;
+}
+
+QSet<QString> runningIdentifiers()
+{
+    QSet<QString> identifiers;
+    for (const QString& entry : FS::contents(QStringLiteral("/proc"), false)) {
+        const QString pid = FS::lastComponent(entry);
+        bool numeric = false;
+        pid.toInt(&numeric);
+        if (!numeric)
+            continue;
+        const QString exe = QFile::symLinkTarget(entry + QStringLiteral("/exe"));
+        const qsizetype at = exe.indexOf(QLatin1String(".app/Contents/"));
+        if (at < 0)
+            continue;
+        if (auto id = bundleIdentifier(exe.left(at + 4)))
+            identifiers.insert(*id);
+    }
+    return identifiers;
+}
+
+void setFoldersForTesting(const QStringList& applicationFolders, const QStringList& desktopEntryFolders)
+{
+    QMutexLocker lock(&overrideMutex);
+    appFoldersOverride = applicationFolders;
+    desktopFoldersOverride = desktopEntryFolders;
+}
+
+}

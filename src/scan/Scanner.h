@@ -1,0 +1,65 @@
+#pragma once
+
+#include "model/Candidate.h"
+#include "model/CleanItem.h"
+#include "model/ScanOptions.h"
+#include "model/ScanResult.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// The object of one scan: progress callback, warnings and the Full Disk Access
+// hint. The scanner's own probes are its operations.
+class Scanner final {
+public:
+    // Called from any thread; must not block.
+    using Report = std::function<void(const QString& message, std::optional<double> fraction)>;
+
+    static constexpr qint64 defaultMinSize = 5000000;
+
+    explicit Scanner(Report report = {});
+
+    Report report;
+    QStringList warnings;
+    bool needsFullDiskAccess = false;
+
+    // Sends a progress report when a callback is set.
+    void progress(const QString& message, std::optional<double> fraction = std::nullopt) const;
+
+    static std::optional<CleanItem> makeItem(const Candidate& candidate);
+    static QList<Candidate> removeOverlaps(const QList<Candidate>& candidates);
+
+    // The whole scan.
+    ScanResult scan(const ScanOptions& options);
+
+    // Trash and app caches.
+    QList<Candidate> scanTrash();
+    static QList<Candidate> scanAppCaches(bool brewInstalled);
+
+    // Developer tool caches.
+    static QList<Candidate> scanDeveloperCaches();
+
+    // Xcode and simulator caches.
+    static QList<Candidate> scanXcode();
+
+    // App data and logs.
+    static QList<Candidate> scanAppData();
+    static QList<Candidate> scanLogs();
+
+    // Temporary files.
+    QList<Candidate> scanTemporary(int minAgeDays);
+
+    // Project build folders.
+    static QStringList resolveProjectRoots(const QStringList& roots, bool wholeHome);
+    QList<Candidate> scanProjects(const QStringList& roots);
+    static std::optional<QDateTime> projectModificationDate(const QString& project);
+
+    // Old downloads and large files.
+    static QList<Candidate> scanDownloads(int oldDownloadsDays);
+    QList<Candidate> scanLargeFiles(qint64 threshold);
+};
