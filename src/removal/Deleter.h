@@ -1,0 +1,34 @@
+#pragma once
+
+#include "model/CleanItem.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// Removes confirmed items; every file removal passes the safety guard.
+namespace Deleter {
+
+struct Outcome {
+    QStringList deletedIDs; // items removed without any failure
+    QStringList errors;     // one text per failure
+};
+
+using Progress = std::function<void(const QString& message)>;
+
+Outcome deleteItems(const QList<CleanItem>& items, bool moveToTrash, const QStringList& projectRoots,
+                    const Progress& progress = {});
+// The guarded removal of one path; an error text on failure.
+std::optional<QString> removeGuarded(const QString& path, const QStringList& projectRoots, bool toTrash);
+std::optional<QString> removeItem(const QString& path, bool toTrash);
+bool recycleViaWorkspace(const QString& path);
+void makeWritable(const QString& path);
+
+// The safety guard.
+bool isAllowed(const QString& path, bool contentsOnly, const QStringList& projectRoots);
+QStringList protectedPaths();
+QStringList removableHomeFolders();
+
+}
