@@ -1,0 +1,54 @@
+#include "platform/Plist.h"
+#include "fixtures/TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+namespace {
+
+QByteArray encode(plist_t root, bool binary)
+{
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    if (binary)
+        plist_to_bin(root, &bytes, &length);
+    else
+        plist_to_xml(root, &bytes, &length);
+    QByteArray out(bytes, int(length));
+    free(bytes);
+    return out;
+}
+
+TEST(Plist, XmlAndBinaryReadAlike)
+{
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "CFBundleIdentifier", plist_new_string("com.example.a"));
+    plist_dict_set_item(dict, "Count", plist_new_uint(42));
+    plist_dict_set_item(dict, "Flag", plist_new_bool(1));
+    plist_dict_set_item(dict, "When", plist_new_date(86400, 0)); // one day after 1 January 2001
+    plist_t array = plist_new_array();
+    plist_array_append_item(array, plist_new_string("x"));
+    plist_dict_set_item(dict, "List", array);
+    for (bool binary : {false, true}) {
+        TestSupport::ScratchDir dir;
+        TestSupport::writeText(dir("Info.plist"), encode(dict, binary));
+        const QVariantMap map = Plist::readDictionary(dir("Info.plist"));
+        EXPECT_EQ(map.value("CFBundleIdentifier").toString(), "com.example.a");
+        EXPECT_EQ(map.value("Count").toLongLong(), 42);
+        EXPECT_TRUE(map.value("Flag").toBool());
+        EXPECT_EQ(map.value("When").toDateTime().toSecsSinceEpoch(), 978307200 + 86400);
+        EXPECT_EQ(map.value("List").toList().value(0).toString(), "x");
+    }
+    plist_free(dict);
+}
+
+TEST(Plist, GarbageAndMissingFilesGiveNothing)
+{
+    TestSupport::ScratchDir dir;
+    TestSupport::writeText(dir("bad.plist"), "not a property list");
+    EXPECT_TRUE(Plist::readDictionary(dir("bad.plist")).isEmpty());
+    EXPECT_TRUE(Plist::readDictionary(dir("missing.plist")).isEmpty());
+    EXPECT_FALSE(Plist::parse(QByteArray()));
+}
+
+}
