@@ -2,20 +2,62 @@
 
 #include "model/Candidate.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
 
+// Reads Ollama's model store straight from disk (no server is asked) and
+// removes model tags without touching layers that other tags still use.
 namespace Ollama {
 
 // Removes one path; returns an error text on failure (the deleter's guarded removal).
 using DeleteFunction = std::function<std::optional<QString>(const QString& path)>;
 
+// The folder below "manifests" that holds models pulled from the public default registry.
+inline constexpr const char* defaultRegistry = "registry.ollama.ai";
+inline constexpr const char* toolName = "ollama";
+inline constexpr const char* extraToolPath = "/Applications/Ollama.app/Contents/Resources/ollama";
+inline constexpr double removeTimeLimit = 120;
+// A model is offered only when its layers total more than this.
+inline constexpr qint64 sizeThreshold = 49999999;
+// Unfinished downloads are stale once their newest change is older than this.
+inline constexpr qint64 staleDownloadSeconds = 86400;
+
+// One installed model tag.
+struct Model {
+    QString name;        // repository, ":", tag
+    QString manifest;    // its manifest file
+    QStringList digests; // config digest first, then layers; may repeat
+
+    bool operator==(const Model&) const = default;
+};
+
+// A decoded manifest; each part is present only when its key is.
+struct Manifest {
+    struct Layer {
+        QString digest;
+    };
+    std::optional<Layer> config;
+    std::optional<QList<Layer>> layers;
+
+    // Absent when the bytes are not a manifest.
+    static std::optional<Manifest> decode(const QByteArray& json);
+};
+
 QString modelsDirectory();
 QString defaultRoot();
 std::optional<QString> executable();
+
+// Whether a digest may name a blob file: "sha256", ":" or "-", 64 hexadecimal digits.
+bool isValidDigest(const QString& digest);
+QString blobURL(const QString& root, const QString& digest);
+// Absent when the file cannot be read or decoded, or names a digest that is no blob name.
+std::optional<QStringList> digests(const QString& manifest);
+QList<Model> models(const QString& root);
+
 QList<Candidate> scan(const QString& root);
 // Error texts; empty on success.
 QStringList remove(const QString& model, const QString& root, bool filesOnly, const DeleteFunction& remove);

@@ -1,0 +1,346 @@
+#include "Ollama.h"
+
+#include "Shell.h"
+#include "model/FS.h"
+#include "model/FormatBytes.h"
+#include "model/L10n.h"
+#include "model/Names.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// A leading "~" stands for the home folder; a relative value is taken from the working folder.
+QString expandedFolder(const QString& value)
+{
+    QString path = value;
+    if (path == QLatin1String("~"))
+        path = FS::home();
+    else if (path.startsWith(QLatin1String("~/")))
+        path = FS::home() + path.mid(1);
+    if (!QDir::isAbsolutePath(path))
+        path = QDir::current().absoluteFilePath(path);
+    return FS::standardized(path);
+}
+
+bool isRegularFile(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool isRealFolder(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Depth-first, each folder's entries in listing order; links are never entered.
+void enumerate(const QString& folder, QStringList& files)
+{
+    for (const QString& entry : FS::contents(folder, true)) {
+        if (isRegularFile(entry))
+            files.append(entry);
+        else if (isRealFolder(entry))
+            enumerate(entry, files);
+    }
+}
+
+std::optional<Ollama::Manifest::Layer> decodeLayer(const QJsonValue& value, bool& ok)
+{
+    if (!value.isObject()) {
+        ok = false;
+        return std::nullopt;
+    }
+    const QJsonValue digest = value.toObject().value(QLatin1String("digest"));
+    if (!digest.isString()) {
+        ok = false;
+        return std::nullopt;
+    }
+    return Ollama::Manifest::Layer{digest.toString()};
+}
+
+QString repositoryName(const QStringList& parts)
+{
+    const QString repository = parts.mid(0, parts.size() - 1).join('/');
+    const QString registry = QString::fromLatin1(Ollama::defaultRegistry);
+    const QString libraryPrefix = registry + QStringLiteral("/library/");
+    const QString registryPrefix = registry + '/';
+    if (repository.startsWith(libraryPrefix))
+        return repository.mid(libraryPrefix.size());
+    if (repository.startsWith(registryPrefix))
+        return repository.mid(registryPrefix.size());
+    return repository;
+}
+
+const Ollama::Model* findModel(const QList<Ollama::Model>& models, const QString& name)
+{
+    for (const Ollama::Model& model : models) {
+        if (model.name == name)
+            return &model;
+    }
+    return nullptr;
+}
+
+QString manifestsFolder(const QString& root)
+{
+    return FS::standardized(FS::appending(root, QStringLiteral("manifests")));
+}
+
+// Climbs from the manifest's folder, removing each folder left empty; "manifests" itself stays.
+void removeEmptiedFolders(const QString& manifest, const QString& root)
+{
+    const QString top = manifestsFolder(root) + '/';
+    QString folder = FS::parent(manifest);
+    while (FS::standardized(folder).startsWith(top) && FS::contents(folder, true).isEmpty()) {
+        // Non-recursive on purpose: a folder that gained an entry since the listing stays.
+        ::rmdir(QFile::encodeName(folder).constData());
+        folder = FS::parent(folder);
+    }
+}
+
+}
+
+namespace Ollama {
+
+std::optional<Manifest> Manifest::decode(const QByteArray& json)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    Manifest manifest;
+    bool ok = true;
+    // A null value reads as an absent key, as with any optional field of a JSON decoder.
+    if (const QJsonValue config = object.value(QLatin1String("config")); !config.isUndefined() && !config.isNull())
+        manifest.config = decodeLayer(config, ok);
+    if (const QJsonValue layers = object.value(QLatin1String("layers")); !layers.isUndefined() && !layers.isNull()) {
+        if (!layers.isArray())
+            return std::nullopt;
+        QList<Layer> list;
+        for (const QJsonValue& value : layers.toArray()) {
+            if (auto layer = decodeLayer(value, ok))
+                list.append(*layer);
+        }
+        manifest.layers = list;
+    }
+    if (!ok)
+        return std::nullopt;
+    return manifest;
+}
+
+QString modelsDirectory()
+{
+    const QString value = qEnvironmentVariable("OLLAMA_MODELS");
+    if (!value.isEmpty())
+        return expandedFolder(value);
+    return FS::homeURL(QStringLiteral(".ollama/models"));
+}
+
+QString defaultRoot()
+{
+    return modelsDirectory();
+}
+
+std::optional<QString> executable()
+{
+    return Shell::find(QString::fromLatin1(toolName), {QString::fromLatin1(extraToolPath)});
+}
+
+bool isValidDigest(const QString& digest)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\Asha256[:-][0-9a-fA-F]{64}\\z"));
+    return pattern.match(digest).hasMatch();
+}
+
+QString blobURL(const QString& root, const QString& digest)
+{
+    QString name = digest;
+    name.replace(':', '-');
+    return FS::appending(FS::appending(root, QStringLiteral("blobs")), name);
+}
+
+std::optional<QStringList> digests(const QString& manifest)
+{
+    QFile file(manifest);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const auto decoded = Manifest::decode(file.readAll());
+    if (!decoded)
+        return std::nullopt;
+    QStringList list;
+    if (decoded->config)
+        list.append(decoded->config->digest);
+    if (decoded->layers) {
+        for (const Manifest::Layer& layer : *decoded->layers)
+            list.append(layer.digest);
+    }
+    // A digest becomes a file path below "blobs": anything else (a "/" or "..") makes the manifest unreadable.
+    for (const QString& digest : list) {
+        if (!isValidDigest(digest))
+            return std::nullopt;
+    }
+    return list;
+}
+
+QList<Model> models(const QString& root)
+{
+    const QString top = manifestsFolder(root);
+    QStringList files;
+    enumerate(top, files);
+    const qsizetype dropped = top.split('/', Qt::SkipEmptyParts).size();
+    QList<Model> list;
+    for (const QString& file : files) {
+        if (FS::lastComponent(file).startsWith('.'))
+            continue;
+        const auto found = digests(file);
+        if (!found)
+            continue;
+        const QStringList parts = FS::standardized(file).split('/', Qt::SkipEmptyParts).mid(dropped);
+        if (parts.size() < 2)
+            continue;
+        list.append(Model{repositoryName(parts) + ':' + parts.last(), file, *found});
+    }
+    return list;
+}
+
+QList<Candidate> scan(const QString& root)
+{
+    const QList<Model> found = models(root);
+
+    QHash<QString, int> counts;
+    QHash<QString, qint64> sizes;
+    for (const Model& model : found) {
+        const QSet<QString> distinct(model.digests.cbegin(), model.digests.cend());
+        for (const QString& digest : distinct) {
+            ++counts[digest];
+            if (!sizes.contains(digest))
+                sizes.insert(digest, FS::size(blobURL(root, digest)));
+        }
+    }
+
+    QList<Candidate> items;
+    for (const Model& model : found) {
+        const QSet<QString> distinct(model.digests.cbegin(), model.digests.cend());
+        qint64 total = 0;
+        qint64 own = 0;
+        QStringList ownDigests;
+        for (const QString& digest : distinct) {
+            total += sizes.value(digest);
+            if (counts.value(digest) == 1) {
+                own += sizes.value(digest);
+                ownDigests.append(digest);
+            }
+        }
+        if (total <= sizeThreshold)
+            continue;
+
+        QString detail = L10n::text(
+            QStringLiteral("Modello di Ollama: si riscarica con ollama pull ") + model.name + '.',
+            QStringLiteral("Ollama model: download it again with ollama pull ") + model.name + '.');
+        if (own < total) {
+            detail += L10n::text(QStringLiteral(" Occupa ") + formatBytes(total) + QStringLiteral(", di cui ")
+                                     + formatBytes(total - own)
+                                     + QStringLiteral(" in comune con altri modelli: quella parte resta."),
+                                 QStringLiteral(" Uses ") + formatBytes(total) + QStringLiteral(", of which ")
+                                     + formatBytes(total - own)
+                                     + QStringLiteral(" is shared with other models and stays."));
+        }
+        const std::optional<QDateTime> date = FS::modificationDate(model.manifest);
+        if (date) {
+            detail += L10n::text(QStringLiteral(" Scaricato il ") + Names::mediumDate(*date) + '.',
+                                 QStringLiteral(" Downloaded on ") + Names::mediumDate(*date) + '.');
+        }
+
+        QStringList urls{model.manifest};
+        std::sort(ownDigests.begin(), ownDigests.end());
+        for (const QString& digest : ownDigests) {
+            const QString blob = blobURL(root, digest);
+            if (FS::exists(blob))
+                urls.append(blob);
+        }
+
+        Candidate item(urls, QStringLiteral("Ollama \u203A ") + model.name, detail, Category::aiModels,
+                       Safety::review);
+        item.knownSize = own;
+        item.minSize = 1;
+        item.removal = RemovalKind::Ollama{model.name, root};
+        item.date = date;
+        items.append(item);
+    }
+
+    QStringList partial;
+    for (const QString& entry : FS::contents(FS::appending(root, QStringLiteral("blobs")), false)) {
+        if (FS::lastComponent(entry).contains(QLatin1String("-partial")))
+            partial.append(entry);
+    }
+    if (!partial.isEmpty()) {
+        const FS::Measurement measured = FS::measure(partial);
+        if (measured.newest < QDateTime::currentDateTimeUtc().addSecs(-staleDownloadSeconds)) {
+            Candidate item(partial, L10n::text(QStringLiteral("Ollama \u2013 download interrotti"),
+                                               QStringLiteral("Ollama \u2013 interrupted downloads")),
+                           L10n::text(QStringLiteral("Pezzi di modelli il cui download non è finito. Se riprendi il "
+                                                     "download ripartirà da zero."),
+                                      QStringLiteral("Parts of models whose download did not finish. A resumed "
+                                                     "download will start over.")),
+                           Category::aiModels, Safety::temporary);
+            item.knownSize = measured.bytes;
+            items.append(item);
+        }
+    }
+    return items;
+}
+
+QStringList remove(const QString& model, const QString& root, bool filesOnly, const DeleteFunction& remove)
+{
+    // A name with a leading "-" would read as an option of the tool: such a model goes by the files.
+    if (!filesOnly && !model.startsWith('-')) {
+        if (const auto tool = executable()) {
+            const Shell::Result result = Shell::run(*tool, {QStringLiteral("rm"), model}, removeTimeLimit);
+            // The tool may serve another store than this one: its success counts only when the
+            // manifest is gone from here too.
+            if (result.ok() && !findModel(models(root), model))
+                return {};
+        }
+    }
+
+    const QList<Model> before = models(root);
+    const Model* found = findModel(before, model);
+    if (!found)
+        return {};
+    const Model target = *found;
+
+    if (const auto error = remove(target.manifest))
+        return {model + QStringLiteral(": ") + *error};
+    removeEmptiedFolders(target.manifest, root);
+
+    QSet<QString> unused(target.digests.cbegin(), target.digests.cend());
+    for (const Model& remaining : models(root)) {
+        for (const QString& digest : remaining.digests)
+            unused.remove(digest);
+    }
+
+    QStringList errors;
+    for (const QString& digest : unused) {
+        const QString blob = blobURL(root, digest);
+        if (!FS::exists(blob))
+            continue;
+        if (const auto error = remove(blob))
+            errors.append(FS::displayPath(blob) + QStringLiteral(": ") + *error);
+    }
+    return errors;
+}
+
+}
