@@ -10,6 +10,8 @@
 #include <QSettings>
 #include <QTextStream>
 
+#include <sys/stat.h>
+
 namespace {
 
 QMutex overrideMutex;
@@ -23,19 +25,31 @@ bool isPlausibleIdentifier(const QString& text)
     return !text.isEmpty() && text.size() <= 255 && pattern.match(text).hasMatch();
 }
 
-// Application bundles in a folder and one level of subfolders (vendor folders such as "Utilities").
+// Application bundles among the entries of a folder down to four levels (folders
+// are searched down to three levels below it); the inside of a
+// bundle is not searched, except its "Wrapper" folder, where iPhone and iPad
+// apps keep the application itself.
+void collectBundles(const QString& folder, int level, QStringList& bundles)
+{
+    for (const QString& entry : FS::contents(folder, false)) {
+        if (FS::pathExtension(entry) == QLatin1String("app")) {
+            bundles.append(entry);
+            for (const QString& wrapped : FS::contents(FS::appending(entry, QStringLiteral("Wrapper")), false))
+                if (FS::pathExtension(wrapped) == QLatin1String("app"))
+                    bundles.append(wrapped);
+        } else if (level < 4) {
+            struct stat st;
+            // Links are not followed: a link could lead the search anywhere.
+            if (::lstat(QFile::encodeName(entry).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+                collectBundles(entry, level + 1, bundles);
+        }
+    }
+}
+
 QStringList bundlesIn(const QString& folder)
 {
     QStringList bundles;
-    for (const QString& entry : FS::contents(folder, false)) {
-        if (entry.endsWith(QLatin1String(".app"))) {
-            bundles.append(entry);
-        } else if (FS::isDirectory(entry)) {
-            for (const QString& inner : FS::contents(entry, false))
-                if (inner.endsWith(QLatin1String(".app")))
-                    bundles.append(inner);
-        }
-    }
+    collectBundles(folder, 1, bundles);
     return bundles;
 }
 
@@ -67,8 +81,9 @@ QStringList applicationFolders()
         if (appFoldersOverride)
             return *appFoldersOverride;
     }
-    return {QStringLiteral("/Applications"), FS::homeURL(QStringLiteral("Applications")),
-            QStringLiteral("/System/Applications")};
+    return {QStringLiteral("/Applications"), QStringLiteral("/System/Applications"),
+            FS::homeURL(QStringLiteral("Applications")), QStringLiteral("/Library/Application Support"),
+            QStringLiteral("/System/Library/CoreServices")};
 }
 
 QStringList desktopEntryFolders()

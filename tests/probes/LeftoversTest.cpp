@@ -1,0 +1,190 @@
+#include "fixtures/TestSupport.h"
+#include "model/FS.h"
+#include "model/L10n.h"
+#include "platform/Applications.h"
+#include "probes/Leftovers.h"
+
+#include <plist/plist.h>
+
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+namespace {
+
+// A one-level dictionary of texts, written as a binary property list.
+void writeBinaryPlist(const QString& path, const QList<QPair<QString, QString>>& entries)
+{
+    plist_t dict = plist_new_dict();
+    for (const auto& [key, value] : entries)
+        plist_dict_set_item(dict, key.toUtf8().constData(), plist_new_string(value.toUtf8().constData()));
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(dict, &bytes, &length);
+    writeText(path, QByteArray(bytes, static_cast<qsizetype>(length)));
+    plist_to_bin_free(bytes);
+    plist_free(dict);
+}
+
+void makeApp(const QString& bundle, const QString& identifier)
+{
+    writeBinaryPlist(bundle + QStringLiteral("/Contents/Info.plist"), {{QStringLiteral("CFBundleIdentifier"), identifier}});
+}
+
+const QString containerUUID = QStringLiteral("0C5E3A52-8F4B-4C1E-9D2A-7B6E5F4A3C21");
+
+// A Library with the leftovers of a removed tool (org.removed.tool) and the
+// data of an installed editor (com.installed.editor).
+struct FakeLibrary {
+    ScratchDir dir;
+    QString library = dir(QStringLiteral("Library"));
+
+    FakeLibrary()
+    {
+        const auto at = [this](const QString& relative) { return FS::appending(library, relative); };
+        // The removed tool.
+        writeFile(at(QStringLiteral("Application Support/org.removed.tool/state.db")), 4096);
+        writeFile(at(QStringLiteral("Preferences/org.removed.tool.plist")), 100);
+        writeFile(at(QStringLiteral("WebKit/org.removed.tool/cache")), 100);
+        writeFile(at(QStringLiteral("Containers/") + containerUUID + QStringLiteral("/Data/file")), 100);
+        writeBinaryPlist(at(QStringLiteral("Containers/") + containerUUID
+                            + QStringLiteral("/.com.apple.containermanagerd.metadata.plist")),
+                         {{QStringLiteral("MCMMetadataIdentifier"), QStringLiteral("org.removed.tool")}});
+        // The installed editor.
+        writeFile(at(QStringLiteral("Application Support/com.installed.editor/settings")), 100);
+        writeFile(at(QStringLiteral("Preferences/com.installed.editor.plist")), 100);
+        // Entries of the wrong kind for their folder, system data and names without an identifier.
+        makeDir(at(QStringLiteral("Preferences/net.folder.inprefs")));
+        writeFile(at(QStringLiteral("Application Support/net.file.insupport")), 100);
+        makeDir(at(QStringLiteral("Application Support/com.apple.Music")));
+        makeDir(at(QStringLiteral("Application Support/COM.APPLEX.thing")));
+        writeFile(at(QStringLiteral("Preferences/io.cookie.jar.binarycookies")), 100);
+        makeDir(at(QStringLiteral("HTTPStorages/tools.example.app")));
+        makeDir(at(QStringLiteral("Containers/9A1B2C3D-0000-4000-8000-000000000000"))); // no metadata
+    }
+};
+
+}
+
+TEST(LeftoversTest, BundleIdentifierFromEntryName)
+{
+    const QList<QPair<QString, std::optional<QString>>> cases = {
+        {"com.example.tool.plist", QString("com.example.tool")},
+        {"com.example.tool.savedState", QString("com.example.tool")},
+        {"com.example.tool.binarycookies", std::nullopt},
+        {"com.example.tool.binarycookies.plist", std::nullopt},
+        {"group.com.example.shared", QString("com.example.shared")},
+        {"ABCDE12345.com.example.shared", QString("com.example.shared")},
+        {"ABCDE12345.group.com.example", std::nullopt},
+        {"ABCDE12345.com.example", std::nullopt},
+        {"ABCDe12345.com.example.shared", std::nullopt},
+        {"nodots", std::nullopt},
+        {"org.example", std::nullopt},
+        {"tools.example.app", std::nullopt},
+        {"Com.Example.App", QString("Com.Example.App")},
+        {"com..example..tool", QString("com..example..tool")},
+    };
+    for (const auto& [name, expected] : cases)
+        EXPECT_EQ(Leftovers::bundleID(name), expected) << name.toStdString();
+}
+
+TEST(LeftoversTest, VendorPrefix)
+{
+    EXPECT_EQ(Leftovers::vendorPrefix("Com.Example.Editor"), "com.example");
+    EXPECT_EQ(Leftovers::vendorPrefix("single"), "single");
+    EXPECT_EQ(Leftovers::vendorPrefix(".org..x.y"), "org.x");
+}
+
+TEST(LeftoversTest, OrphanRules)
+{
+    Applications::setFoldersForTesting({}, {});
+    const QSet<QString> installed = {"com.example.editor", "net.other.app"};
+    const QStringList prefixes = Leftovers::installedVendorPrefixes(installed);
+
+    EXPECT_FALSE(Leftovers::isOrphan("com.apple.Safari", installed, prefixes));
+    EXPECT_FALSE(Leftovers::isOrphan("COM.APPLE.x.y", installed, prefixes));
+    EXPECT_FALSE(Leftovers::isOrphan("com.applesque.tool", installed, prefixes));
+    EXPECT_FALSE(Leftovers::isOrphan("systemgroup.com.x.y", installed, prefixes));
+    EXPECT_FALSE(Leftovers::isOrphan("com.example.editor", installed, prefixes));
+    EXPECT_FALSE(Leftovers::isOrphan("com.example.oldtool", installed, prefixes)); // same vendor
+    EXPECT_TRUE(Leftovers::isOrphan("org.removed.tool", installed, prefixes));
+    EXPECT_TRUE(Leftovers::isOrphan("net.Other.App", installed, {})); // exact comparison
+}
+
+TEST(LeftoversTest, ApplicationKnownElsewhereCountsUnlessInTrash)
+{
+    ScratchDir dir;
+    makeApp(dir(QStringLiteral("Elsewhere/Tool.app")), QStringLiteral("org.kept.tool"));
+    makeApp(dir(QStringLiteral(".Trash/Gone.app")), QStringLiteral("org.gone.tool"));
+    Applications::setFoldersForTesting({dir(QStringLiteral("Elsewhere")), dir(QStringLiteral(".Trash"))}, {});
+
+    EXPECT_FALSE(Leftovers::isOrphan("org.kept.tool", {"com.x.y"}, {}));
+    EXPECT_TRUE(Leftovers::isOrphan("org.gone.tool", {"com.x.y"}, {}));
+}
+
+TEST(LeftoversTest, OneItemPerRemovedAppWithEveryEntry)
+{
+    L10n::setItalianForTesting(false);
+    Applications::setFoldersForTesting({}, {});
+    FakeLibrary fake;
+
+    const QList<Candidate> found = Leftovers::scan(true, fake.library, QSet<QString>{"com.installed.editor"});
+    ASSERT_EQ(found.size(), 1);
+    const Candidate& item = found.first();
+    const QString lib = fake.library;
+    EXPECT_EQ(item.urls, QStringList({lib + "/Application Support/org.removed.tool", lib + "/Containers/" + containerUUID,
+                                      lib + "/Preferences/org.removed.tool.plist", lib + "/WebKit/org.removed.tool"}));
+    EXPECT_EQ(item.name, "Leftovers of org.removed.tool");
+    EXPECT_EQ(item.detail, "No installed app uses this identifier. Data in: Application Support, Containers, Preferences, "
+                           "WebKit. If you reinstall the app, its settings and data are gone.");
+    EXPECT_EQ(item.category, Category::leftovers);
+    EXPECT_EQ(item.safety, Safety::review);
+    EXPECT_EQ(item.minSize, 1'000'000);
+    EXPECT_FALSE(item.id.has_value());
+    EXPECT_FALSE(item.contentsOnly);
+    EXPECT_TRUE(std::holds_alternative<RemovalKind::Files>(item.removal));
+}
+
+TEST(LeftoversTest, ContainersAreReadOnlyWithFullDiskAccess)
+{
+    Applications::setFoldersForTesting({}, {});
+    FakeLibrary fake;
+    writeFile(fake.library + "/Group Containers/group.org.grouped.only/x", 10);
+
+    const QList<Candidate> found = Leftovers::scan(false, fake.library, QSet<QString>{"com.installed.editor"});
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first().urls.size(), 3);
+    for (const QString& url : found.first().urls)
+        EXPECT_FALSE(url.mid(fake.library.size()).contains("Containers")) << url.toStdString();
+}
+
+TEST(LeftoversTest, CollectsInstalledApplicationsItself)
+{
+    FakeLibrary fake;
+    ScratchDir apps;
+    makeApp(apps(QStringLiteral("Applications/Editor.app")), QStringLiteral("com.installed.editor"));
+    writeText(apps(QStringLiteral("share/applications/net.desktop.viewer.desktop")), "[Desktop Entry]\nName=Viewer\n");
+    writeFile(fake.library + "/Preferences/net.desktop.viewer.plist", 10);
+    Applications::setFoldersForTesting({apps(QStringLiteral("Applications"))}, {apps(QStringLiteral("share/applications"))});
+
+    const QSet<QString> installed = Leftovers::installedBundleIDs();
+    EXPECT_TRUE(installed.contains("com.installed.editor"));
+    EXPECT_TRUE(installed.contains("net.desktop.viewer"));
+
+    const QList<Candidate> found = Leftovers::scan(true, fake.library);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first().name.right(16), "org.removed.tool");
+}
+
+TEST(LeftoversTest, NothingIsOfferedWhenNoInstalledApplicationCanBeRead)
+{
+    // Without a single known application every identifier would look orphaned.
+    FakeLibrary fake;
+    ScratchDir empty;
+    Applications::setFoldersForTesting({empty(QStringLiteral("missing"))}, {empty(QStringLiteral("missing2"))});
+    if (!Applications::runningIdentifiers().isEmpty())
+        GTEST_SKIP() << "applications are running on this machine";
+
+    EXPECT_TRUE(Leftovers::scan(true, fake.library).isEmpty());
+    EXPECT_TRUE(Leftovers::scan(true, fake.library, QSet<QString>{}).isEmpty());
+}
