@@ -15,8 +15,28 @@ struct ScanOutcome {
     QStringList warnings;
 };
 
+// One row of docker's disk-usage table.
+struct Usage {
+    DockerTarget target = DockerTarget::containers;
+    qint64 reclaimable = 0;
+    qint64 total = 0;
+    int count = 0;
+    int active = 0;
+
+    bool operator==(const Usage&) const = default;
+};
+
+// The rows, or no rows and the failure text.
+struct UsageOutcome {
+    std::optional<QList<Usage>> rows;
+    std::optional<QString> failure;
+};
+
 std::optional<QString> executable();
 ScanOutcome scan();
+UsageOutcome usage(const QString& docker);
+// The rows of the usage command's output; malformed lines are skipped.
+QList<Usage> parseUsage(const QString& output);
 std::optional<qint64> parseSize(const QString& text);
 QStringList virtualDisks();
 // Absent on success, else the error text for the cleanup summary.

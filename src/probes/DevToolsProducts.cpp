@@ -1,0 +1,351 @@
+#include "probes/DevTools.h"
+
+#include "model/FS.h"
+#include "model/L10n.h"
+#include "model/Names.h"
+#include "platform/Plist.h"
+#include "tools/Docker.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+#include <unistd.h>
+
+namespace DevTools {
+
+namespace {
+
+constexpr double brewTimeout = 60;
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+QString withoutExtension(const QString& path)
+{
+    QString name = FS::lastComponent(path);
+    const QString extension = FS::pathExtension(path);
+    if (!extension.isEmpty())
+        name.chop(extension.size() + 1);
+    return name;
+}
+
+std::optional<QVariantMap> readDictionary(const QString& path)
+{
+    const std::optional<QVariant> value = Plist::read(path);
+    if (!value || value->typeId() != QMetaType::QVariantMap)
+        return std::nullopt;
+    return value->toMap();
+}
+
+std::optional<QString> textValue(const QVariantMap& map, const QString& key)
+{
+    const auto it = map.constFind(key);
+    if (it == map.constEnd() || it->typeId() != QMetaType::QString)
+        return std::nullopt;
+    return it->toString();
+}
+
+std::optional<QDateTime> dateValue(const QVariantMap& map, const QString& key)
+{
+    const auto it = map.constFind(key);
+    if (it == map.constEnd() || it->typeId() != QMetaType::QDateTime)
+        return std::nullopt;
+    return it->toDateTime();
+}
+
+QString readText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList folders(const QString& parent)
+{
+    QStringList list;
+    for (const QString& entry : FS::contents(parent, false)) {
+        if (FS::isDirectory(entry))
+            list << entry;
+    }
+    return list;
+}
+
+// The text a symbolic link holds, as written; empty when it is no link.
+QString linkDestination(const QString& path)
+{
+    QByteArray buffer(4096, '\0');
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer.data(), size_t(buffer.size()));
+    if (n <= 0 || n >= buffer.size())
+        return {};
+    buffer.truncate(n);
+    return QFile::decodeName(buffer);
+}
+
+QString trimmedOf(const QString& text, auto&& drop)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end && drop(text[start]))
+        ++start;
+    while (end > start && drop(text[end - 1]))
+        --end;
+    return text.mid(start, end - start);
+}
+
+QList<Candidate> nvmItems()
+{
+    const QString alias = readText(FS::homeURL(QStringLiteral(".nvm/alias/default"))).trimmed();
+    std::optional<QString> defaultVersion;
+    if (!alias.isEmpty() && (alias[0].isNumber() || alias[0] == QLatin1Char('v')))
+        defaultVersion = QLatin1Char('v') + trimmedOf(alias, [](QChar c) { return c == QLatin1Char('v'); });
+
+    QStringList versions;
+    for (const QString& folder : folders(FS::homeURL(QStringLiteral(".nvm/versions/node")))) {
+        if (FS::lastComponent(folder).startsWith(QLatin1Char('v')))
+            versions << folder;
+    }
+    QString newest;
+    for (const QString& folder : versions) {
+        const QString name = FS::lastComponent(folder);
+        if (newest.isNull() || compareNumeric(name, newest) > 0)
+            newest = name;
+    }
+
+    QList<Candidate> items;
+    for (const QString& folder : versions) {
+        const QString name = FS::lastComponent(folder);
+        const bool kept = defaultVersion
+                              ? (name == *defaultVersion || name.startsWith(*defaultVersion + QLatin1Char('.')))
+                              : name == newest;
+        if (kept)
+            continue;
+        const QString version = name.mid(1);
+        items << Candidate({folder}, QStringLiteral("Node.js ") + name + QStringLiteral(" (nvm)"),
+                           L10n::text(QStringLiteral("Versione di Node che non è la predefinita. Si reinstalla con nvm install ")
+                                          + version
+                                          + QStringLiteral("; i pacchetti installati con npm -g in questa versione vanno persi."),
+                                      QStringLiteral("Node version that is not the default. Reinstall it with nvm install ")
+                                          + version + QStringLiteral("; packages installed with npm -g in this version are lost.")),
+                           Category::devCaches, Safety::review);
+    }
+    return items;
+}
+
+QList<Candidate> fnmItems()
+{
+    QList<Candidate> items;
+    for (const QString& relative : {QStringLiteral("Library/Application Support/fnm/node-versions"),
+                                    QStringLiteral(".local/share/fnm/node-versions")}) {
+        const QString root = FS::homeURL(relative);
+        const QString target = linkDestination(FS::appending(FS::parent(root), QStringLiteral("aliases/default")));
+        for (const QString& folder : folders(root)) {
+            const QString name = FS::lastComponent(folder);
+            if (!target.isEmpty() && target.contains(name))
+                continue;
+            items << Candidate({folder}, QStringLiteral("Node.js ") + name + QStringLiteral(" (fnm)"),
+                               L10n::text(QStringLiteral("Versione di Node che non è la predefinita. Si reinstalla con fnm install."),
+                                          QStringLiteral("Node version that is not the default. Reinstall it with fnm install.")),
+                               Category::devCaches, Safety::review);
+        }
+    }
+    return items;
+}
+
+QList<Candidate> rustupItems()
+{
+    QString defaultToolchain;
+    const QStringList lines =
+        readText(FS::homeURL(QStringLiteral(".rustup/settings.toml"))).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (const QString& line : lines) {
+        if (!line.startsWith(QLatin1String("default_toolchain")))
+            continue;
+        const QStringList pieces = line.split(QLatin1Char('='), Qt::SkipEmptyParts);
+        if (!pieces.isEmpty())
+            defaultToolchain = trimmedOf(pieces.last(), [](QChar c) { return c.isSpace() || c == QLatin1Char('"'); });
+        break;
+    }
+    if (defaultToolchain.isEmpty())
+        return {};
+
+    QList<Candidate> items;
+    for (const QString& folder : folders(FS::homeURL(QStringLiteral(".rustup/toolchains")))) {
+        const QString name = FS::lastComponent(folder);
+        if (name.startsWith(defaultToolchain))
+            continue;
+        items << Candidate({folder}, QStringLiteral("Rust – toolchain ") + name,
+                           L10n::text(QStringLiteral("Toolchain Rust che non è la predefinita (") + defaultToolchain
+                                          + QStringLiteral("). Si reinstalla con rustup toolchain install."),
+                                      QStringLiteral("Rust toolchain that is not the default (") + defaultToolchain
+                                          + QStringLiteral("). Reinstall it with rustup toolchain install.")),
+                           Category::devCaches, Safety::review);
+    }
+    return items;
+}
+
+}
+
+int compareNumeric(const QString& a, const QString& b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
+            qsizetype endA = i;
+            while (endA < a.size() && isAsciiDigit(a[endA]))
+                ++endA;
+            qsizetype endB = j;
+            while (endB < b.size() && isAsciiDigit(b[endB]))
+                ++endB;
+            // Leading zeros do not change a number's value.
+            while (i < endA - 1 && a[i] == QLatin1Char('0'))
+                ++i;
+            while (j < endB - 1 && b[j] == QLatin1Char('0'))
+                ++j;
+            if (endA - i != endB - j)
+                return endA - i < endB - j ? -1 : 1;
+            for (; i < endA; ++i, ++j) {
+                if (a[i] != b[j])
+                    return a[i] < b[j] ? -1 : 1;
+            }
+            continue;
+        }
+        if (a[i] != b[j])
+            return a[i] < b[j] ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    if (j < b.size())
+        return -1;
+    return 0;
+}
+
+QList<Candidate> derivedDataItems()
+{
+    QList<Candidate> items;
+    QStringList pooled;
+    for (const QString& entry : folders(FS::homeURL(QStringLiteral("Library/Developer/Xcode/DerivedData")))) {
+        const std::optional<QVariantMap> info = readDictionary(FS::appending(entry, QStringLiteral("info.plist")));
+        const std::optional<QString> workspace =
+            info ? textValue(*info, QStringLiteral("WorkspacePath")) : std::nullopt;
+        if (!workspace) {
+            pooled << entry;
+            continue;
+        }
+        const QString& ws = *workspace;
+        const QString shown = FS::displayPath(ws);
+        QString detail = L10n::text(QStringLiteral("Build intermedie e indice di ") + shown
+                                        + QStringLiteral(". Si rigenerano alla prossima build."),
+                                    QStringLiteral("Intermediate builds and index of ") + shown
+                                        + QStringLiteral(". Regenerated on the next build."));
+        const std::optional<QDateTime> lastAccessed = dateValue(*info, QStringLiteral("LastAccessedDate"));
+        if (lastAccessed) {
+            const QString when = Names::relativeDate(*lastAccessed);
+            detail += L10n::text(QStringLiteral(" Ultimo uso ") + when + QLatin1Char('.'),
+                                 QStringLiteral(" Last used ") + when + QLatin1Char('.'));
+        }
+        if (!FS::exists(ws))
+            detail += L10n::text(QStringLiteral(" Il progetto non esiste più."), QStringLiteral(" The project no longer exists."));
+        Candidate c({entry}, QStringLiteral("DerivedData › ") + withoutExtension(ws), detail, Category::developerTools,
+                    Safety::regenerable);
+        c.date = lastAccessed;
+        items << c;
+    }
+    if (!pooled.isEmpty()) {
+        items << Candidate(pooled,
+                           L10n::text(QStringLiteral("DerivedData › cache dei moduli"), QStringLiteral("DerivedData › module caches")),
+                           L10n::text(QStringLiteral("Moduli precompilati condivisi tra i progetti. Si ricreano (chiudi Xcode prima)."),
+                                      QStringLiteral("Precompiled modules shared by projects. Rebuilt automatically (quit Xcode first).")),
+                           Category::developerTools, Safety::regenerable);
+    }
+    return items;
+}
+
+QList<Candidate> archiveItems()
+{
+    QList<Candidate> items;
+    for (const QString& dated : folders(FS::homeURL(QStringLiteral("Library/Developer/Xcode/Archives")))) {
+        for (const QString& archive : FS::contents(dated, false)) {
+            if (FS::pathExtension(archive) != QLatin1String("xcarchive"))
+                continue;
+            const QVariantMap info =
+                readDictionary(FS::appending(archive, QStringLiteral("Info.plist"))).value_or(QVariantMap());
+            const QString name = textValue(info, QStringLiteral("Name")).value_or(withoutExtension(archive));
+            QString version;
+            const QVariant properties = info.value(QStringLiteral("ApplicationProperties"));
+            if (properties.typeId() == QMetaType::QVariantMap) {
+                const QVariantMap app = properties.toMap();
+                if (const auto shortVersion = textValue(app, QStringLiteral("CFBundleShortVersionString"))) {
+                    version = QLatin1Char(' ') + *shortVersion;
+                    if (const auto build = textValue(app, QStringLiteral("CFBundleVersion")))
+                        version += QStringLiteral(" (") + *build + QLatin1Char(')');
+                }
+            }
+            const std::optional<QDateTime> created = dateValue(info, QStringLiteral("CreationDate"));
+            QString createdText;
+            if (created) {
+                const QString day = Names::mediumDate(*created);
+                createdText = L10n::text(QStringLiteral("Creato il ") + day + QStringLiteral(". "),
+                                         QStringLiteral("Created on ") + day + QStringLiteral(". "));
+            }
+            Candidate c({archive}, L10n::text(QStringLiteral("Archivio › "), QStringLiteral("Archive › ")) + name + version,
+                        createdText
+                            + L10n::text(QStringLiteral("Serve per leggere i crash di questa versione, se è pubblicata, e per ricaricarla sullo store."),
+                                         QStringLiteral("Needed to symbolicate crashes of this version, if published, and to upload it again.")),
+                        Category::developerTools, Safety::review);
+            c.date = created;
+            items << c;
+        }
+    }
+    return items;
+}
+
+std::optional<QString> brewURL()
+{
+    return Shell::find(QStringLiteral("brew"));
+}
+
+QList<Candidate> homebrewItems(const std::optional<QString>& brew)
+{
+    if (!brew)
+        return {};
+    const Shell::Result result =
+        Shell::run(*brew, {QStringLiteral("cleanup"), QStringLiteral("-n"), QStringLiteral("--prune=all")}, brewTimeout);
+    if (!result.ok())
+        return {};
+    const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const auto estimate = std::find_if(lines.crbegin(), lines.crend(), [](const QString& line) {
+        return line.contains(QLatin1String("would free approximately"));
+    });
+    if (estimate == lines.crend())
+        return {};
+    const QString marker = QStringLiteral("approximately ");
+    const qsizetype at = estimate->indexOf(marker);
+    if (at < 0)
+        return {};
+    const qint64 size = Docker::parseSize(estimate->mid(at + marker.size())).value_or(0);
+    const qint64 n = std::count_if(lines.cbegin(), lines.cend(),
+                                   [](const QString& line) { return line.startsWith(QLatin1String("Would remove")); });
+
+    Candidate c({}, L10n::text(QStringLiteral("Homebrew – versioni vecchie e download"), QStringLiteral("Homebrew – old versions and downloads")),
+                L10n::count(n, QStringLiteral("elemento"), QStringLiteral("elementi"), QStringLiteral("item"), QStringLiteral("items"))
+                    + L10n::text(QStringLiteral(": versioni superate dei pacchetti e file d'installazione scaricati. Li elimino con brew cleanup."),
+                                 QStringLiteral(": outdated package versions and downloaded installers. Removed with brew cleanup.")),
+                Category::devCaches, Safety::regenerable);
+    c.knownSize = size;
+    c.id = QStringLiteral("brew:cleanup");
+    c.removal = RemovalKind::Command{*brew, {QStringLiteral("cleanup"), QStringLiteral("--prune=all")}};
+    return {c};
+}
+
+QList<Candidate> toolchainVersionItems()
+{
+    return nvmItems() + fnmItems() + rustupItems();
+}
+
+}

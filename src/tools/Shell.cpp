@@ -1,0 +1,463 @@
+#include "tools/Shell.h"
+
+#include "model/FS.h"
+#include "model/L10n.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <cmath>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace Shell {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Millis = std::chrono::milliseconds;
+
+std::optional<QStringList> searchOverride;
+std::optional<QString> adminOverride;
+
+const QString defaultAdminProgram = QStringLiteral("/usr/bin/pkexec");
+
+// Once the child has gone, a descendant that inherited a pipe may keep it
+// open; what is already in the pipe is read, then the run ends after this
+// much silence or this much time in all.
+constexpr Millis drainIdle{200};
+constexpr Millis drainLimit{2000};
+// Polling interval for the child's exit where no process descriptor exists.
+constexpr Millis exitTick{50};
+
+QString adminProgram()
+{
+    return adminOverride ? *adminOverride : defaultAdminProgram;
+}
+
+QString errorText(int code)
+{
+    char buffer[256];
+    // GNU strerror_r returns the text, which may or may not live in buffer.
+    const char* text = ::strerror_r(code, buffer, sizeof buffer);
+    return QString::fromLocal8Bit(text);
+}
+
+std::vector<QByteArray> childEnvironment()
+{
+    std::vector<QByteArray> env;
+    QByteArray inheritedPath;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        const QByteArray text(*entry);
+        if (text.startsWith("PATH=")) {
+            inheritedPath = text.mid(5);
+            continue;
+        }
+        if (text.startsWith("HOMEBREW_NO_AUTO_UPDATE=") || text.startsWith("HOMEBREW_NO_ENV_HINTS="))
+            continue;
+        env.push_back(text);
+    }
+    // Without an inherited search path no empty entry is left at the end: an
+    // empty entry would make children look for programs in their working folder.
+    QByteArrayList folders;
+    for (const QString& folder : searchDirectories())
+        folders.append(QFile::encodeName(folder));
+    if (!inheritedPath.isEmpty())
+        folders.append(inheritedPath);
+    const QByteArray path = "PATH=" + folders.join(':');
+    env.push_back(path);
+    env.push_back("HOMEBREW_NO_AUTO_UPDATE=1");
+    env.push_back("HOMEBREW_NO_ENV_HINTS=1");
+    return env;
+}
+
+// One running child: its pipes, its optional process descriptor, and the
+// bytes read so far. The child leads its own process group, so the whole
+// group can be signalled; it is not reaped before the end, which keeps its
+// process id (and so the group id) from being reused while we signal it.
+class Child {
+public:
+    pid_t pid = -1;
+    int pidfd = -1;
+    int fds[2] = {-1, -1};
+    QByteArray data[2];
+    bool exited = false;
+
+    ~Child()
+    {
+        for (int& fd : fds)
+            closeFd(fd);
+        closeFd(pidfd);
+    }
+
+    bool pipesOpen() const { return fds[0] >= 0 || fds[1] >= 0; }
+
+    bool checkExited()
+    {
+        if (exited)
+            return true;
+        siginfo_t info;
+        std::memset(&info, 0, sizeof info);
+        int rc;
+        do {
+            rc = ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+        } while (rc < 0 && errno == EINTR);
+        if ((rc == 0 && info.si_pid == pid) || (rc < 0 && errno == ECHILD))
+            exited = true;
+        return exited;
+    }
+
+    // Waits up to `wait` for output or the child's exit, reads what is there.
+    // Answers whether anything happened on the pipes (bytes or an end).
+    bool pump(Millis wait)
+    {
+        pollfd set[3];
+        int count = 0;
+        int index[2] = {-1, -1};
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i] >= 0) {
+                index[i] = count;
+                set[count++] = pollfd{fds[i], POLLIN, 0};
+            }
+        }
+        int pidIndex = -1;
+        if (pidfd >= 0 && !exited) {
+            pidIndex = count;
+            set[count++] = pollfd{pidfd, POLLIN, 0};
+        }
+        const int timeout = int(std::clamp<qint64>(wait.count(), 0, 1 << 30));
+        const int rc = ::poll(set, nfds_t(count), timeout);
+        if (rc <= 0)
+            return false;
+        bool activity = false;
+        for (int i = 0; i < 2; ++i) {
+            if (index[i] >= 0 && set[index[i]].revents != 0) {
+                readAvailable(i);
+                activity = true;
+            }
+        }
+        if (pidIndex >= 0 && set[pidIndex].revents != 0)
+            checkExited();
+        return activity;
+    }
+
+    int reap()
+    {
+        int status = 0;
+        pid_t rc;
+        do {
+            rc = ::waitpid(pid, &status, 0);
+        } while (rc < 0 && errno == EINTR);
+        if (rc != pid)
+            return -1;
+        if (WIFEXITED(status))
+            return WEXITSTATUS(status);
+        if (WIFSIGNALED(status))
+            return WTERMSIG(status);
+        return -1;
+    }
+
+private:
+    static void closeFd(int& fd)
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+    }
+
+    void readAvailable(int i)
+    {
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fds[i], buffer, sizeof buffer);
+            if (n > 0) {
+                data[i].append(buffer, qsizetype(n));
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                return;
+            closeFd(fds[i]); // end of file or a read error
+            return;
+        }
+    }
+};
+
+Millis until(Clock::time_point deadline)
+{
+    return std::max(Millis(0), std::chrono::duration_cast<Millis>(deadline - Clock::now()));
+}
+
+Result launchFailure(int code)
+{
+    Result result;
+    result.status = -1;
+    result.err = errorText(code);
+    return result;
+}
+
+}
+
+const QStringList& searchDirectories()
+{
+    if (searchOverride)
+        return *searchOverride;
+    static const QStringList folders = [] {
+        return QStringList{
+            QStringLiteral("/opt/homebrew/bin"),
+            QStringLiteral("/usr/local/bin"),
+            FS::homeURL(QStringLiteral(".docker/bin")),
+            FS::homeURL(QStringLiteral(".orbstack/bin")),
+            FS::homeURL(QStringLiteral(".rd/bin")),
+            QStringLiteral("/usr/bin"),
+            QStringLiteral("/bin"),
+            QStringLiteral("/usr/sbin"),
+            QStringLiteral("/sbin"),
+        };
+    }();
+    return folders;
+}
+
+Result run(const QString& exe, const QStringList& args, double timeoutSeconds)
+{
+    const QByteArray path = QFile::encodeName(exe);
+    std::vector<QByteArray> argBytes;
+    argBytes.push_back(path);
+    for (const QString& arg : args)
+        argBytes.push_back(arg.toUtf8());
+    std::vector<char*> argv;
+    for (QByteArray& a : argBytes)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<QByteArray> envBytes = childEnvironment();
+    std::vector<char*> envp;
+    for (QByteArray& e : envBytes)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    Child child;
+    int outPipe[2];
+    int errPipe[2];
+    if (::pipe2(outPipe, O_CLOEXEC) != 0)
+        return launchFailure(errno);
+    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
+        const int code = errno;
+        ::close(outPipe[0]);
+        ::close(outPipe[1]);
+        return launchFailure(code);
+    }
+    child.fds[0] = outPipe[0];
+    child.fds[1] = errPipe[0];
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&attr, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attr, &none);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    for (int sig : {SIGPIPE, SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGCHLD, SIGUSR1, SIGUSR2})
+        sigaddset(&defaults, sig);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(outPipe[1]);
+    ::close(errPipe[1]);
+    if (spawned != 0)
+        return launchFailure(spawned);
+
+    child.pid = pid;
+    for (int fd : child.fds)
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+#ifdef SYS_pidfd_open
+    child.pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+#endif
+
+    const double limit = std::isfinite(timeoutSeconds) ? std::clamp(timeoutSeconds, 0.0, 1e7) : 1e7;
+    const auto deadline = Clock::now() + Millis(qint64(limit * 1000.0));
+    const Millis tick = child.pidfd >= 0 ? Millis::max() : exitTick;
+
+    // The child's exit ends the wait, not the end of its pipes: a descendant
+    // holding a pipe open must not turn a finished run into a time-out.
+    Result result;
+    while (!child.checkExited()) {
+        const Millis left = until(deadline);
+        if (left.count() == 0) {
+            result.timedOut = true;
+            break;
+        }
+        child.pump(std::min(left, tick));
+    }
+
+    // The child itself is signalled too, in case it left the group; it is
+    // not reaped yet, so its id still names it.
+    const auto signalAll = [pid](int sig) {
+        ::kill(-pid, sig);
+        ::kill(pid, sig);
+    };
+    if (result.timedOut) {
+        signalAll(SIGTERM);
+        const auto graceEnd = Clock::now() + Millis(qint64(terminationGraceSeconds * 1000.0));
+        while (!(child.checkExited() && !child.pipesOpen())) {
+            const Millis left = until(graceEnd);
+            if (left.count() == 0)
+                break;
+            child.pump(std::min(left, child.exited ? left : tick));
+        }
+        // Anything of the group still alive (or still holding a pipe) after
+        // the grace period is killed, so nothing keeps the caller waiting.
+        if (!child.exited || child.pipesOpen())
+            signalAll(SIGKILL);
+    }
+
+    const auto drainEnd = Clock::now() + drainLimit;
+    while (child.pipesOpen()) {
+        const Millis left = until(drainEnd);
+        if (left.count() == 0 || !child.pump(std::min(left, drainIdle)))
+            break;
+    }
+
+    result.status = child.reap();
+    result.out = QString::fromUtf8(child.data[0]);
+    result.err = QString::fromUtf8(child.data[1]);
+    return result;
+}
+
+QString quote(const QString& text)
+{
+    QString body = text;
+    body.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + body + QLatin1Char('\'');
+}
+
+QString adminCommandLine(const QString& exe, const QStringList& args)
+{
+    QStringList parts{quote(exe)};
+    for (const QString& arg : args)
+        parts << quote(arg);
+    return parts.join(QLatin1Char(' '));
+}
+
+QString adminScript(const QString& exe, const QStringList& args)
+{
+    QString literal = adminCommandLine(exe, args);
+    literal.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    literal.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QStringLiteral("do shell script \"") + literal + QStringLiteral("\" with administrator privileges");
+}
+
+std::optional<QString> adminSafeExecutable(const QString& exe)
+{
+    const QString real = QFileInfo(exe).canonicalFilePath();
+    if (real.isEmpty() || !QFileInfo(real).isFile())
+        return std::nullopt;
+    // The file itself and every folder above it: whoever can write any of
+    // them can replace what runs with administrator rights.
+    QString current = real;
+    for (;;) {
+        if (::access(QFile::encodeName(current).constData(), W_OK) == 0)
+            return std::nullopt;
+        if (current == QLatin1String("/"))
+            break;
+        current = FS::parent(current);
+        if (current.isEmpty())
+            break;
+    }
+    return real;
+}
+
+Result runAsAdmin(const QString& exe, const QStringList& args, double timeoutSeconds)
+{
+    const std::optional<QString> safe = adminSafeExecutable(exe);
+    if (!safe) {
+        Result refused;
+        refused.status = -1;
+        if (!QFileInfo::exists(exe))
+            refused.err = errorText(ENOENT);
+        else
+            refused.err = L10n::text(
+                QStringLiteral("%1 non viene eseguito come amministratore: il programma o una cartella che lo contiene è modificabile senza privilegi")
+                    .arg(exe),
+                QStringLiteral("%1 is not run as administrator: the program or a folder holding it can be changed without privileges")
+                    .arg(exe));
+        return refused;
+    }
+    // The resolved path goes on the command line, so a link cannot be
+    // pointed elsewhere between the check and the run.
+    return run(adminProgram(), {QStringLiteral("/bin/sh"), QStringLiteral("-c"), adminCommandLine(*safe, args)},
+               timeoutSeconds);
+}
+
+std::optional<QString> find(const QString& name, const QStringList& extra)
+{
+    QStringList candidates;
+    for (const QString& folder : searchDirectories())
+        candidates << folder + QLatin1Char('/') + name;
+    candidates << extra;
+    for (const QString& candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+QString Result::message() const
+{
+    if (timedOut)
+        return L10n::text(QStringLiteral("il comando non ha risposto in tempo"), QStringLiteral("the command timed out"));
+    QString text = err.trimmed();
+    if (text.isEmpty())
+        text = out.trimmed();
+    const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (lines.isEmpty())
+        return L10n::text(QStringLiteral("errore "), QStringLiteral("error ")) + QString::number(status);
+    return lines.last();
+}
+
+bool Result::needsAdmin() const
+{
+    static const char* const words[] = {"root",          "permission denied", "operation not permitted",
+                                        "must be run as", "not authorized",    "privilege"};
+    const QString joined = (err + out).toLower();
+    return std::any_of(std::begin(words), std::end(words),
+                       [&](const char* word) { return joined.contains(QLatin1String(word)); });
+}
+
+namespace Testing {
+void setSearchDirectories(std::optional<QStringList> folders)
+{
+    searchOverride = std::move(folders);
+}
+void setAdminProgram(std::optional<QString> program)
+{
+    adminOverride = std::move(program);
+}
+}
+
+}

@@ -1,0 +1,358 @@
+#include "fixtures/TestSupport.h"
+#include "model/FS.h"
+#include "model/L10n.h"
+#include "probes/DevTools.h"
+#include "tools/Shell.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <gtest/gtest.h>
+#include <plist/plist.h>
+
+using namespace TestSupport;
+
+namespace {
+
+// Seconds from 1970 to the property-list epoch, 1 January 2001.
+constexpr qint64 plistEpoch = 978307200;
+
+plist_t date(const QDateTime& when)
+{
+    return plist_new_date(int32_t(when.toSecsSinceEpoch() - plistEpoch), 0);
+}
+
+// Writes the dictionary (and frees it) as an XML or a binary property list.
+void writePlist(const QString& path, plist_t dict, bool binary)
+{
+    char* data = nullptr;
+    uint32_t length = 0;
+    if (binary)
+        plist_to_bin(dict, &data, &length);
+    else
+        plist_to_xml(dict, &data, &length);
+    writeText(path, QByteArray(data, qsizetype(length)));
+    if (binary)
+        plist_to_bin_free(data);
+    else
+        plist_to_xml_free(data);
+    plist_free(dict);
+}
+
+const Candidate* byName(const QList<Candidate>& items, const QString& name)
+{
+    for (const Candidate& c : items) {
+        if (c.name == name)
+            return &c;
+    }
+    return nullptr;
+}
+
+QSet<QString> names(const QList<Candidate>& items)
+{
+    QSet<QString> set;
+    for (const Candidate& c : items)
+        set.insert(c.name);
+    return set;
+}
+
+class DevToolsProducts : public ::testing::Test {
+protected:
+    FixtureHome home;
+    void SetUp() override { L10n::setItalianForTesting(false); }
+};
+
+const QDateTime march5 = QDateTime(QDate(2024, 3, 5), QTime(12, 0), Qt::UTC);
+
+}
+
+TEST_F(DevToolsProducts, DerivedDataOneItemPerProjectAndThePooledCachesLast)
+{
+    const QString dd = home("Library/Developer/Xcode/DerivedData");
+    makeDir(home("Projects/App/App.xcodeproj"));
+
+    plist_t app = plist_new_dict();
+    plist_dict_set_item(app, "WorkspacePath", plist_new_string(home("Projects/App/App.xcodeproj").toUtf8().constData()));
+    plist_dict_set_item(app, "LastAccessedDate", date(march5));
+    writePlist(dd + "/App-abcdef/info.plist", app, false);
+
+    plist_t gone = plist_new_dict();
+    plist_dict_set_item(gone, "WorkspacePath", plist_new_string("/nowhere/My.Tool.xcworkspace"));
+    writePlist(dd + "/Gone-123/info.plist", gone, true);
+
+    // No project path that reads as a text: pooled.
+    plist_t odd = plist_new_dict();
+    plist_dict_set_item(odd, "WorkspacePath", plist_new_uint(7));
+    writePlist(dd + "/SymbolCache.noindex/info.plist", odd, true);
+    makeDir(dd + "/ModuleCache.noindex");
+    writeText(dd + "/Broken-9/info.plist", "not a property list");
+    writeFile(dd + "/stray-file", 10);
+
+    const QList<Candidate> items = DevTools::derivedDataItems();
+    ASSERT_EQ(items.size(), 3);
+
+    const Candidate* first = byName(items, QStringLiteral("DerivedData › App"));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->urls, QStringList{dd + "/App-abcdef"});
+    EXPECT_EQ(first->detail, QStringLiteral("Intermediate builds and index of ~/Projects/App/App.xcodeproj. "
+                                            "Regenerated on the next build. Last used on Mar 5, 2024."));
+    EXPECT_EQ(first->date, march5);
+    EXPECT_EQ(first->category, Category::developerTools);
+    EXPECT_EQ(first->safety, Safety::regenerable);
+
+    const Candidate* second = byName(items, QStringLiteral("DerivedData › My.Tool"));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->detail, QStringLiteral("Intermediate builds and index of /nowhere/My.Tool.xcworkspace. "
+                                             "Regenerated on the next build. The project no longer exists."));
+    EXPECT_FALSE(second->date.has_value());
+
+    const Candidate& pooled = items.last();
+    EXPECT_EQ(pooled.name, QStringLiteral("DerivedData › module caches"));
+    EXPECT_EQ(QSet<QString>(pooled.urls.begin(), pooled.urls.end()),
+              (QSet<QString>{dd + "/SymbolCache.noindex", dd + "/ModuleCache.noindex", dd + "/Broken-9"}));
+    EXPECT_EQ(pooled.detail, QStringLiteral("Precompiled modules shared by projects. Rebuilt automatically (quit Xcode first)."));
+    EXPECT_FALSE(pooled.date.has_value());
+}
+
+TEST_F(DevToolsProducts, DerivedDataInItalianAndWithoutTheFolder)
+{
+    EXPECT_TRUE(DevTools::derivedDataItems().isEmpty());
+    L10n::setItalianForTesting(true);
+    makeDir(home("Library/Developer/Xcode/DerivedData/ModuleCache.noindex"));
+    const QList<Candidate> items = DevTools::derivedDataItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].name, QStringLiteral("DerivedData › cache dei moduli"));
+}
+
+TEST_F(DevToolsProducts, ArchivesNamedFromTheirInfoPlist)
+{
+    const QString day = home("Library/Developer/Xcode/Archives/2024-03-05");
+
+    plist_t full = plist_new_dict();
+    plist_dict_set_item(full, "Name", plist_new_string("MyApp"));
+    plist_t props = plist_new_dict();
+    plist_dict_set_item(props, "CFBundleShortVersionString", plist_new_string("2.1"));
+    plist_dict_set_item(props, "CFBundleVersion", plist_new_string("45"));
+    plist_dict_set_item(full, "ApplicationProperties", props);
+    plist_dict_set_item(full, "CreationDate", date(march5));
+    writePlist(day + "/MyApp 05-03-2024, 12.00.xcarchive/Info.plist", full, true);
+
+    // A build number without the short version is not shown.
+    plist_t buildOnly = plist_new_dict();
+    plist_dict_set_item(buildOnly, "Name", plist_new_string("Other"));
+    plist_t props2 = plist_new_dict();
+    plist_dict_set_item(props2, "CFBundleVersion", plist_new_string("9"));
+    plist_dict_set_item(buildOnly, "ApplicationProperties", props2);
+    writePlist(day + "/Other.xcarchive/Info.plist", buildOnly, false);
+
+    makeDir(home("Library/Developer/Xcode/Archives/2023-01-01/Lost 1.xcarchive"));
+    makeDir(day + "/Copy.xcarchive.zip");
+    writeFile(day + "/notes.txt", 5);
+    makeDir(home("Library/Developer/Xcode/Archives/Top.xcarchive"));
+
+    const QList<Candidate> items = DevTools::archiveItems();
+    EXPECT_EQ(names(items), (QSet<QString>{QStringLiteral("Archive › MyApp 2.1 (45)"), QStringLiteral("Archive › Other"),
+                                          QStringLiteral("Archive › Lost 1")}));
+    const QString needed = QStringLiteral("Needed to symbolicate crashes of this version, if published, and to upload it again.");
+
+    const Candidate* myApp = byName(items, QStringLiteral("Archive › MyApp 2.1 (45)"));
+    ASSERT_NE(myApp, nullptr);
+    EXPECT_EQ(myApp->urls, QStringList{day + "/MyApp 05-03-2024, 12.00.xcarchive"});
+    EXPECT_EQ(myApp->detail, QStringLiteral("Created on Mar 5, 2024. ") + needed);
+    EXPECT_EQ(myApp->date, march5);
+    EXPECT_EQ(myApp->safety, Safety::review);
+    EXPECT_EQ(myApp->category, Category::developerTools);
+
+    const Candidate* lost = byName(items, QStringLiteral("Archive › Lost 1"));
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->detail, needed);
+    EXPECT_FALSE(lost->date.has_value());
+}
+
+TEST_F(DevToolsProducts, HomebrewCleanupPreview)
+{
+    Shell::Testing::setSearchDirectories(QStringList{home("bin")});
+    EXPECT_EQ(DevTools::brewURL(), std::nullopt);
+    EXPECT_TRUE(DevTools::homebrewItems(std::nullopt).isEmpty());
+
+    const QString brew = writeScript(home("bin/brew"),
+                                     "echo \"$*\" > '" + home("args").toUtf8() + "'\n"
+                                     "cat <<'EOF'\n"
+                                     "Would remove: /Users/me/Library/Caches/Homebrew/wget--1.21.bottle.tar.gz (1.5MB)\n"
+                                     "==> This operation would free approximately 40MB of disk space.\n"
+                                     "Would remove: /opt/homebrew/Cellar/node/20.9.0 (2,100 files, 60MB)\n"
+                                     "  Would remove: an indented line does not count\n"
+                                     "\n"
+                                     "Would remove: /Users/me/Library/Logs/Homebrew/node (3 files, 12KB)\n"
+                                     "==> This operation would free approximately 1.2GB of disk space.\n"
+                                     "EOF\n");
+    EXPECT_EQ(DevTools::brewURL(), brew);
+    const QList<Candidate> items = DevTools::homebrewItems(brew);
+    QFile args(home("args"));
+    ASSERT_TRUE(args.open(QIODevice::ReadOnly));
+    EXPECT_EQ(args.readAll(), QByteArray("cleanup -n --prune=all\n"));
+    ASSERT_EQ(items.size(), 1);
+    const Candidate& c = items[0];
+    EXPECT_EQ(c.name, QStringLiteral("Homebrew – old versions and downloads"));
+    EXPECT_EQ(c.detail, QStringLiteral("3 items: outdated package versions and downloaded installers. Removed with brew cleanup."));
+    EXPECT_EQ(c.knownSize, 1200000000);
+    EXPECT_EQ(c.id, QStringLiteral("brew:cleanup"));
+    EXPECT_EQ(c.removal, Removal(RemovalKind::Command{brew, {QStringLiteral("cleanup"), QStringLiteral("--prune=all")}}));
+    EXPECT_EQ(c.category, Category::devCaches);
+    EXPECT_EQ(c.safety, Safety::regenerable);
+    EXPECT_TRUE(c.urls.isEmpty());
+}
+
+TEST_F(DevToolsProducts, HomebrewOutputsThatGiveNoItemOrASizeOfZero)
+{
+    struct Case {
+        QByteArray body;
+        int items;
+        qint64 size;
+    };
+    const Case cases[] = {
+        {"echo '==> This operation would free approximately 1GB of disk space.'\nexit 1\n", 0, 0},
+        {"echo 'Would remove: /x'\n", 0, 0},
+        {"echo 'This operation would free approximately'\n", 0, 0},
+        {"echo 'Would remove: /x'\necho 'This operation would free approximately lots of disk space.'\n", 1, 0},
+    };
+    for (const Case& c : cases) {
+        const QString brew = writeScript(home("brew"), c.body);
+        const QList<Candidate> items = DevTools::homebrewItems(brew);
+        ASSERT_EQ(items.size(), c.items) << c.body.constData();
+        if (c.items == 1) {
+            EXPECT_EQ(items[0].knownSize, c.size);
+            EXPECT_EQ(items[0].detail.left(7), QStringLiteral("1 item:"));
+        }
+    }
+}
+
+TEST(DevToolsCompare, NumericComparison)
+{
+    struct Case {
+        const char* a;
+        const char* b;
+        int order;
+    };
+    const Case cases[] = {
+        {"v20.11.0", "v20.9.0", 1},   {"v9.0.0", "v10.0.0", -1}, {"v18.19.0", "v18.19.0", 0},
+        {"v18.19", "v18.19.0", -1},   {"v007", "v7", 0},         {"v1a", "v1b", -1},
+        {"v100000000000000000000", "v99999999999999999999", 1},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(DevTools::compareNumeric(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.order) << c.a << " " << c.b;
+        EXPECT_EQ(DevTools::compareNumeric(QString::fromLatin1(c.b), QString::fromLatin1(c.a)), -c.order) << c.b << " " << c.a;
+    }
+}
+
+TEST_F(DevToolsProducts, NvmKeepsTheDefaultOrTheNewestVersion)
+{
+    struct Case {
+        std::optional<QByteArray> alias;
+        QStringList versions;
+        QSet<QString> offered;
+    };
+    const Case cases[] = {
+        {"18\n", {"v18.19.0", "v20.11.0"}, {"v20.11.0"}},
+        {"v16", {"v18.19.0", "v20.11.0"}, {"v18.19.0", "v20.11.0"}},
+        {"v20", {"v20.11.0", "v200.1.0", "v20.1.0"}, {"v200.1.0"}},
+        {"lts/iron", {"v18.19.0", "v20.11.0", "v20.9.0"}, {"v18.19.0", "v20.9.0"}},
+        {std::nullopt, {"v18.19.0", "v20.11.0", "v20.9.0"}, {"v18.19.0", "v20.9.0"}},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        const QString root = home(QStringLiteral("nvm-%1/.nvm").arg(round++));
+        FS::Testing::setHome(FS::parent(root));
+        if (c.alias)
+            writeText(root + "/alias/default", *c.alias);
+        for (const QString& version : c.versions)
+            makeDir(root + "/versions/node/" + version);
+        makeDir(root + "/versions/node/system-node"); // not a version folder
+        writeFile(root + "/versions/node/v0.1-file", 1);
+
+        QSet<QString> offered;
+        for (const Candidate& item : DevTools::toolchainVersionItems()) {
+            EXPECT_TRUE(item.name.startsWith(QLatin1String("Node.js v"))) << item.name.toStdString();
+            offered.insert(FS::lastComponent(item.urls.value(0)));
+        }
+        EXPECT_EQ(offered, c.offered) << round;
+    }
+}
+
+TEST_F(DevToolsProducts, NvmItemTexts)
+{
+    writeText(home(".nvm/alias/default"), "18");
+    makeDir(home(".nvm/versions/node/v20.11.0"));
+    const QList<Candidate> items = DevTools::toolchainVersionItems();
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].urls, QStringList{home(".nvm/versions/node/v20.11.0")});
+    EXPECT_EQ(items[0].name, QStringLiteral("Node.js v20.11.0 (nvm)"));
+    EXPECT_EQ(items[0].detail, QStringLiteral("Node version that is not the default. Reinstall it with nvm install 20.11.0; "
+                                              "packages installed with npm -g in this version are lost."));
+    EXPECT_EQ(items[0].category, Category::devCaches);
+    EXPECT_EQ(items[0].safety, Safety::review);
+}
+
+TEST_F(DevToolsProducts, FnmKeepsTheVersionItsDefaultLinkPointsInto)
+{
+    const QString mac = home("Library/Application Support/fnm/node-versions");
+    const QString xdg = home(".local/share/fnm/node-versions");
+    for (const char* v : {"v20.11.0", "v18.19.0", "v20"})
+        makeDir(mac + "/" + v + "/installation");
+    makeSymlink(home("Library/Application Support/fnm/aliases/default"), mac + "/v20.11.0/installation");
+    // No default link here: every version is offered.
+    makeDir(xdg + "/v16.0.0");
+
+    const QList<Candidate> items = DevTools::toolchainVersionItems();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].name, QStringLiteral("Node.js v18.19.0 (fnm)"));
+    EXPECT_EQ(items[0].urls, QStringList{mac + "/v18.19.0"});
+    EXPECT_EQ(items[0].detail, QStringLiteral("Node version that is not the default. Reinstall it with fnm install."));
+    EXPECT_EQ(items[1].name, QStringLiteral("Node.js v16.0.0 (fnm)"));
+}
+
+TEST_F(DevToolsProducts, RustupOffersToolchainsOtherThanTheDefault)
+{
+    struct Case {
+        QByteArray settings;
+        QSet<QString> offered;
+    };
+    const Case cases[] = {
+        {"version = \"12\"\ndefault_toolchain = \"stable-aarch64-apple-darwin\"\nprofile = \"default\"\n",
+         {"nightly-aarch64-apple-darwin", "1.75.0-aarch64-apple-darwin"}},
+        {"default_toolchain=stable\n", {"nightly-aarch64-apple-darwin", "1.75.0-aarch64-apple-darwin"}},
+        {"default_toolchain = \"1.75\"\n", {"nightly-aarch64-apple-darwin", "stable-aarch64-apple-darwin"}},
+        {"default_toolchain = \"\"\n", {}},
+        {"profile = \"minimal\"\n", {}},
+    };
+    for (const char* name : {"stable-aarch64-apple-darwin", "nightly-aarch64-apple-darwin", "1.75.0-aarch64-apple-darwin"})
+        makeDir(home(".rustup/toolchains/") + name);
+    for (const Case& c : cases) {
+        writeText(home(".rustup/settings.toml"), c.settings);
+        QSet<QString> offered;
+        for (const Candidate& item : DevTools::toolchainVersionItems())
+            offered.insert(item.name.mid(QStringLiteral("Rust – toolchain ").size()));
+        EXPECT_EQ(offered, c.offered) << c.settings.constData();
+    }
+    writeText(home(".rustup/settings.toml"), "default_toolchain = \"stable-aarch64-apple-darwin\"\n");
+    const QList<Candidate> items = DevTools::toolchainVersionItems();
+    ASSERT_EQ(items.size(), 2);
+    EXPECT_EQ(items[0].detail, QStringLiteral("Rust toolchain that is not the default (stable-aarch64-apple-darwin). "
+                                              "Reinstall it with rustup toolchain install."));
+    EXPECT_EQ(items[0].category, Category::devCaches);
+    EXPECT_EQ(items[0].safety, Safety::review);
+}
+
+TEST_F(DevToolsProducts, ToolchainItemsComeNvmThenFnmThenRust)
+{
+    makeDir(home(".rustup/toolchains/nightly"));
+    writeText(home(".rustup/settings.toml"), "default_toolchain = \"stable\"\n");
+    makeDir(home(".local/share/fnm/node-versions/v16.0.0"));
+    writeText(home(".nvm/alias/default"), "18");
+    makeDir(home(".nvm/versions/node/v20.11.0"));
+    QStringList order;
+    for (const Candidate& item : DevTools::toolchainVersionItems())
+        order << item.name;
+    EXPECT_EQ(order, (QStringList{QStringLiteral("Node.js v20.11.0 (nvm)"), QStringLiteral("Node.js v16.0.0 (fnm)"),
+                                  QStringLiteral("Rust – toolchain nightly")}));
+}

@@ -1,0 +1,308 @@
+#include "fixtures/TestSupport.h"
+#include "model/L10n.h"
+#include "tools/Shell.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+using namespace TestSupport;
+
+namespace {
+
+double secondsSince(const QElapsedTimer& timer)
+{
+    return double(timer.elapsed()) / 1000.0;
+}
+
+}
+
+TEST(Shell, DrainsBothStreamsBeyondThePipeBuffer)
+{
+    ScratchDir dir;
+    // Alternating writes larger than a pipe buffer: reading one stream to its
+    // end before the other would leave the program blocked on a full pipe.
+    const QString script = writeScript(dir("noisy"),
+                                       "yes a | head -c 200000 >&2\n"
+                                       "yes b | head -c 300000\n"
+                                       "yes c | head -c 200000 >&2\n");
+    const Shell::Result r = Shell::run(script, {}, 20);
+    EXPECT_TRUE(r.ok()) << r.err.left(200).toStdString();
+    EXPECT_EQ(r.out.size(), 300000);
+    EXPECT_EQ(r.err.size(), 400000);
+    EXPECT_TRUE(r.err.startsWith(QLatin1String("a\n")));
+    EXPECT_TRUE(r.err.endsWith(QLatin1String("c\n")));
+}
+
+TEST(Shell, ReportsExitStatusArgumentsAndEmptyInput)
+{
+    ScratchDir dir;
+    // cat would wait forever if standard input were not the null device.
+    const QString script = writeScript(dir("tool"),
+                                       "cat\n"
+                                       "printf '%s|' \"$@\"\n"
+                                       "echo 'first' >&2\n"
+                                       "echo 'last words' >&2\n"
+                                       "exit 7\n");
+    const Shell::Result r = Shell::run(script, {QStringLiteral("a b"), QStringLiteral("$HOME"), QString()}, 10);
+    EXPECT_EQ(r.status, 7);
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.out, QStringLiteral("a b|$HOME||"));
+    EXPECT_EQ(r.message(), QStringLiteral("last words"));
+}
+
+TEST(Shell, DecodesInvalidUtf8WithReplacement)
+{
+    ScratchDir dir;
+    const QString script = writeScript(dir("bytes"), "printf '\\377ok \\342\\200\\246'\n");
+    const Shell::Result r = Shell::run(script, {}, 10);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.out, QString(QChar(0xFFFD)) + QStringLiteral("ok ") + QChar(0x2026));
+}
+
+TEST(Shell, TimeLimitStopsALongerRun)
+{
+    L10n::setItalianForTesting(false);
+    ScratchDir dir;
+    // The second program closes its output first: the limit still holds.
+    const QString silent = writeScript(dir("silent"), "exec >/dev/null 2>&1\nexec sleep 30\n");
+    const QList<std::pair<QString, QStringList>> programs{{QStringLiteral("/bin/sleep"), {QStringLiteral("30")}},
+                                                          {silent, {}}};
+    for (const auto& [exe, args] : programs) {
+        QElapsedTimer timer;
+        timer.start();
+        const Shell::Result r = Shell::run(exe, args, 1);
+        EXPECT_TRUE(r.timedOut) << exe.toStdString();
+        EXPECT_FALSE(r.ok());
+        EXPECT_EQ(r.message(), QStringLiteral("the command timed out"));
+        EXPECT_LT(secondsSince(timer), 10.0);
+        EXPECT_GE(secondsSince(timer), 0.9);
+    }
+}
+
+TEST(Shell, ConcurrentRunsKeepTheirOwnOutput)
+{
+    std::vector<std::thread> threads;
+    std::vector<Shell::Result> results(8);
+    for (int i = 0; i < 8; ++i) {
+        threads.emplace_back([i, &results] {
+            results[size_t(i)] = Shell::run(QStringLiteral("/bin/sh"),
+                                            {QStringLiteral("-c"), QStringLiteral("echo out$0; echo err$0 >&2"),
+                                             QString::number(i)},
+                                            20);
+        });
+    }
+    for (std::thread& t : threads)
+        t.join();
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_TRUE(results[size_t(i)].ok());
+        EXPECT_EQ(results[size_t(i)].out, QStringLiteral("out%1\n").arg(i));
+        EXPECT_EQ(results[size_t(i)].err, QStringLiteral("err%1\n").arg(i));
+    }
+}
+
+TEST(Shell, ProgramIgnoringTerminationIsKilledAfterTheGracePeriod)
+{
+    ScratchDir dir;
+    // The ignored signal is inherited by the sleeps the loop starts, so the
+    // whole group has to be killed.
+    const QString script = writeScript(dir("stubborn"),
+                                       "trap '' TERM\n"
+                                       "echo started\n"
+                                       "while :; do sleep 1; done\n");
+    QElapsedTimer timer;
+    timer.start();
+    const Shell::Result r = Shell::run(script, {}, 1);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.out, QStringLiteral("started\n"));
+    EXPECT_LT(secondsSince(timer), 1 + Shell::terminationGraceSeconds + 6);
+}
+
+TEST(Shell, DescendantHoldingThePipeDoesNotTurnAFinishedRunIntoATimeOut)
+{
+    ScratchDir dir;
+    const QString script = writeScript(dir("spawner"),
+                                       "sleep 30 &\n"
+                                       "echo $!\n"
+                                       "echo done\n");
+    QElapsedTimer timer;
+    timer.start();
+    const Shell::Result r = Shell::run(script, {}, 20);
+    const double elapsed = secondsSince(timer);
+    const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!lines.isEmpty() && lines.first().toInt() > 0)
+        ::kill(lines.first().toInt(), SIGKILL);
+    EXPECT_TRUE(r.ok());
+    EXPECT_FALSE(r.timedOut);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines.last(), QStringLiteral("done"));
+    EXPECT_LT(elapsed, 10.0);
+}
+
+TEST(Shell, MissingExecutableFailsToLaunch)
+{
+    ScratchDir dir;
+    const Shell::Result r = Shell::run(dir("no-such-tool"), {}, 5);
+    EXPECT_EQ(r.status, -1);
+    EXPECT_FALSE(r.ok());
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_EQ(r.err, QString::fromLocal8Bit(std::strerror(ENOENT)));
+    EXPECT_EQ(r.message(), r.err);
+}
+
+TEST(Shell, ChildPathWithoutInheritedPath)
+{
+    FixtureHome home;
+    ::unsetenv("PATH");
+    ::setenv("HOMEBREW_NO_AUTO_UPDATE", "0", 1);
+    const Shell::Result r = Shell::run(QStringLiteral("/usr/bin/env"), {}, 10);
+    ASSERT_TRUE(r.ok());
+    const QStringList lines = r.out.split(QLatin1Char('\n'));
+    const QString expected = QStringList{QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),
+                                         home(".docker/bin"), home(".orbstack/bin"), home(".rd/bin"),
+                                         QStringLiteral("/usr/bin"), QStringLiteral("/bin"),
+                                         QStringLiteral("/usr/sbin"), QStringLiteral("/sbin")}
+                                 .join(QLatin1Char(':'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("PATH=") + expected)) << r.out.toStdString();
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^PATH="))).size(), 1);
+    EXPECT_TRUE(lines.contains(QStringLiteral("HOMEBREW_NO_AUTO_UPDATE=1")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("HOMEBREW_NO_ENV_HINTS=1")));
+}
+
+TEST(Shell, ChildPathKeepsTheInheritedPathLast)
+{
+    Shell::Testing::setSearchDirectories(QStringList{QStringLiteral("/one"), QStringLiteral("/two")});
+    ::setenv("PATH", "/usr/bin:/bin", 1);
+    ::setenv("PULVO_SHELL_TEST", "kept", 1);
+    const Shell::Result r = Shell::run(QStringLiteral("/usr/bin/env"), {}, 10);
+    const QStringList lines = r.out.split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("PATH=/one:/two:/usr/bin:/bin"))) << r.out.toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("PULVO_SHELL_TEST=kept")));
+}
+
+TEST(Shell, MessageRules)
+{
+    struct Case {
+        bool italian;
+        Shell::Result result;
+        QString expected;
+    };
+    const Case cases[] = {
+        {false, {1, QStringLiteral("first\nsecond\n\n"), QStringLiteral("\n  \n\n"), false}, QStringLiteral("second")},
+        {false, {1, QStringLiteral("ignored"), QStringLiteral("warning: a\nError: b\n"), false}, QStringLiteral("Error: b")},
+        {false, {3, QString(), QString(), false}, QStringLiteral("error 3")},
+        {true, {3, QString(), QStringLiteral(" \n"), false}, QStringLiteral("errore 3")},
+        {true, {0, QStringLiteral("fine"), QString(), true}, QStringLiteral("il comando non ha risposto in tempo")},
+    };
+    for (const Case& c : cases) {
+        L10n::setItalianForTesting(c.italian);
+        EXPECT_EQ(c.result.message(), c.expected) << c.expected.toStdString();
+    }
+    L10n::setItalianForTesting(std::nullopt);
+}
+
+TEST(Shell, NeedsAdmin)
+{
+    struct Case {
+        const char* err;
+        const char* out;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"rm: /x: Permission Denied", "", true},
+        {"", "must be run as ROOT", true},
+        {"", "groot", true}, // any occurrence counts, even inside a word
+        {"Operation not permitted", "", true},
+        {"Not Authorized", "", true},
+        {"insufficient privileges", "", true},
+        {"no such file", "done", false},
+        {"permission", " denied", true}, // joined with nothing between: err, then out
+        {" denied", "permission", false},
+    };
+    for (const Case& c : cases) {
+        const Shell::Result r{1, QString::fromUtf8(c.out), QString::fromUtf8(c.err), false};
+        EXPECT_EQ(r.needsAdmin(), c.expected) << c.err << " / " << c.out;
+    }
+}
+
+TEST(Shell, QuotingForTheShellAndTheScriptLiteral)
+{
+    EXPECT_EQ(Shell::quote(QString()), QStringLiteral("''"));
+    EXPECT_EQ(Shell::quote(QStringLiteral("a b")), QStringLiteral("'a b'"));
+    const QString arg = QStringLiteral("it's \"x\"");
+    EXPECT_EQ(Shell::adminCommandLine(QStringLiteral("/usr/bin/tool"), {arg, QStringLiteral("-f")}),
+              QStringLiteral("'/usr/bin/tool' 'it'\\''s \"x\"' '-f'"));
+    EXPECT_EQ(Shell::adminScript(QStringLiteral("/usr/bin/tool"), {arg}),
+              QStringLiteral("do shell script \"'/usr/bin/tool' 'it'\\\\''s \\\"x\\\"'\" with administrator privileges"));
+
+    // The quoted line, given to a real shell, hands back the argument unchanged.
+    const Shell::Result r = Shell::run(QStringLiteral("/bin/sh"),
+                                       {QStringLiteral("-c"), Shell::adminCommandLine(QStringLiteral("/usr/bin/printf"),
+                                                                                      {QStringLiteral("%s"), arg})},
+                                       10);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.out, arg);
+}
+
+TEST(Shell, FindPrefersEarlierSearchFoldersThenExtraPaths)
+{
+    ScratchDir dir;
+    Shell::Testing::setSearchDirectories(QStringList{dir("brew/bin"), dir("local/bin")});
+    writeScript(dir("local/bin/tool"), "exit 0\n");
+    writeScript(dir("extra/tool"), "exit 0\n");
+    EXPECT_EQ(Shell::find(QStringLiteral("tool"), {dir("extra/tool")}), dir("local/bin/tool"));
+    writeScript(dir("brew/bin/tool"), "exit 0\n");
+    EXPECT_EQ(Shell::find(QStringLiteral("tool"), {dir("extra/tool")}), dir("brew/bin/tool"));
+
+    writeText(dir("brew/bin/plain"), "not executable");
+    makeDir(dir("local/bin/folder"));
+    writeScript(dir("extra/plain"), "exit 0\n");
+    EXPECT_EQ(Shell::find(QStringLiteral("plain"), {dir("extra/missing"), dir("extra/plain")}), dir("extra/plain"));
+    EXPECT_EQ(Shell::find(QStringLiteral("folder")), std::nullopt);
+}
+
+TEST(Shell, AdminRerunRefusesAProgramTheUserCanChange)
+{
+    L10n::setItalianForTesting(false);
+    ScratchDir dir;
+    const QString marker = dir("ran");
+    Shell::Testing::setAdminProgram(writeScript(dir("admin"), "touch '" + marker.toUtf8() + "'\nexec \"$@\"\n"));
+    const QString tool = writeScript(dir("tool"), "echo hello\n");
+    makeSymlink(dir("link"), tool);
+    // Read-only itself, but inside folders the user can change.
+    const QString locked = writeScript(dir("outer/inner/locked"), "echo hello\n");
+    QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(dir("outer/inner"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
+    for (const QString& exe : {tool, dir("link"), locked}) {
+        const Shell::Result r = Shell::runAsAdmin(exe, {}, 10);
+        EXPECT_EQ(r.status, -1);
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(r.err.contains(QLatin1String("not run as administrator"))) << r.err.toStdString();
+        EXPECT_EQ(r.message(), r.err);
+    }
+    EXPECT_FALSE(Shell::runAsAdmin(dir("missing"), {}, 10).ok());
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+TEST(Shell, AdminRerunRunsAProtectedProgramThroughTheAdminProgram)
+{
+    if (runningAsRoot())
+        GTEST_SKIP() << "every file is writable for root";
+    ScratchDir dir;
+    Shell::Testing::setAdminProgram(writeScript(dir("admin"), "printf '[%s]' \"$@\"; echo; exec \"$@\"\n"));
+    const QString arg = QStringLiteral("it's \"x\"");
+    const Shell::Result r = Shell::runAsAdmin(QStringLiteral("/usr/bin/printf"), {QStringLiteral("%s"), arg}, 10);
+    ASSERT_TRUE(r.ok()) << r.err.toStdString();
+    const QString line = Shell::adminCommandLine(QStringLiteral("/usr/bin/printf"), {QStringLiteral("%s"), arg});
+    EXPECT_EQ(r.out, QStringLiteral("[/bin/sh][-c][") + line + QStringLiteral("]\n") + arg);
+}
