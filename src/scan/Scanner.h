@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The object of one scan: progress callback, warnings and the Full Disk Access
 // hint. The scanner's own probes are its operations.
@@ -53,6 +54,14 @@ public:
 
     // Temporary files.
     QList<Candidate> scanTemporary(int minAgeDays);
+    // The name and detail (resolved) of a temporary entry known by its name.
+    struct KnownTemp {
+        QString name;
+        QString detail;
+    };
+    void scanTempDirectory(const QString& folder, const QString& title, bool ownEntriesOnly, const QDateTime& cutoff,
+                           const QHash<QString, KnownTemp>& knownNames, const QString& agePhrase,
+                           QList<Candidate>& result);
 
     // Project build folders.
     static QStringList resolveProjectRoots(const QStringList& roots, bool wholeHome);
@@ -61,5 +70,27 @@ public:
 
     // Old downloads and large files.
     static QList<Candidate> scanDownloads(int oldDownloadsDays);
+    static std::optional<Candidate> downloadCandidate(const QString& entry, const QDateTime& cutoff);
     QList<Candidate> scanLargeFiles(qint64 threshold);
+
+    // A parallel walk of one folder tree for the probes that walk large trees.
+    // `visit` runs on worker threads for every entry below the root (not for
+    // the root itself) and answers whether a folder is entered; links are never
+    // followed below the root. A finding's order key (`WalkEntry::order`) sorts
+    // findings into the order of a sequential depth-first walk.
+    struct WalkEntry {
+        int folderFd;             // the open folder that holds the entry
+        const QByteArray* folder; // its path, native encoding, no trailing slash
+        const char* name;
+        bool isDirectory;         // all three from the listing, the entry itself
+        bool isSymlink;
+        bool isRegularFile;
+        const std::vector<quint32>* folderOrder;
+        quint32 index; // position among the folder's listed entries
+
+        std::vector<quint32> order() const;
+        QString path() const;
+        QString folderPath() const;
+    };
+    static void walkTree(const QString& root, bool skipHidden, const std::function<bool(const WalkEntry&)>& visit);
 };

@@ -1,0 +1,86 @@
+#include "Scanner.h"
+
+#include "model/FS.h"
+#include "model/L10n.h"
+#include "model/Names.h"
+#include "platform/Trash.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <cerrno>
+#include <dirent.h>
+
+namespace {
+
+// Counts the visible entries of a folder; nothing when it cannot be listed.
+// A folder that does not exist counts as empty.
+std::optional<qint64> visibleEntryCount(const QString& folder)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return errno == ENOENT ? std::optional<qint64>(0) : std::nullopt;
+    qint64 count = 0;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    const bool failed = errno != 0;
+    ::closedir(dir);
+    if (failed)
+        return std::nullopt;
+    return count;
+}
+
+}
+
+QList<Candidate> Scanner::scanTrash()
+{
+    const QString trash = Trash::itemsFolder();
+    const std::optional<qint64> count = visibleEntryCount(trash);
+    if (!count) {
+        needsFullDiskAccess = true;
+        return {};
+    }
+    if (*count == 0)
+        return {};
+
+    const QString phrase = L10n::count(*count, QStringLiteral("elemento"), QStringLiteral("elementi"),
+                                       QStringLiteral("item"), QStringLiteral("items"));
+    Candidate candidate({trash}, L10n::text(QStringLiteral("Svuota il Cestino"), QStringLiteral("Empty the Trash")),
+                        L10n::text(phrase + QString::fromUtf8(" che hai già cestinato."),
+                                   phrase + QStringLiteral(" you already trashed.")),
+                        Category::trash, Safety::discarded);
+    candidate.contentsOnly = true;
+    candidate.minSize = 1;
+    return {candidate};
+}
+
+QList<Candidate> Scanner::scanAppCaches(bool brewInstalled)
+{
+    QSet<QString> skipped{QStringLiteral("CloudKit"),     QStringLiteral("GeoServices"), QStringLiteral("SiriTTS"),
+                          QStringLiteral("FamilyCircle"), QStringLiteral("Metadata"),    QStringLiteral("PassKit"),
+                          QStringLiteral("storeassetd"),  QStringLiteral("com.crashlytics")};
+    if (brewInstalled)
+        skipped.insert(QStringLiteral("Homebrew"));
+
+    QList<Candidate> result;
+    for (const QString& entry : FS::contents(FS::homeURL(QStringLiteral("Library/Caches")), false)) {
+        if (!FS::isDirectory(entry))
+            continue;
+        const QString name = FS::lastComponent(entry);
+        if (name.startsWith(QLatin1String("com.apple.")) || skipped.contains(name))
+            continue;
+        const QString display = Names::appName(name);
+        const QString detail =
+            name.endsWith(QLatin1String(".ShipIt"))
+                ? L10n::text(QString::fromUtf8("Aggiornamenti già installati o in attesa. L'app li riscarica se servono."),
+                             QStringLiteral("Updates already installed or pending. The app downloads them again if needed."))
+                : L10n::text(QStringLiteral("Cache di ") + display
+                                 + QString::fromUtf8(". Si ricrea da sola: chiudi l'app prima di pulirla."),
+                             display + QStringLiteral(" cache. Rebuilt automatically: quit the app before cleaning it."));
+        result.append(Candidate({entry}, display, detail, Category::appCaches, Safety::regenerable));
+    }
+    return result;
+}

@@ -1,0 +1,187 @@
+#include "fixtures/TestSupport.h"
+#include "model/FS.h"
+#include "model/L10n.h"
+#include "model/Names.h"
+#include "scan/Scanner.h"
+
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+namespace {
+
+const Candidate* named(const QList<Candidate>& candidates, const QString& name)
+{
+    for (const Candidate& c : candidates)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+QStringList sortedNames(const QList<Candidate>& candidates)
+{
+    QStringList list;
+    for (const Candidate& c : candidates)
+        list.append(c.name);
+    list.sort();
+    return list;
+}
+
+QDateTime wholeSeconds(const QDateTime& date)
+{
+    return QDateTime::fromSecsSinceEpoch(date.toSecsSinceEpoch(), Qt::UTC);
+}
+
+// Large-file threshold of these tests: a whole number of 4 KiB blocks, so a file can sit exactly on it.
+constexpr qint64 threshold = 300 * 4096;
+
+}
+
+TEST(ScannerDownloads, OldEntriesAreOfferedWithKindAndDate)
+{
+    L10n::setItalianForTesting(false);
+    FixtureHome home;
+    const QDateTime old = wholeSeconds(daysAgo(91));
+    writeFile(home("Downloads/old.zip"), 10, old);
+    writeFile(home("Downloads/recent.dmg"), 10, daysAgo(89));
+    writeFile(home("Downloads/yesterday.pkg"), 10, daysAgo(1));
+    writeFile(home("Downloads/.hidden-old.iso"), 10, old);
+    writeFile(home("Downloads/Project/readme"), 10, old);
+    setMTime(home("Downloads/Project"), old);
+
+    const QList<Candidate> found = Scanner::scanDownloads(90);
+    EXPECT_EQ(sortedNames(found), (QStringList{"Project", "old.zip"}));
+    const Candidate* zip = named(found, "old.zip");
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(zip->urls, QStringList{home("Downloads/old.zip")});
+    EXPECT_EQ(zip->detail, "Archive, downloaded on " + Names::mediumDate(old) + '.');
+    EXPECT_EQ(zip->category, Category::downloads);
+    EXPECT_EQ(zip->safety, Safety::review);
+    EXPECT_EQ(zip->minSize, 20000000);
+    EXPECT_EQ(zip->date, old);
+    EXPECT_FALSE(zip->knownSize || zip->contentsOnly);
+    EXPECT_EQ(named(found, "Project")->detail, "Folder, downloaded on " + Names::mediumDate(old) + '.');
+
+    // A longer limit leaves the 91-day-old entries out as well.
+    EXPECT_TRUE(Scanner::scanDownloads(92).isEmpty());
+}
+
+TEST(ScannerDownloads, ItalianDetailAndFloor)
+{
+    L10n::setItalianForTesting(true);
+    FixtureHome home;
+    const QDateTime old = wholeSeconds(daysAgo(100));
+    writeFile(home("Downloads/small.iso"), 4882 * 4096, old); // 19,996,672 bytes allocated
+    writeFile(home("Downloads/large.iso"), 4884 * 4096, old); // 20,004,864 bytes allocated
+
+    const QList<Candidate> found = Scanner::scanDownloads(90);
+    ASSERT_EQ(found.size(), 2);
+    EXPECT_EQ(named(found, "large.iso")->detail, "Immagine disco, scaricato il " + Names::mediumDate(old) + '.');
+    EXPECT_FALSE(Scanner::makeItem(*named(found, "small.iso")).has_value());
+    const auto item = Scanner::makeItem(*named(found, "large.iso"));
+    ASSERT_TRUE(item.has_value());
+    EXPECT_EQ(item->size, 4884 * 4096);
+    EXPECT_EQ(item->date, old);
+}
+
+TEST(ScannerLargeFiles, OffersFilesAndPackagesAtTheThreshold)
+{
+    L10n::setItalianForTesting(false);
+    FixtureHome home;
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    writeFile(home("Documents/exact.mov"), threshold, when);
+    writeFile(home("Documents/deep/er/big.bin"), threshold + 4096, when);
+    writeFile(home("Documents/short.mov"), threshold - 4096, when);
+    writeFile(home("Documents/node_modules/big.bin"), threshold * 2);
+    writeFile(home("Documents/sub/Pods/big.bin"), threshold * 2);
+    writeFile(home("Documents/DerivedData/big.bin"), threshold * 2);
+    writeFile(home("Documents/Photos.photoslibrary/big.bin"), threshold * 2);
+    writeFile(home("Documents/Tool.APP/big.bin"), threshold * 2);
+    writeFile(home("Documents/.hidden/big.bin"), threshold * 2);
+    writeFile(home("Documents/.big-hidden.bin"), threshold * 2);
+    writeFile(home("Documents/Notes.rtfd/a.bin"), threshold / 2);
+    writeFile(home("Documents/Notes.rtfd/b.bin"), threshold / 2, when);
+    setMTime(home("Documents/Notes.rtfd"), when);
+    writeFile(home("Documents/Small.rtfd/a.bin"), 4096);
+    makeSymlink(home("Documents/link.bin"), home("Documents/exact.mov"));
+    writeFile(home("Library/big.bin"), threshold * 2);
+    writeFile(home("Applications/big.bin"), threshold * 2);
+    writeFile(home("Applications (Parallels)/big.bin"), threshold * 2);
+    writeFile(home(".cache/big.bin"), threshold * 2);
+    writeFile(home("top.iso"), threshold, when);
+    makeSymlink(home("top-link.iso"), home("top.iso"));
+    writeFile(home("Top.rtfd/inner.bin"), threshold); // a package at the top is walked like a folder
+    ScratchDir outside(QStringLiteral("outside"));
+    writeFile(outside("far.bin"), threshold);
+    makeSymlink(home("Elsewhere"), outside.path()); // a linked top-level folder is walked
+
+    Scanner scanner;
+    const QList<Candidate> found = scanner.scanLargeFiles(threshold);
+    EXPECT_EQ(sortedNames(found), (QStringList{"Notes.rtfd", "big.bin", "exact.mov", "far.bin", "inner.bin", "top.iso"}));
+
+    const Candidate* exact = named(found, "exact.mov");
+    ASSERT_NE(exact, nullptr);
+    EXPECT_EQ(exact->urls, QStringList{home("Documents/exact.mov")});
+    EXPECT_EQ(exact->detail, "Video, modified on " + Names::mediumDate(when) + '.');
+    EXPECT_EQ(exact->knownSize, threshold);
+    EXPECT_EQ(exact->minSize, threshold);
+    EXPECT_EQ(exact->date, when);
+    EXPECT_EQ(exact->category, Category::largeFiles);
+    EXPECT_EQ(exact->safety, Safety::review);
+
+    const Candidate* notes = named(found, "Notes.rtfd");
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->detail, "Folder, modified on " + Names::mediumDate(when) + '.');
+    EXPECT_EQ(notes->knownSize, FS::measure({home("Documents/Notes.rtfd")}).bytes);
+    EXPECT_EQ(notes->date, when);
+
+    EXPECT_EQ(named(found, "far.bin")->urls, QStringList{home("Elsewhere/far.bin")});
+    EXPECT_EQ(named(found, "inner.bin")->urls, QStringList{home("Top.rtfd/inner.bin")});
+    EXPECT_EQ(named(found, "big.bin")->urls, QStringList{home("Documents/deep/er/big.bin")});
+}
+
+TEST(ScannerLargeFiles, OneProgressReportPerVisibleTopLevelEntry)
+{
+    FixtureHome home;
+    for (const char* folder : {"Documents", "Library", "Applications", ".hidden"})
+        makeDir(home(folder));
+    writeFile(home("notes.txt"), 10);
+    for (bool italian : {false, true}) {
+        L10n::setItalianForTesting(italian);
+        QStringList reports;
+        Scanner scanner([&](const QString& text, std::optional<double> fraction) {
+            EXPECT_FALSE(fraction.has_value());
+            reports.append(text);
+        });
+        scanner.scanLargeFiles(threshold);
+        reports.sort();
+        const QString prefix = italian ? QStringLiteral("Cerco file grandi in ") : QStringLiteral("Looking for large files in ");
+        EXPECT_EQ(reports, (QStringList{prefix + QString::fromUtf8("~/Documents…"),
+                                        prefix + QString::fromUtf8("~/notes.txt…")}));
+    }
+}
+
+TEST(ScannerLargeFiles, ItalianDetailAndWalkOrder)
+{
+    L10n::setItalianForTesting(true);
+    FixtureHome home;
+    const QDateTime when = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    for (int i = 0; i < 12; ++i) {
+        const QString path = home("Work/p") + QString::number(i % 4) + "/s" + QString::number(i) + "/f.bin";
+        writeFile(path, threshold, when);
+    }
+    Scanner scanner;
+    const QList<Candidate> found = scanner.scanLargeFiles(threshold);
+    ASSERT_EQ(found.size(), 12);
+    EXPECT_EQ(found[0].detail, "File, modificato il " + Names::mediumDate(when) + '.');
+
+    // The order of a sequential depth-first walk, folder by folder in listing order.
+    QStringList expected;
+    for (const QString& p : FS::contents(home("Work"), false))
+        for (const QString& s : FS::contents(p, false))
+            expected.append(s + "/f.bin");
+    QStringList order;
+    for (const Candidate& c : found)
+        order.append(c.urls.first());
+    EXPECT_EQ(order, expected);
+}

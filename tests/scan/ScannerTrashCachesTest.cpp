@@ -1,0 +1,150 @@
+#include "fixtures/TestSupport.h"
+#include "model/FS.h"
+#include "model/L10n.h"
+#include "platform/Trash.h"
+#include "scan/Scanner.h"
+
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+namespace {
+
+class TrashHome : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        qunsetenv("XDG_DATA_HOME");
+        L10n::setItalianForTesting(false);
+    }
+    FixtureHome home;
+};
+
+QStringList sortedNames(const QList<Candidate>& candidates)
+{
+    QStringList list;
+    for (const Candidate& c : candidates)
+        list.append(c.name);
+    list.sort();
+    return list;
+}
+
+const Candidate* named(const QList<Candidate>& candidates, const QString& name)
+{
+    for (const Candidate& c : candidates)
+        if (c.name == name)
+            return &c;
+    return nullptr;
+}
+
+}
+
+TEST_F(TrashHome, VisibleEntriesAreCountedAndHiddenOnesMeasured)
+{
+    const QString items = Trash::itemsFolder();
+    ASSERT_TRUE(items.startsWith(home.path() + '/'));
+    writeFile(items + "/report.pdf", 4096);
+    writeFile(items + "/.hidden-big", 2000000);
+    writeFile(items + "/.DS_Store", 4096);
+
+    Scanner scanner;
+    const QList<Candidate> found = scanner.scanTrash();
+    ASSERT_EQ(found.size(), 1);
+    const Candidate& trash = found.first();
+    EXPECT_EQ(trash.urls, QStringList{items});
+    EXPECT_EQ(trash.name, QStringLiteral("Empty the Trash"));
+    EXPECT_EQ(trash.detail, QStringLiteral("1 item you already trashed."));
+    EXPECT_EQ(trash.category, Category::trash);
+    EXPECT_EQ(trash.safety, Safety::discarded);
+    EXPECT_TRUE(trash.contentsOnly);
+    EXPECT_EQ(trash.minSize, 1);
+    EXPECT_FALSE(scanner.needsFullDiskAccess);
+
+    const auto item = Scanner::makeItem(trash);
+    ASSERT_TRUE(item.has_value());
+    EXPECT_GE(item->size, 2000000 + 4096); // the hidden entries go too
+}
+
+TEST_F(TrashHome, ItalianCountUsesThePlural)
+{
+    L10n::setItalianForTesting(true);
+    for (const char* name : {"a", "b", "c"})
+        writeFile(Trash::itemsFolder() + '/' + name, 10);
+    Scanner scanner;
+    const QList<Candidate> found = scanner.scanTrash();
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found.first().name, QStringLiteral("Svuota il Cestino"));
+    EXPECT_EQ(found.first().detail, QString::fromUtf8("3 elementi che hai già cestinato."));
+}
+
+TEST_F(TrashHome, EmptyOrMissingTrashOffersNothingAndAsksForNothing)
+{
+    Scanner scanner;
+    EXPECT_TRUE(scanner.scanTrash().isEmpty()); // no Trash folder yet
+    EXPECT_FALSE(scanner.needsFullDiskAccess);
+
+    writeFile(Trash::itemsFolder() + "/.only-hidden", 100000);
+    EXPECT_TRUE(scanner.scanTrash().isEmpty());
+    EXPECT_FALSE(scanner.needsFullDiskAccess);
+}
+
+TEST_F(TrashHome, UnlistableTrashAsksForFullDiskAccess)
+{
+    // A file where the folder should be cannot be listed, whoever runs the test.
+    writeFile(Trash::itemsFolder(), 10);
+    Scanner scanner;
+    EXPECT_TRUE(scanner.scanTrash().isEmpty());
+    EXPECT_TRUE(scanner.needsFullDiskAccess);
+}
+
+TEST_F(TrashHome, AppCachesSkipSystemAndListedFolders)
+{
+    const QString caches = home("Library/Caches");
+    for (const char* folder : {"com.apple.Safari", "com.apple.", "CloudKit", "com.crashlytics", "GeoServices",
+                               "Homebrew", ".hidden", "com.spotify.client", "MyTool", "com.apple"})
+        writeFile(caches + '/' + folder + "/data", 10);
+    writeFile(caches + "/loose-file", 10);
+    makeDir(home("elsewhere/cache"));
+    makeSymlink(caches + "/Linked", home("elsewhere/cache"));
+    makeSymlink(caches + "/Dangling", home("elsewhere/missing"));
+
+    EXPECT_EQ(sortedNames(Scanner::scanAppCaches(true)),
+              (QStringList{"Linked", "MyTool", "Spotify", "com.apple"}));
+    const QList<Candidate> withoutBrew = Scanner::scanAppCaches(false);
+    EXPECT_EQ(sortedNames(withoutBrew), (QStringList{"Homebrew", "Linked", "MyTool", "Spotify", "com.apple"}));
+
+    const Candidate* spotify = named(withoutBrew, "Spotify");
+    ASSERT_NE(spotify, nullptr);
+    EXPECT_EQ(spotify->urls, QStringList{caches + "/com.spotify.client"});
+    EXPECT_EQ(spotify->detail, QStringLiteral("Spotify cache. Rebuilt automatically: quit the app before cleaning it."));
+    EXPECT_EQ(spotify->category, Category::appCaches);
+    EXPECT_EQ(spotify->safety, Safety::regenerable);
+    EXPECT_FALSE(spotify->contentsOnly);
+    EXPECT_FALSE(spotify->minSize.has_value());
+}
+
+TEST_F(TrashHome, AppCacheTextsInBothLanguages)
+{
+    writeFile(home("Library/Caches/MyTool/data"), 10);
+    writeFile(home("Library/Caches/org.example.Editor.ShipIt/update.zip"), 10);
+
+    struct Case {
+        bool italian;
+        const char* name;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {false, "MyTool", "MyTool cache. Rebuilt automatically: quit the app before cleaning it."},
+        {true, "MyTool", "Cache di MyTool. Si ricrea da sola: chiudi l'app prima di pulirla."},
+        {false, "org.example.Editor.ShipIt",
+         "Updates already installed or pending. The app downloads them again if needed."},
+        {true, "org.example.Editor.ShipIt",
+         "Aggiornamenti già installati o in attesa. L'app li riscarica se servono."},
+    };
+    for (const Case& c : cases) {
+        L10n::setItalianForTesting(c.italian);
+        const Candidate* found = named(Scanner::scanAppCaches(false), QString::fromUtf8(c.name));
+        ASSERT_NE(found, nullptr) << c.name;
+        EXPECT_EQ(found->detail, QString::fromUtf8(c.detail));
+    }
+}
