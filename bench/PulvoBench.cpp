@@ -10,11 +10,17 @@
 
 #include <cstdio>
 
+int benchScan(const QStringList& args);
+int benchDelete(const QStringList& args);
+
 namespace {
 
 int usage()
 {
-    std::fprintf(stderr, "usage: pulvo-bench measure PATH...\n");
+    std::fprintf(stderr, "usage: pulvo-bench measure PATH...\n"
+                         "       pulvo-bench scan [--project-root DIR]... [--no-whole-home] [--large-mb N] "
+                         "[--downloads-days N] [--temp-days N]\n"
+                         "       pulvo-bench delete --items FILE [--trash] [--project-root DIR]...\n");
     return 2;
 }
 
@@ -49,5 +55,9 @@ int main(int argc, char** argv)
     const QString command = args.takeFirst();
     if (command == QLatin1String("measure"))
         return measure(args);
+    if (command == QLatin1String("scan"))
+        return benchScan(args);
+    if (command == QLatin1String("delete"))
+        return benchDelete(args);
     return usage();
 }

@@ -1,0 +1,148 @@
+#include "model/FS.h"
+#include "model/L10n.h"
+#include "platform/Applications.h"
+#include "scan/Scanner.h"
+#include "tools/Shell.h"
+#include "fixtures/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace {
+
+struct Recorder {
+    std::mutex mutex;
+    QStringList texts;
+    QList<std::optional<double>> fractions;
+
+    Scanner::Report callback()
+    {
+        return [this](const QString& text, std::optional<double> fraction) {
+            std::lock_guard lock(mutex);
+            texts.append(text);
+            fractions.append(fraction);
+        };
+    }
+};
+
+// A home with nothing of the machine's own: tools, applications, Trash and
+// temporary roots all point into the fixture.
+class PipelineHome : public TestSupport::FixtureHome {
+public:
+    PipelineHome()
+    {
+        L10n::setItalianForTesting(false);
+        qputenv("XDG_DATA_HOME", (*this)(".local/share").toUtf8());
+        qunsetenv("OLLAMA_MODELS");
+        qunsetenv("HF_HOME");
+        qunsetenv("HF_HUB_CACHE");
+        qunsetenv("HUGGINGFACE_HUB_CACHE");
+        TestSupport::makeDir((*this)("bin"));
+        TestSupport::makeDir((*this)("tmp"));
+        FS::Testing::setTempRoots(std::nullopt, std::nullopt, (*this)("tmp"));
+        Applications::setFoldersForTesting({(*this)("Applications")}, {(*this)("desktop")});
+        Shell::Testing::setSearchDirectories(QStringList{(*this)("bin")});
+    }
+};
+
+const QStringList fixedTexts{
+    QString::fromUtf8("Checking Trash and caches…"),
+    QString::fromUtf8("Looking for leftovers of removed apps…"),
+    QString::fromUtf8("Checking temporary files…"),
+    QString::fromUtf8("Looking for local AI models…"),
+    QString::fromUtf8("Looking for project dependencies and builds…"),
+    QString::fromUtf8("Checking the Downloads folder…"),
+    QString::fromUtf8("Looking for large files…"),
+    QString::fromUtf8("Checking Docker, Homebrew and simulators…"),
+};
+
+const QString fullDiskAccessWarning = QString::fromUtf8(
+    "Without “Full Disk Access” I can't analyze the Trash, attachments, app containers and UTM virtual machines.");
+
+TEST(ScanPipeline, ReportsInOrderMeasuresEveryCandidateAndOrdersWarnings)
+{
+    PipelineHome home;
+    // Three findings: two above the floor, one below it.
+    TestSupport::writeFile(home("Library/Caches/com.example.big/data"), 6'000'000);
+    TestSupport::writeFile(home("Library/Caches/com.example.small/data"), 10'000);
+    TestSupport::writeFile(home("Projects/app/package.json"), 10);
+    TestSupport::writeFile(home("Projects/app/node_modules/x/index.js"), 7'000'000);
+    TestSupport::setMTime(home("Projects/app/package.json"), TestSupport::daysAgo(30));
+    // A docker whose engine does not answer.
+    TestSupport::writeScript(home("bin/docker"), "echo 'Cannot connect to the Docker daemon' >&2\nexit 1\n");
+
+    Recorder recorder;
+    Scanner scanner(recorder.callback());
+    ScanOptions options;
+    options.projectRoots = {home("Projects")};
+    options.wholeHome = false;
+    options.fullDiskAccess = false;
+    const ScanResult result = scanner.scan(options);
+
+    QStringList fixedSeen;
+    QStringList measuring;
+    for (const QString& text : recorder.texts) {
+        EXPECT_TRUE(text.endsWith(QString::fromUtf8("…"))) << text.toStdString();
+        if (fixedTexts.contains(text))
+            fixedSeen.append(text);
+        if (text.startsWith("Measuring sizes ("))
+            measuring.append(text);
+    }
+    EXPECT_EQ(fixedSeen, fixedTexts);
+    // Measuring comes last and counts every finished candidate, kept or not.
+    ASSERT_FALSE(measuring.isEmpty());
+    const qsizetype n = measuring.size();
+    EXPECT_EQ(recorder.texts.mid(recorder.texts.size() - n), measuring);
+    for (qsizetype i = 0; i < n; ++i)
+        EXPECT_EQ(measuring[i], QString::fromUtf8("Measuring sizes (%1 of %2)…").arg(i + 1).arg(n));
+    EXPECT_DOUBLE_EQ(*recorder.fractions.last(), 1.0);
+    EXPECT_GE(n, qsizetype(result.items.size()));
+
+    QStringList ids;
+    for (const CleanItem& item : result.items)
+        ids.append(item.id);
+    EXPECT_TRUE(ids.contains(home("Library/Caches/com.example.big"))) << ids.join('\n').toStdString();
+    EXPECT_TRUE(ids.contains(home("Projects/app/node_modules"))) << ids.join('\n').toStdString();
+    EXPECT_FALSE(ids.contains(home("Library/Caches/com.example.small")));
+
+    ASSERT_FALSE(result.warnings.isEmpty());
+    EXPECT_EQ(result.warnings.last(), fullDiskAccessWarning);
+    EXPECT_GE(result.warnings.size(), 2) << "the docker warning comes before the access warning";
+    EXPECT_TRUE(result.needsFullDiskAccess);
+}
+
+TEST(ScanPipeline, NothingFoundSendsNoMeasuringReportAndSkipsProjects)
+{
+    PipelineHome home;
+    Recorder recorder;
+    Scanner scanner(recorder.callback());
+    ScanOptions options;
+    options.wholeHome = false;
+    options.fullDiskAccess = true;
+    const ScanResult result = scanner.scan(options);
+    EXPECT_TRUE(result.items.isEmpty());
+    EXPECT_FALSE(result.needsFullDiskAccess);
+    for (const QString& text : recorder.texts) {
+        EXPECT_FALSE(text.startsWith("Measuring sizes")) << text.toStdString();
+        EXPECT_NE(text, QString::fromUtf8("Looking for project dependencies and builds…"));
+    }
+}
+
+TEST(ScanPipeline, HangingToolDoesNotDelayPastItsLimit)
+{
+    PipelineHome home;
+    TestSupport::writeScript(home("bin/docker"), "exec sleep 600\n");
+    Scanner scanner;
+    ScanOptions options;
+    options.wholeHome = false;
+    QElapsedTimer timer;
+    timer.start();
+    const ScanResult result = scanner.scan(options);
+    // docker's own limit is 20 seconds, then the grace period and the kill.
+    EXPECT_LT(timer.elapsed(), 40'000);
+    EXPECT_FALSE(result.warnings.isEmpty());
+}
+
+}
