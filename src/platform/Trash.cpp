@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Trash {
 
@@ -62,9 +63,38 @@ std::optional<QString> moveToTrash(const QString& path)
     const QString trashedPath = file.fileName();
     const QString items = FS::canonicalPath(itemsFolder()) + '/';
     const QString landed = FS::canonicalPath(trashedPath);
-    if (!landed.startsWith(items) && !trashedPath.startsWith(itemsFolder() + '/'))
-        return QStringLiteral("the item was moved to an unexpected place: ") + trashedPath;
-    return std::nullopt;
+    if (landed.startsWith(items) || trashedPath.startsWith(itemsFolder() + '/'))
+        return std::nullopt;
+#ifndef __APPLE__
+    // An item on another volume goes to that volume's own Trash
+    // ("$top/.Trash-$uid/files" or "$top/.Trash/$uid/files").
+    const QString uid = QString::number(::getuid());
+    const QString holder = FS::parent(landed);
+    if (FS::lastComponent(holder) == QLatin1String("files")) {
+        const QString trashDir = FS::parent(holder);
+        if (FS::lastComponent(trashDir) == QStringLiteral(".Trash-") + uid
+            || (FS::lastComponent(trashDir) == uid && FS::lastComponent(FS::parent(trashDir)) == QLatin1String(".Trash")))
+            return std::nullopt;
+    }
+#endif
+    return QStringLiteral("the item was moved to an unexpected place: ") + trashedPath;
+}
+
+void forget(const QString& itemPath)
+{
+#ifdef __APPLE__
+    Q_UNUSED(itemPath);
+#else
+    const QString path = FS::standardized(itemPath);
+    if (FS::parent(path) != FS::standardized(itemsFolder()))
+        return;
+    const QString name = FS::lastComponent(path);
+    if (name.isEmpty() || name.contains('/') || name == QLatin1String(".") || name == QLatin1String(".."))
+        return;
+    // A plain unlink: the record is a file, and a link in its place goes, not its target.
+    ::unlink(QFile::encodeName(FS::appending(folder(), QStringLiteral("info/") + name + QStringLiteral(".trashinfo")))
+                 .constData());
+#endif
 }
 
 }

@@ -14,5 +14,8 @@ QString folder();
 bool ensureExists();
 // Moves one path to the Trash; an error text on failure.
 std::optional<QString> moveToTrash(const QString& path);
+// After an entry of the items folder was deleted for good: removes its
+// record ("info/<name>.trashinfo" on Linux), so no orphan stays behind.
+void forget(const QString& itemPath);
 
 }

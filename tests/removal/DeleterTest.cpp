@@ -1,0 +1,536 @@
+#include "RemovalSupport.h"
+
+#include "model/FS.h"
+#include "model/L10n.h"
+#include "platform/Applications.h"
+#include "platform/Trash.h"
+#include "removal/Deleter.h"
+#include "tools/Shell.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace TestSupport;
+
+namespace {
+
+CleanItem filesItem(const QString& id, const QStringList& urls, Category category = Category::appCaches,
+                    bool contentsOnly = false)
+{
+    CleanItem item;
+    item.id = id;
+    item.name = id;
+    item.urls = urls;
+    item.category = category;
+    item.contentsOnly = contentsOnly;
+    return item;
+}
+
+CleanItem dockerItem(DockerTarget target, const QString& name)
+{
+    CleanItem item;
+    item.id = QStringLiteral("docker:") + QString::number(int(target));
+    item.name = name;
+    item.category = Category::docker;
+    item.removal = RemovalKind::Docker{target};
+    return item;
+}
+
+CleanItem commandItem(const QString& id, const QString& exe, const QStringList& args)
+{
+    CleanItem item;
+    item.id = id;
+    item.name = id;
+    item.category = Category::developerTools;
+    item.removal = RemovalKind::Command{exe, args};
+    return item;
+}
+
+bool present(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0;
+}
+
+mode_t mode(const QString& path)
+{
+    struct stat st;
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : mode_t(-1);
+}
+
+QStringList names(const QString& folder)
+{
+    QStringList list;
+    for (const QString& path : FS::contents(folder, true))
+        list.append(FS::lastComponent(path));
+    list.sort();
+    return list;
+}
+
+// A fixture home with its own Trash, temporary root and tool folder; no real
+// Trash, temporary folder or tool is ever touched.
+class DeleterTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        L10n::setItalianForTesting(false);
+        FS::Testing::setTempRoots(std::nullopt, std::nullopt, tmp.path());
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home(".local/share")));
+        // The second way to the Trash wants an existing home folder on the same device.
+        qputenv("HOME", QFile::encodeName(home.path()));
+        Applications::setFoldersForTesting({tools("Applications")}, {});
+        Shell::Testing::setSearchDirectories(QStringList{tools("bin")});
+        makeDir(tools("bin"));
+    }
+
+    Deleter::Outcome run(const QList<CleanItem>& items, bool moveToTrash, const QStringList& roots = {})
+    {
+        progress.clear();
+        return Deleter::deleteItems(items, moveToTrash, roots, [this](const QString& text) { progress.append(text); });
+    }
+
+    // The desktop's own recycler where it is installed, else a stand-in that does its job.
+    void useGio()
+    {
+        if (QFileInfo(QStringLiteral("/usr/bin/gio")).isExecutable())
+            makeSymlink(tools("bin/gio"), QStringLiteral("/usr/bin/gio"));
+        else
+            writeScript(tools("bin/gio"), "[ \"$1\" = trash ] && [ \"$2\" = -- ] && mv -- \"$3\" \"$XDG_DATA_HOME/Trash/files/\"\n");
+    }
+
+    FixtureHome home;
+    ScratchDir tmp{QStringLiteral("tmp-root")};
+    ScratchDir tools{QStringLiteral("tools")};
+    QStringList progress;
+};
+
+}
+
+TEST_F(DeleterTest, DockerItemsFirstInTargetOrderOthersKeepTheirOrder)
+{
+    writeScript(tools("bin/docker"), "echo \"$@\" >> '" + tools("docker.log").toUtf8() + "'\nexit 0\n");
+    writeScript(tools("bin/b"), "exit 0\n");
+    writeFile(home("cache/a"), 100);
+    const QList<CleanItem> items = {filesItem("A", {home("cache/a")}), dockerItem(DockerTarget::images, "Images"),
+                                    commandItem("B", tools("bin/b"), {}),
+                                    dockerItem(DockerTarget::containers, "Containers")};
+    const Deleter::Outcome outcome = run(items, false);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"docker:0", "docker:2", "A", "B"}));
+    EXPECT_EQ(progress, QStringList({"Docker: Containers…", "Docker: Images…", "Deleting: A", "B…"}));
+    QFile log(tools("docker.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "container prune -f\nimage prune -af\n");
+    EXPECT_FALSE(present(home("cache/a")));
+}
+
+TEST_F(DeleterTest, DockerFailuresCarryTheItemName)
+{
+    writeScript(tools("bin/docker"), "echo 'Cannot connect to the Docker daemon' >&2\nexit 1\n");
+    Deleter::Outcome outcome = run({dockerItem(DockerTarget::volumes, "Volumes")}, false);
+    EXPECT_EQ(outcome.deletedIDs, QStringList());
+    EXPECT_EQ(outcome.errors, QStringList({"Volumes: Cannot connect to the Docker daemon"}));
+
+    QFile::remove(tools("bin/docker"));
+    outcome = run({dockerItem(DockerTarget::buildCache, "Build cache")}, false);
+    EXPECT_EQ(outcome.errors, QStringList({"Build cache: Docker not found"}));
+}
+
+TEST_F(DeleterTest, TrashCategoryIsDeletedWhileOtherItemsGoToTheTrash)
+{
+    ASSERT_TRUE(Trash::ensureExists());
+    const QString trashItems = Trash::itemsFolder();
+    writeFile(trashItems + "/old.bin", 100);
+    writeFile(trashItems + "/.hidden-old", 100);
+    writeFile(trashItems + "/old-folder/inner", 100);
+    writeText(Trash::folder() + "/info/old.bin.trashinfo", "[Trash Info]\nPath=/x/old.bin\n");
+    writeText(Trash::folder() + "/info/old-folder.trashinfo", "[Trash Info]\nPath=/x/old-folder\n");
+    writeFile(home("cache/app/data"), 100);
+
+    const Deleter::Outcome outcome =
+        run({filesItem("trash", {trashItems}, Category::trash, true), filesItem("cache", {home("cache/app")})}, true);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"trash", "cache"}));
+    EXPECT_EQ(progress, QStringList({"Moving to Trash: trash", "Moving to Trash: cache"}));
+    // The old entries are gone for good; only the newly trashed folder is there.
+    EXPECT_EQ(names(trashItems), QStringList({"app"}));
+    EXPECT_EQ(names(Trash::folder() + "/info"), QStringList({"app.trashinfo"}));
+    EXPECT_TRUE(present(trashItems + "/app/data"));
+    EXPECT_FALSE(present(home("cache/app")));
+    EXPECT_TRUE(QFileInfo(trashItems).isDir());
+}
+
+TEST_F(DeleterTest, GoneDanglingAndLinkedPaths)
+{
+    writeFile(tools("outside/keep"), 100);
+    for (const bool toTrash : {false, true}) {
+        if (toTrash)
+            useGio();
+        const QString base = home(toTrash ? "t" : "p");
+        makeSymlink(base + "/dangling", tools("nowhere"));
+        makeSymlink(base + "/outlink", tools("outside"));
+        const QList<CleanItem> items = {filesItem("gone", {base + "/gone"}),
+                                        filesItem("dangling", {base + "/dangling"}),
+                                        filesItem("outlink", {base + "/outlink"})};
+        const Deleter::Outcome outcome = run(items, toTrash);
+        EXPECT_EQ(outcome.errors, QStringList()) << "to the Trash: " << toTrash;
+        EXPECT_EQ(outcome.deletedIDs, QStringList({"gone", "dangling", "outlink"}));
+        EXPECT_FALSE(present(base + "/dangling"));
+        EXPECT_FALSE(present(base + "/outlink"));
+        // The link went, never what it points to.
+        EXPECT_TRUE(present(tools("outside/keep")));
+    }
+}
+
+TEST_F(DeleterTest, PathThatCannotBeExaminedIsAFailureNotGone)
+{
+    writeFile(home("cache/plain"), 10);
+    // A path below a file: lstat fails with "not a directory", not "no such file".
+    const Deleter::Outcome outcome = run({filesItem("below-file", {home("cache/plain/x")})}, false);
+    EXPECT_EQ(outcome.deletedIDs, QStringList());
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_TRUE(outcome.errors.first().startsWith("~/cache/plain/x: ")) << outcome.errors.first().toStdString();
+}
+
+TEST_F(DeleterTest, ContentsOnlyFolderThatCannotBeListedIsAFailure)
+{
+    writeFile(home("Library/Logs"), 10); // a file where a folder was expected
+    Deleter::Outcome outcome = run({filesItem("logs", {home("Library/Logs")}, Category::logs, true)}, false);
+    EXPECT_EQ(outcome.deletedIDs, QStringList());
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_TRUE(outcome.errors.first().startsWith("~/Library/Logs: "));
+    EXPECT_TRUE(present(home("Library/Logs")));
+
+    if (runningAsRoot())
+        return; // root lists any folder
+    writeFile(home("Attachments/a/f"), 10);
+    ::chmod(QFile::encodeName(home("Attachments")).constData(), 0);
+    outcome = run({filesItem("att", {home("Attachments")}, Category::attachments, true)}, false);
+    ::chmod(QFile::encodeName(home("Attachments")).constData(), 0700);
+    EXPECT_EQ(outcome.deletedIDs, QStringList());
+    EXPECT_EQ(outcome.errors.size(), 1);
+    EXPECT_TRUE(present(home("Attachments/a/f")));
+}
+
+TEST_F(DeleterTest, RefusedUrlFailsTheItemButTheOthersAreRemoved)
+{
+    writeFile(home("Documents/letter.txt"), 10);
+    writeFile(home("cache/x"), 10);
+    const QString project = home("code/app");
+    writeFile(project + "/build/out.o", 10);
+    const Deleter::Outcome outcome =
+        run({filesItem("mixed", {home("Documents"), home("cache/x")}),
+             filesItem("project", {project}), filesItem("build", {project + "/build"})},
+            false, {project});
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"build"}));
+    EXPECT_EQ(outcome.errors, QStringList({"Blocked for safety: ~/Documents", "Blocked for safety: ~/code/app"}));
+    EXPECT_TRUE(present(home("Documents/letter.txt")));
+    EXPECT_FALSE(present(home("cache/x")));
+    EXPECT_TRUE(present(project));
+    EXPECT_FALSE(present(project + "/build"));
+}
+
+TEST_F(DeleterTest, GuardedRemovalRefusesWithTheSafetyText)
+{
+    writeFile(home("Documents/a"), 10);
+    writeFile(home("cache/b"), 10);
+    EXPECT_EQ(Deleter::removeGuarded(home("Documents"), {}, false), std::optional<QString>("Blocked for safety"));
+    EXPECT_EQ(Deleter::removeGuarded(home("cache/../Documents"), {}, true), std::optional<QString>("Blocked for safety"));
+    EXPECT_EQ(Deleter::removeGuarded(home("cache"), {home("cache")}, false), std::optional<QString>("Blocked for safety"));
+    EXPECT_TRUE(present(home("Documents/a")));
+    EXPECT_EQ(Deleter::removeGuarded(home("cache/b"), {}, false), std::nullopt);
+    EXPECT_FALSE(present(home("cache/b")));
+}
+
+TEST_F(DeleterTest, ItalianTexts)
+{
+    L10n::setItalianForTesting(true);
+    writeFile(home("cache/x"), 10);
+    Deleter::Outcome outcome = run({filesItem("x", {home("Documents"), home("cache/x")})}, false);
+    EXPECT_EQ(progress, QStringList({"Elimino: x"}));
+    EXPECT_EQ(outcome.errors, QStringList({"Bloccato per sicurezza: ~/Documents"}));
+    outcome = run({filesItem("y", {home("cache/gone")})}, true);
+    EXPECT_EQ(progress, QStringList({"Sposto nel Cestino: y"}));
+    EXPECT_EQ(Deleter::removeGuarded(home("Documents"), {}, false), std::optional<QString>("Bloccato per sicurezza"));
+}
+
+TEST_F(DeleterTest, ReadOnlyTreeIsRemovedOnTheSecondAttempt)
+{
+    if (runningAsRoot())
+        GTEST_SKIP() << "permissions do not stop root";
+    writeFile(home("cache/tree/a/b/file"), 100);
+    writeFile(home("cache/tree/a/ro-file"), 100);
+    makeDir(home("cache/tree/closed/inner"));
+    ::chmod(QFile::encodeName(home("cache/tree/a/ro-file")).constData(), 0400);
+    ::chmod(QFile::encodeName(home("cache/tree/a/b")).constData(), 0500);
+    ::chmod(QFile::encodeName(home("cache/tree/a")).constData(), 0500);
+    ::chmod(QFile::encodeName(home("cache/tree/closed")).constData(), 0);
+    const Deleter::Outcome outcome = run({filesItem("tree", {home("cache/tree")})}, false);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"tree"}));
+    EXPECT_FALSE(present(home("cache/tree")));
+}
+
+TEST_F(DeleterTest, ImmutableFileIsRemovedOnTheSecondAttempt)
+{
+    writeFile(home("cache/locked/file"), 100);
+    const QByteArray file = QFile::encodeName(home("cache/locked/file"));
+    {
+        const int fd = ::open(file.constData(), O_RDONLY);
+        ASSERT_GE(fd, 0);
+        int flags = 0;
+        const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
+            && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
+        ::close(fd);
+        if (!set)
+            GTEST_SKIP() << "the immutable flag cannot be set here";
+    }
+    // Should the deleter fail, the fixture must still go away afterwards.
+    struct Unlock {
+        QByteArray path;
+        ~Unlock()
+        {
+            const int fd = ::open(path.constData(), O_RDONLY);
+            int flags = 0;
+            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+                flags &= ~FS_IMMUTABLE_FL;
+                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+    } unlock{file};
+    ASSERT_NE(::unlink(file.constData()), 0); // it really is locked
+    const Deleter::Outcome outcome = run({filesItem("locked", {home("cache/locked")})}, false);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"locked"}));
+    EXPECT_FALSE(present(home("cache/locked")));
+}
+
+TEST_F(DeleterTest, PermanentRemovalNeverFollowsLinksInsideTheTree)
+{
+    writeFile(tools("outside/a/keep"), 100);
+    writeFile(home("Documents/keep"), 100);
+    makeSymlink(home("cache/tree/out"), tools("outside"));
+    makeSymlink(home("cache/tree/deep/docs"), home("Documents"));
+    makeSymlink(home("cache/tree/deep/file"), tools("outside/a/keep"));
+    const Deleter::Outcome outcome = run({filesItem("tree", {home("cache/tree")})}, false);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_FALSE(present(home("cache/tree")));
+    EXPECT_TRUE(present(tools("outside/a/keep")));
+    EXPECT_TRUE(present(home("Documents/keep")));
+}
+
+TEST_F(DeleterTest, PermanentRemovalStaysOnTheDeviceOfTheHoldingFolder)
+{
+    // Mounts in a namespace of this test's own process, where that is allowed.
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        GTEST_SKIP() << "no private mounts here";
+    const QStringList mountPoints = {home("cache/tree/mnt"), home("cache/mounted")};
+    struct Unmount {
+        QStringList points;
+        ~Unmount()
+        {
+            for (const QString& point : points)
+                ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
+        }
+    } unmount{mountPoints};
+    for (const QString& point : mountPoints) {
+        makeDir(point);
+        if (::mount("none", QFile::encodeName(point).constData(), "tmpfs", 0, nullptr) != 0)
+            GTEST_SKIP() << "no tmpfs mounts here";
+        writeFile(point + "/keep", 10);
+    }
+    writeFile(home("cache/tree/other"), 10);
+
+    const Deleter::Outcome outcome =
+        run({filesItem("tree", {home("cache/tree")}), filesItem("mounted", {home("cache/mounted")})}, false);
+    EXPECT_EQ(outcome.deletedIDs, QStringList());
+    ASSERT_EQ(outcome.errors.size(), 2);
+    EXPECT_TRUE(outcome.errors.at(0).startsWith("~/cache/tree: "));
+    EXPECT_TRUE(outcome.errors.at(1).startsWith("~/cache/mounted: "));
+    EXPECT_FALSE(present(home("cache/tree/other")));
+    for (const QString& point : mountPoints)
+        EXPECT_TRUE(present(point + "/keep")) << point.toStdString();
+}
+
+TEST_F(DeleterTest, CommandItemsAndTheAdministratorRerun)
+{
+    // The fake administrator program runs what it is given, marked as administrator.
+    writeScript(tools("admin"), "echo \"$@\" >> '" + tools("admin.log").toUtf8() + "'\nexport PULVO_AS_ADMIN=1\nexec \"$@\"\n");
+    Shell::Testing::setAdminProgram(tools("admin"));
+    writeScript(tools("bin/fails"), "echo 'disk on fire' >&2\nexit 1\n");
+    // Needs the administrator: refuses unless marked.
+    const QString needsAdmin = QStringLiteral(
+        "[ \"$PULVO_AS_ADMIN\" = 1 ] && exit 0; echo 'rm: /Library/x: Operation not permitted' >&2; exit 1");
+
+    Deleter::Outcome outcome = run({commandItem("plain", tools("bin/fails"), {})}, false);
+    EXPECT_EQ(progress, QStringList({"plain…"}));
+    EXPECT_EQ(outcome.errors, QStringList({"plain: disk on fire"}));
+    EXPECT_FALSE(QFile::exists(tools("admin.log")));
+
+    outcome = run({commandItem("admin", "/bin/sh", {"-c", needsAdmin})}, false);
+    EXPECT_EQ(progress, QStringList({"admin…", "Administrator password needed…"}));
+    if (Shell::adminSafeExecutable("/bin/sh")) {
+        EXPECT_EQ(outcome.errors, QStringList());
+        EXPECT_EQ(outcome.deletedIDs, QStringList({"admin"}));
+        EXPECT_TRUE(QFile::exists(tools("admin.log")));
+    } else {
+        // Here the rerun is refused (the program's folders are writable by this
+        // user, as they are for root): its answer, not the first run's, is reported.
+        const Shell::Result rerun = Shell::runAsAdmin("/bin/sh", {"-c", needsAdmin}, 10);
+        EXPECT_EQ(outcome.errors, QStringList({"admin: " + rerun.message()}));
+        EXPECT_EQ(outcome.deletedIDs, QStringList());
+    }
+}
+
+TEST_F(DeleterTest, OllamaModelThroughTheToolAndThroughGuardedFiles)
+{
+    const QString root = home(".ollama/models");
+    const QString manifest = root + "/manifests/registry.ollama.ai/library/llama3/8b";
+    const QString digest = QString(64, 'a');
+    const QString blob = root + "/blobs/sha256-" + digest;
+    auto writeStore = [&] {
+        writeText(manifest, "{\"layers\":[{\"digest\":\"sha256:" + digest.toUtf8() + "\"}]}");
+        writeFile(blob, 1000);
+    };
+    CleanItem item;
+    item.id = manifest;
+    item.name = "Ollama › llama3:8b";
+    item.category = Category::aiModels;
+    item.removal = RemovalKind::Ollama{"llama3:8b", root};
+
+    // Deleting permanently: the tool's own command, which here removes the manifest.
+    writeScript(tools("bin/ollama"), "echo \"$@\" >> '" + tools("ollama.log").toUtf8() + "'\nrm -f '"
+                                         + manifest.toUtf8() + "'\n");
+    writeStore();
+    Deleter::Outcome outcome = run({item}, false);
+    EXPECT_EQ(progress, QStringList({"Ollama: removing llama3:8b…"}));
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({manifest}));
+    EXPECT_TRUE(QFile::exists(tools("ollama.log")));
+    EXPECT_TRUE(present(blob)); // left to the tool
+
+    // Moving to the Trash: the tool is not run; the files go to the Trash.
+    QFile::remove(tools("ollama.log"));
+    QFile::remove(blob);
+    writeStore();
+    outcome = run({item}, true);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({manifest}));
+    EXPECT_FALSE(QFile::exists(tools("ollama.log")));
+    EXPECT_FALSE(present(manifest));
+    EXPECT_FALSE(present(blob));
+    EXPECT_EQ(names(Trash::itemsFolder()), QStringList({"8b", "sha256-" + digest}));
+
+    // A store outside the home folder: the guarded removal refuses its files.
+    const QString outsideRoot = tools("models");
+    const QString outsideManifest = outsideRoot + "/manifests/registry.ollama.ai/library/llama3/8b";
+    writeText(outsideManifest, "{\"layers\":[{\"digest\":\"sha256:" + digest.toUtf8() + "\"}]}");
+    item.removal = RemovalKind::Ollama{"llama3:8b", outsideRoot};
+    outcome = run({item}, true);
+    EXPECT_EQ(outcome.deletedIDs, QStringList());
+    EXPECT_EQ(outcome.errors, QStringList({"llama3:8b: Blocked for safety"}));
+    EXPECT_TRUE(present(outsideManifest));
+}
+
+TEST_F(DeleterTest, WorkspaceRecycleEndsOptionsAndChecksTheResult)
+{
+    writeFile(home("cache/-odd"), 10);
+    // A recycler that records its arguments and moves the file away.
+    writeScript(tools("bin/gio"), "echo \"$@\" > '" + tools("gio.log").toUtf8() + "'\n[ \"$1\" = trash ] && [ \"$2\" = -- ] && mv -- \"$3\" '"
+                                      + tools("recycled").toUtf8() + "'\n");
+    EXPECT_TRUE(Deleter::recycleViaWorkspace(home("cache/-odd")));
+    EXPECT_FALSE(present(home("cache/-odd")));
+    QFile log(tools("gio.log"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll(), "trash -- " + QFile::encodeName(home("cache/-odd")) + "\n");
+
+    // Success reported while the item is still there is no success.
+    writeFile(home("cache/stays"), 10);
+    writeScript(tools("bin/gio"), "exit 0\n");
+    EXPECT_FALSE(Deleter::recycleViaWorkspace(home("cache/stays")));
+    QFile::remove(tools("bin/gio"));
+    EXPECT_FALSE(Deleter::recycleViaWorkspace(home("cache/stays")));
+}
+
+TEST_F(DeleterTest, TrashFailureFallsBackToTheWorkspaceThenReportsTheTrashError)
+{
+    // A data folder that cannot exist (below a file): the Trash cannot be made.
+    writeFile(home("blocker"), 1);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home("blocker/share")));
+    writeFile(home("cache/a"), 10);
+    writeFile(home("cache/b"), 10);
+    writeScript(tools("bin/gio"), "[ \"$1\" = trash ] && [ \"$2\" = -- ] && mv -- \"$3\" '" + tools("recycled").toUtf8() + "'\n");
+    Deleter::Outcome outcome = run({filesItem("a", {home("cache/a")})}, true);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_TRUE(present(tools("recycled")));
+
+    QFile::remove(tools("bin/gio"));
+    outcome = run({filesItem("b", {home("cache/b")})}, true);
+    EXPECT_EQ(outcome.errors, QStringList({"~/cache/b: cannot create the Trash folder"}));
+    EXPECT_TRUE(present(home("cache/b")));
+}
+
+TEST_F(DeleterTest, InstallerRefusedByPermanentRemovalIsRecycled)
+{
+    const QString apps = tools("Applications");
+    const QString installer = apps + "/Install macOS Sonoma.app";
+    RemovalSupport::writeBundle(installer, "com.apple.InstallAssistant.Sonoma");
+    // Something the removal cannot take even after widening: a folder this user
+    // cannot write, or, for root, a mount inside the bundle.
+    const QString mountPoint = installer + "/Contents/SharedSupport";
+    struct Unmount {
+        QStringList points;
+        ~Unmount()
+        {
+            for (const QString& point : points)
+                ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
+        }
+    } unmount;
+    if (runningAsRoot()) {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            GTEST_SKIP() << "permissions do not stop root, and no private mounts here";
+        makeDir(mountPoint);
+        if (::mount("none", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, nullptr) != 0)
+            GTEST_SKIP() << "permissions do not stop root, and no tmpfs mounts here";
+        unmount.points = {mountPoint, tools("recycled/Contents/SharedSupport")};
+    }
+    writeScript(tools("bin/gio"), "[ \"$1\" = trash ] && [ \"$2\" = -- ] && chmod u+w \"$(dirname \"$3\")\" && mv -- \"$3\" '"
+                                      + tools("recycled").toUtf8() + "'\n");
+    ::chmod(QFile::encodeName(apps).constData(), runningAsRoot() ? 0700 : 0500);
+    const auto error = Deleter::removeItem(installer, false);
+    ::chmod(QFile::encodeName(apps).constData(), 0700);
+    EXPECT_EQ(error, std::nullopt);
+    EXPECT_TRUE(present(tools("recycled")));
+    EXPECT_FALSE(present(installer));
+}
+
+TEST_F(DeleterTest, MakeWritableWidensOwnerRightsAndLeavesLinks)
+{
+    writeFile(home("f"), 10);
+    makeDir(home("d"));
+    writeFile(tools("target"), 10);
+    makeSymlink(home("l"), tools("target"));
+    ::chmod(QFile::encodeName(home("f")).constData(), 0444);
+    ::chmod(QFile::encodeName(home("d")).constData(), 0555);
+    ::chmod(QFile::encodeName(tools("target")).constData(), 0444);
+    Deleter::makeWritable(home("f"));
+    Deleter::makeWritable(home("d"));
+    Deleter::makeWritable(home("l"));
+    Deleter::makeWritable(home("missing"));
+    EXPECT_EQ(mode(home("f")), 0644);
+    EXPECT_EQ(mode(home("d")), 0755);
+    EXPECT_EQ(mode(tools("target")), 0444);
+}

@@ -1,0 +1,192 @@
+#include "RemovalSupport.h"
+
+#include "model/FS.h"
+#include "platform/Applications.h"
+#include "removal/Deleter.h"
+
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+namespace {
+
+// One tree that every guard case runs against. R is the scratch folder, H the
+// home folder as the process sees it (the real folder, or a link to it).
+class GuardTree {
+public:
+    explicit GuardTree(bool homeThroughLink)
+    {
+        const QString real = dir("real/home");
+        makeDir(real);
+        home = homeThroughLink ? dir("homelink") : real;
+        if (homeThroughLink)
+            makeSymlink(home, real);
+        FS::Testing::setHome(home);
+        FS::Testing::setTempRoots(dir("usertemp"), dir("usercache"), dir("private-tmp"));
+        Applications::setFoldersForTesting({dir("Applications")}, {});
+        qputenv("XDG_DATA_HOME", QFile::encodeName(real + "/.local/share"));
+
+        writeFile(dir("usertemp/entry/f"), 10);
+        writeFile(dir("usercache/entry"), 10);
+        writeFile(dir("private-tmp/x/f"), 10);
+        makeSymlink(dir("tmp"), QStringLiteral("private-tmp"));
+        RemovalSupport::writeBundle(dir("Applications/Install macOS Sonoma.app"),
+                                    QStringLiteral("com.apple.InstallAssistant.Sonoma"));
+        RemovalSupport::writeBundle(dir("Applications/Safari.app"), QStringLiteral("com.apple.Safari"));
+        RemovalSupport::writeBundle(dir("Applications/Install macOS Fake.app"), QStringLiteral("org.example.fake"));
+        writeFile(dir("outside/file"), 10);
+        writeFile(dir("Library/Caches/x"), 10);
+        writeFile(dir("real/home2/file"), 10);
+        writeFile(dir("homelink2/file"), 10);
+
+        for (const char* folder : {"Documents", "Library/Logs", "Library/Caches/app", ".cache", ".pnpm-store",
+                                   ".npm/_cacache", "Foo.app/Contents", "projects/app/build", "work",
+                                   ".local/share/Trash/files", ".local/share/Trash/info", "stuff"})
+            makeDir(real + '/' + QLatin1String(folder));
+        writeFile(real + "/Documents/file.txt", 10);
+        writeFile(real + "/big.dmg", 10);
+        // A link back to the home folder, one out of it, and ones that stay inside.
+        makeSymlink(real + "/self", real);
+        makeSymlink(real + "/stuff/out", dir("outside"));
+        makeSymlink(real + "/stuff/inlink", real + "/.npm");
+        makeSymlink(real + "/stuff/logslink", real + "/Library/Logs");
+        makeSymlink(real + "/work/projlink", QStringLiteral("../projects/app"));
+        makeSymlink(real + "/stuff/dangling", dir("nowhere"));
+    }
+
+    // "H/x" and "R/x" become paths; anything else stays as written.
+    QString resolve(const QString& text) const
+    {
+        if (text == QLatin1String("H"))
+            return home;
+        if (text.startsWith(QLatin1String("H/")))
+            return home + text.mid(1);
+        if (text.startsWith(QLatin1String("R/")))
+            return scratch.path() + text.mid(1);
+        return text;
+    }
+
+    QString dir(const QString& relative) const { return scratch(relative); }
+
+    ScratchDir scratch;
+    QString home;
+};
+
+struct GuardCase {
+    const char* path;
+    bool contentsOnly;
+    const char* projectRoot; // "" for none
+    bool allowed;
+};
+
+// Every rule, in the order the guard applies them, with the cases that tell a
+// faulty rule apart.
+const GuardCase guardCases[] = {
+    // Temporary roots: whole entries inside, never emptying, never the root itself.
+    {"R/usertemp/entry", false, "", true},
+    {"R/usertemp/entry", true, "", false},
+    {"R/usercache/entry", false, "", true},
+    {"R/usertemp", false, "", false},
+    {"R/tmp/x", false, "", true}, // through a link to the temporary root
+    {"R/private-tmp/x", true, "", false},
+    // Installers directly in the application folder.
+    {"R/Applications/Install macOS Sonoma.app", false, "", true},
+    {"R/Applications/Install macOS Sonoma.app", true, "", false},
+    {"R/Applications/Install macOS Sonoma.app/Contents", false, "", false},
+    {"R/Applications/Safari.app", false, "", false},
+    {"R/Applications/Install macOS Fake.app", false, "", false},
+    // Home only; the home folder itself never; a sibling sharing its name's start never.
+    {"H", false, "", false},
+    {"H", true, "", false},
+    {"H/Documents/..", false, "", false},
+    {"R/real/home2/file", false, "", false},
+    {"R/homelink2/file", false, "", false},
+    {"R/outside/file", false, "", false},
+    {"R/Library/Caches/x", false, "", false},
+    {"Documents/file.txt", false, "", false},
+    // No escape through a linked parent; links that stay inside pass.
+    {"H/stuff/out/file", false, "", false},
+    {"H/stuff/out", false, "", true}, // the link itself
+    {"H/stuff/inlink/_cacache", false, "", true},
+    {"H/stuff/dangling", false, "", true},
+    // Project folders, also when named through a link or reached through one.
+    {"H/projects/app", false, "H/projects/app", false},
+    {"H/projects/app", true, "H/projects/app", false},
+    {"H/projects/app/build", false, "H/projects/app", true},
+    {"H/self/projects/app", true, "H/projects/app", false},
+    {"H/projects/app", false, "H/work/projlink", false},
+    {"H/projects/app", false, "H/projects/app/", false},
+    // Contents only: allowed from here on, but never through a link at the path.
+    {"H/Library/Logs", true, "", true},
+    {"H/.local/share/Trash/files", true, "", true},
+    {"H/Documents", true, "", true},
+    {"H/stuff/logslink", true, "", false},
+    {"H/work/projlink", true, "", false},
+    {"H/self", true, "", false},
+    // Protected folders, the platform's Trash among them.
+    {"H/Documents", false, "", false},
+    {"H/Documents/file.txt", false, "", true},
+    {"H/Library", false, "", false},
+    {"H/Library/Logs", false, "", false},
+    {"H/Library/Caches", false, "", false},
+    {"H/Library/Caches/app", false, "", true},
+    {"H/.local/share/Trash", false, "", false},
+    {"H/.local/share/Trash/files", false, "", false},
+    {"H/.Trash", false, "", false},
+    {"H/.ssh", false, "", false},
+    // Protected folders reached through a link to the home folder.
+    {"H/self/Documents", false, "", false},
+    {"H/self/Library/Logs", false, "", false},
+    {"H/self/.local/share/Trash", false, "", false},
+    {"H/self/Library/Logs", true, "", true},
+    {"H/self/Documents/file.txt", false, "", true},
+    // Direct children of the home folder.
+    {"H/.cache", false, "", true},
+    {"H/.pnpm-store", false, "", true},
+    {"H/.npm", false, "", false},
+    {"H/.npm/_cacache", false, "", true},
+    {"H/Foo.app", false, "", true},
+    {"H/big.dmg", false, "", true},
+    {"H/self", false, "", false},
+    {"H/self/.npm", false, "", false},
+    {"H/self/.cache", false, "", true},
+    {"H/self/big.dmg", false, "", true},
+    {"H/stuff", false, "", false},
+};
+
+void runTable(bool homeThroughLink)
+{
+    GuardTree tree(homeThroughLink);
+    for (const GuardCase& c : guardCases) {
+        const QString path = tree.resolve(QString::fromUtf8(c.path));
+        QStringList roots;
+        if (*c.projectRoot)
+            roots.append(tree.resolve(QString::fromUtf8(c.projectRoot)));
+        EXPECT_EQ(Deleter::isAllowed(path, c.contentsOnly, roots), c.allowed)
+            << c.path << (c.contentsOnly ? " (contents only)" : "") << (*c.projectRoot ? " roots " : "")
+            << c.projectRoot;
+    }
+}
+
+}
+
+TEST(Guard, RulesOnRealTree)
+{
+    runTable(false);
+}
+
+TEST(Guard, RulesWithHomeReachedThroughLink)
+{
+    runTable(true);
+}
+
+TEST(Guard, Tables)
+{
+    const QStringList protectedList = Deleter::protectedPaths();
+    ASSERT_EQ(protectedList.size(), 26);
+    EXPECT_EQ(protectedList.first(), "Library");
+    EXPECT_EQ(protectedList.last(), ".gnupg");
+    EXPECT_TRUE(protectedList.contains("Library/Saved Application State"));
+    EXPECT_EQ(Deleter::removableHomeFolders(),
+              QStringList({".cache", ".pnpm-store", ".konan", ".pub-cache", ".node-gyp"}));
+}
