@@ -1,14 +1,18 @@
 #include "FS.h"
 
+#include "TreeWalk.h"
+
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <atomic>
 #include <dirent.h>
-#include <fts.h>
 #include <mutex>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -56,20 +60,6 @@ const Roots& processRoots()
     std::call_once(rootsOnce, computeRoots);
     return roots;
 }
-
-struct HardLinkID {
-    qint32 dev;
-    quint64 ino;
-    bool operator==(const HardLinkID&) const = default;
-};
-
-struct HardLinkHash {
-    size_t operator()(const HardLinkID& id) const noexcept
-    {
-        size_t h = std::hash<quint32>{}(static_cast<quint32>(id.dev));
-        return h ^ (std::hash<quint64>{}(id.ino) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
-    }
-};
 
 }
 
@@ -248,38 +238,56 @@ bool isOwnedByCurrentUser(const QString& path)
 
 Measurement measure(const QStringList& paths)
 {
-    qint64 bytes = 0;
-    qint64 newest = 0;
-    std::unordered_set<HardLinkID, HardLinkHash> seen;
+    std::vector<std::string> roots;
+    roots.reserve(size_t(paths.size()));
     for (const QString& path : paths) {
-        if (path.isEmpty())
-            continue;
-        QByteArray native = QFile::encodeName(path);
-        char* argv[] = {native.data(), nullptr};
-        FTS* fts = ::fts_open(argv, FTS_PHYSICAL | FTS_NOCHDIR | FTS_XDEV, nullptr);
-        if (!fts)
-            continue;
-        while (FTSENT* entry = ::fts_read(fts)) {
-            switch (entry->fts_info) {
-            case FTS_D:
-            case FTS_F:
-            case FTS_SL:
-            case FTS_DEFAULT: break;
-            default: continue;
-            }
-            const struct stat* st = entry->fts_statp;
-            if (!st)
-                continue;
-            newest = std::max<qint64>(newest, st->st_mtim.tv_sec);
-            if (entry->fts_info != FTS_D && st->st_nlink >= 2) {
-                if (!seen.insert({static_cast<qint32>(st->st_dev), static_cast<quint64>(st->st_ino)}).second)
-                    continue;
-            }
-            bytes += qint64(st->st_blocks) * 512;
-        }
-        ::fts_close(fts);
+        if (!path.isEmpty())
+            roots.push_back(QFile::encodeName(path).toStdString());
     }
-    return {bytes, QDateTime::fromSecsSinceEpoch(newest, Qt::UTC)};
+    if (roots.empty())
+        return {0, QDateTime::fromSecsSinceEpoch(0, Qt::UTC)};
+
+    // Every entry whose own status can be read is counted where it is listed,
+    // a root by its own status: files, folders, links as themselves, other
+    // kinds, and a mount point by what is mounted there (it is not entered);
+    // not a folder that closes a cycle. Each thread sums one folder's entries
+    // and then adds them to the call's totals.
+    TreeWalk walk;
+    std::atomic<qint64> bytes{0};
+    std::atomic<qint64> newest{0};
+    const auto add = [&](qint64 folderBytes, qint64 folderNewest) {
+        bytes.fetch_add(folderBytes, std::memory_order_relaxed);
+        qint64 seen = newest.load(std::memory_order_relaxed);
+        while (folderNewest > seen && !newest.compare_exchange_weak(seen, folderNewest, std::memory_order_relaxed)) {
+        }
+    };
+    const auto count = [&](const struct stat& st, qint64& folderBytes, qint64& folderNewest) {
+        // The date moves before the hard-link test: a second link still dates the tree.
+        folderNewest = std::max<qint64>(folderNewest, st.st_mtim.tv_sec);
+        if (!S_ISDIR(st.st_mode) && st.st_nlink >= 2 && !walk.firstSighting(st))
+            return;
+        folderBytes += qint64(st.st_blocks) * 512;
+    };
+    walk.onRoot = [&](const TreeWalk::Root& root) {
+        if (root.status) {
+            qint64 rootBytes = 0;
+            qint64 rootNewest = 0;
+            count(*root.status, rootBytes, rootNewest);
+            add(rootBytes, rootNewest);
+        }
+        return true;
+    };
+    walk.onFolder = [&](TreeWalk::Folder& folder) {
+        qint64 folderBytes = 0;
+        qint64 folderNewest = 0;
+        for (const TreeWalk::Entry& entry : folder.entries()) {
+            if (entry.status && !entry.closesCycle)
+                count(*entry.status, folderBytes, folderNewest);
+        }
+        add(folderBytes, folderNewest);
+    };
+    walk.run(roots);
+    return {bytes.load(), QDateTime::fromSecsSinceEpoch(newest.load(), Qt::UTC)};
 }
 
 qint64 totalSize(const QStringList& paths)

@@ -1,0 +1,741 @@
+#include "TreeWalk.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <iterator>
+#include <mutex>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <thread>
+#include <unistd.h>
+#include <unordered_set>
+#include <utility>
+
+// Nodes are shared by the tasks of their subfolders and by the nodes below
+// them (for paths, positions and the cycle test). They are counted by hand:
+// releasing a deep chain goes up the chain in a loop, not by recursion, which
+// could exhaust the stack.
+struct TreeWalk::Node {
+    Node* parent = nullptr; // holds one reference
+    std::atomic<int> references{1};
+    // The root's path as given for a root, else the name in the parent: deep
+    // trees would otherwise hold a full path per level.
+    std::string name;
+    struct stat status {};
+    std::uint32_t index = 0; // in the parent's listing; the root's index for a root
+    std::uint32_t rootIndex = 0;
+    int depth = 0;
+    // The folder stays open while its subfolders wait to be opened relative to
+    // it; the last of them to be opened closes it.
+    int fd = -1;
+    std::atomic<std::uint32_t> unopened{0};
+
+    ~Node();
+    void closeFolder();
+    std::string path() const;
+};
+
+namespace {
+
+void release(TreeWalk::Node* node)
+{
+    while (node && node->references.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        TreeWalk::Node* up = node->parent;
+        delete node;
+        node = up;
+    }
+}
+
+// One counted reference to a node.
+class NodeRef {
+public:
+    NodeRef() = default;
+    static NodeRef adopt(TreeWalk::Node* node)
+    {
+        NodeRef ref;
+        ref.node = node;
+        return ref;
+    }
+    NodeRef(const NodeRef& other)
+        : node(other.node)
+    {
+        if (node)
+            node->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    NodeRef(NodeRef&& other) noexcept
+        : node(std::exchange(other.node, nullptr))
+    {
+    }
+    NodeRef& operator=(NodeRef other) noexcept
+    {
+        std::swap(node, other.node);
+        return *this;
+    }
+    ~NodeRef() { release(node); }
+
+    TreeWalk::Node* get() const { return node; }
+    TreeWalk::Node* operator->() const { return node; }
+    TreeWalk::Node* take() { return std::exchange(node, nullptr); }
+
+private:
+    TreeWalk::Node* node = nullptr;
+};
+
+constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+struct EntryJob;
+
+// A subfolder waiting to be opened and listed, or a share of a large folder's
+// entries to read (job set).
+struct Task {
+    NodeRef parent;
+    std::string name;
+    struct stat status; // as listed; checked again when the folder is opened by path
+    std::uint32_t index = 0;
+    std::shared_ptr<EntryJob> job;
+};
+
+std::string joined(std::string_view base, std::string_view name)
+{
+    std::string path;
+    path.reserve(base.size() + name.size() + 1);
+    path.append(base);
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
+    path.append(name);
+    return path;
+}
+
+int processorCount()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) {
+        const int count = CPU_COUNT(&set);
+        if (count > 0)
+            return count;
+    }
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+int defaultOpenFolderBudget()
+{
+    // Open folders waiting for their subfolders share the process's descriptors
+    // with everything else: take at most a quarter of them.
+    struct rlimit limit {};
+    rlim_t soft = 1024;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        soft = limit.rlim_cur;
+    return int(std::clamp<rlim_t>(soft / 4, 16, 4096));
+}
+
+// The pool shared by every walk of the process. It is never destroyed: its
+// threads sleep until the process ends.
+class Scheduler {
+public:
+    static Scheduler& instance()
+    {
+        static Scheduler* scheduler = new Scheduler();
+        return *scheduler;
+    }
+
+    const int size = processorCount();
+    std::mutex mutex;
+    std::condition_variable work;
+    std::deque<TreeWalk::State*> ready; // walks with queued folders, served in turn
+    std::atomic<int> idle{0}; // written under the mutex
+    std::atomic<int> openFolders{0};
+    std::atomic<int> budget{defaultOpenFolderBudget()};
+
+    void start()
+    {
+        std::call_once(started, [this] {
+            for (int i = 0; i < size; ++i) {
+                std::thread thread([this] { loop(); });
+                ::pthread_setname_np(thread.native_handle(), "pulvo-walk");
+                thread.detach();
+            }
+        });
+    }
+
+private:
+    std::once_flag started;
+    void loop();
+};
+
+struct LinkID {
+    std::int32_t dev;
+    std::uint64_t ino;
+    bool operator==(const LinkID&) const = default;
+};
+
+struct LinkHash {
+    std::size_t operator()(const LinkID& id) const noexcept
+    {
+        std::size_t h = std::hash<std::uint32_t>{}(static_cast<std::uint32_t>(id.dev));
+        return h ^ (std::hash<std::uint64_t>{}(id.ino) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    }
+};
+
+// Per-thread listing buffers, reused from folder to folder. A stack, because a
+// visitor may start a nested walk whose folders this thread then lists while
+// the outer folder's buffers are still in use.
+struct Buffers {
+    std::vector<char> listing;
+    std::string names;
+    std::vector<std::uint32_t> offsets;
+    std::vector<unsigned char> types;
+    std::vector<struct stat> stats;
+    std::vector<TreeWalk::Entry> entries;
+    std::vector<char> skipped;
+};
+
+thread_local std::vector<std::unique_ptr<Buffers>> bufferStack;
+thread_local std::size_t buffersInUse = 0;
+
+class BufferLease {
+public:
+    BufferLease()
+    {
+        if (buffersInUse == bufferStack.size())
+            bufferStack.push_back(std::make_unique<Buffers>());
+        buffers = bufferStack[buffersInUse++].get();
+    }
+    ~BufferLease()
+    {
+        --buffersInUse;
+        // Do not keep the memory of one huge folder for the life of the thread.
+        if (buffers->stats.capacity() > 65536)
+            *buffers = Buffers();
+    }
+    BufferLease(const BufferLease&) = delete;
+    BufferLease& operator=(const BufferLease&) = delete;
+    Buffers* buffers;
+};
+
+// The entries of one listed folder, their status read on request.
+struct Listing {
+    int fd = -1;
+    Buffers* buffers = nullptr;
+    const TreeWalk::Node* node = nullptr;
+    bool statAll = true;
+    std::size_t count = 0;
+
+    void read(std::size_t from, std::size_t to) const;
+};
+
+// A folder with many thousands of entries would keep one thread reading their
+// status long after the others have run out of work: its entries are read in
+// slices by every thread that comes by, the folder's own thread included.
+struct EntryJob {
+    static constexpr std::size_t slice = 256;
+    Listing listing;
+    std::atomic<std::size_t> next{0};
+    std::atomic<int> active{0};
+
+    void work()
+    {
+        active.fetch_add(1);
+        for (;;) {
+            const std::size_t from = next.fetch_add(slice);
+            if (from >= listing.count)
+                break;
+            listing.read(from, std::min(from + slice, listing.count));
+        }
+        active.fetch_sub(1);
+    }
+};
+
+}
+
+struct TreeWalk::State {
+    TreeWalk* walk = nullptr;
+    // Guarded by the scheduler's mutex (the atomics are written under it and
+    // may be read without it).
+    std::vector<Task> queue;         // folders shared with other threads
+    std::atomic<std::size_t> queued{0}; // queue.size()
+    bool listed = false;             // in Scheduler::ready
+    std::size_t pending = 0;         // queued folders plus threads working on the walk
+    std::atomic<bool> callerWaiting{false};
+    std::condition_variable changed;
+
+    std::vector<dev_t> rootDevices;
+    std::atomic<std::uint64_t> folders{0};
+    std::atomic<std::uint64_t> unreadable{0};
+    std::atomic<std::uint64_t> entries{0};
+
+    static constexpr std::size_t shardCount = 16;
+    struct Shard {
+        std::mutex mutex;
+        std::unordered_set<LinkID, LinkHash> ids;
+    };
+    std::array<Shard, shardCount> links;
+
+    void visit(const NodeRef& node, int fd, std::vector<Task>& children);
+    void runChain(Task task);
+    bool hungry() const;
+    void push(std::vector<Task>& tasks);
+    Task popOwn();
+    void finishOne();
+};
+
+TreeWalk::Node::~Node()
+{
+    closeFolder();
+}
+
+std::string TreeWalk::Node::path() const
+{
+    std::vector<const Node*> chain;
+    for (const Node* node = this; node; node = node->parent)
+        chain.push_back(node);
+    std::string result = chain.back()->name;
+    for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it) {
+        if (result.empty() || result.back() != '/')
+            result.push_back('/');
+        result.append((*it)->name);
+    }
+    return result;
+}
+
+void TreeWalk::Node::closeFolder()
+{
+    if (fd >= 0) {
+        ::close(fd);
+        fd = -1;
+        Scheduler::instance().openFolders.fetch_sub(1, std::memory_order_relaxed);
+    }
+}
+
+namespace {
+
+bool closesCycle(const TreeWalk::Node* node, const struct stat& status)
+{
+    for (; node; node = node->parent) {
+        if (node->status.st_dev == status.st_dev && node->status.st_ino == status.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// Opens a queued subfolder: relative to its still open parent, else by path,
+// and then only when it is still the folder that was listed.
+int openTask(const Task& task)
+{
+    TreeWalk::Node& parent = *task.parent.get();
+    int fd;
+    if (parent.fd >= 0) {
+        fd = ::openat(parent.fd, task.name.c_str(), folderOpenFlags);
+    } else {
+        fd = ::open(joined(parent.path(), task.name).c_str(), folderOpenFlags);
+        struct stat opened {};
+        if (fd >= 0
+            && (::fstat(fd, &opened) != 0 || opened.st_dev != task.status.st_dev
+                || opened.st_ino != task.status.st_ino)) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    if (parent.unopened.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        parent.closeFolder();
+    return fd;
+}
+
+void addName(Buffers& b, const char* name, unsigned char type)
+{
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+        return;
+    b.offsets.push_back(std::uint32_t(b.names.size()));
+    b.names.append(name, std::strlen(name) + 1);
+    b.types.push_back(type);
+}
+
+// Reads the names and listed kinds of an open folder into the buffers. False
+// when nothing could be read at all.
+bool readListing(int fd, Buffers& b)
+{
+    b.names.clear();
+    b.offsets.clear();
+    b.types.clear();
+#if defined(__linux__)
+    // Straight from the kernel: a directory stream would cost two more system
+    // calls per folder to set up.
+    b.listing.resize(32768);
+    for (bool first = true;; first = false) {
+        const ssize_t got = ::getdents64(fd, b.listing.data(), b.listing.size());
+        if (got <= 0)
+            return got == 0 || !first;
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(b.listing.data() + at);
+            addName(b, entry->d_name, entry->d_type);
+            at += entry->d_reclen;
+        }
+    }
+#else
+    const int copy = ::dup(fd);
+    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
+    if (!dir) {
+        if (copy >= 0)
+            ::close(copy);
+        return false;
+    }
+    while (const dirent* entry = ::readdir(dir))
+        addName(b, entry->d_name, entry->d_type);
+    ::closedir(dir);
+    return true;
+#endif
+}
+
+}
+
+void Listing::read(std::size_t from, std::size_t to) const
+{
+    Buffers& b = *buffers;
+    for (std::size_t i = from; i < to; ++i) {
+        const char* name = b.names.data() + b.offsets[i];
+        const std::size_t end = i + 1 < count ? b.offsets[i + 1] : b.names.size();
+        TreeWalk::Entry& e = b.entries[i];
+        e.name = std::string_view(name, end - b.offsets[i] - 1);
+        e.type = b.types[i];
+        e.status = nullptr;
+        e.closesCycle = false;
+        if (!statAll && e.type != DT_DIR && e.type != DT_UNKNOWN)
+            continue;
+        struct stat& st = b.stats[i];
+        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        e.status = &st;
+        e.type = IFTODT(st.st_mode);
+        if (S_ISDIR(st.st_mode))
+            e.closesCycle = closesCycle(node, st);
+    }
+}
+
+void TreeWalk::State::visit(const NodeRef& node, int fd, std::vector<Task>& children)
+{
+    BufferLease lease;
+    Buffers& b = *lease.buffers;
+    if (fd >= 0 && !readListing(fd, b)) {
+        ::close(fd);
+        fd = -1;
+    }
+
+    std::size_t count = 0;
+    if (fd >= 0) {
+        count = b.offsets.size();
+        b.stats.resize(count);
+        b.entries.resize(count);
+        b.skipped.assign(count, 0);
+        const Listing listing{fd, &b, node.get(), walk->statEntries, count};
+        const std::size_t helpers = std::min<std::size_t>(std::size_t(Scheduler::instance().size), count / EntryJob::slice);
+        if (count >= 8 * EntryJob::slice && helpers > 0) {
+            auto job = std::make_shared<EntryJob>();
+            job->listing = listing;
+            std::vector<Task> shares(helpers);
+            for (Task& share : shares)
+                share.job = job;
+            push(shares);
+            job->work();
+            // Threads that came later find nothing left and touch no buffer;
+            // wait only for those still reading a slice.
+            while (job->active.load() > 0)
+                std::this_thread::yield();
+        } else {
+            listing.read(0, count);
+        }
+    } else {
+        b.entries.clear();
+        b.skipped.clear();
+    }
+
+    Folder folder;
+    folder.node_ = node.get();
+    folder.entries_ = std::span<Entry>(b.entries.data(), count);
+    folder.skipped_ = &b.skipped;
+    folder.fd_ = fd;
+    folder.ordinal_ = folders.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (fd < 0)
+        unreadable.fetch_add(1, std::memory_order_relaxed);
+    entries.fetch_add(count, std::memory_order_relaxed);
+    if (walk->onFolder)
+        walk->onFolder(folder);
+    if (walk->progressEvery && walk->onProgress && folder.ordinal_ % walk->progressEvery == 0)
+        walk->onProgress(folder.ordinal_, folder.path());
+    if (fd < 0)
+        return;
+
+    const dev_t device = rootDevices[node->rootIndex];
+    const std::size_t first = children.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Entry& e = b.entries[i];
+        if (b.skipped[i] || !e.status || !S_ISDIR(e.status->st_mode) || e.closesCycle || e.status->st_dev != device)
+            continue;
+        children.push_back(Task{node, std::string(e.name), *e.status, std::uint32_t(i), nullptr});
+    }
+    const std::size_t added = children.size() - first;
+    if (added == 0) {
+        ::close(fd);
+        return;
+    }
+    node->unopened.store(std::uint32_t(added), std::memory_order_relaxed);
+    Scheduler& scheduler = Scheduler::instance();
+    if (scheduler.openFolders.fetch_add(1, std::memory_order_relaxed) < scheduler.budget.load(std::memory_order_relaxed)) {
+        node->fd = fd;
+    } else {
+        scheduler.openFolders.fetch_sub(1, std::memory_order_relaxed);
+        ::close(fd);
+    }
+}
+
+// Works on one folder and then, depth first, on the folders below it. Other
+// threads get part of this work only when they run out of their own: a shared
+// queue fed with every subfolder would make all threads fight for its lock.
+void TreeWalk::State::runChain(Task task)
+{
+    if (task.job) {
+        task.job->work();
+        return;
+    }
+    std::vector<Task> local;
+    for (;;) {
+        const int fd = openTask(task);
+        NodeRef node = NodeRef::adopt(new Node());
+        node->parent = task.parent.take();
+        node->name = std::move(task.name);
+        node->status = task.status;
+        node->index = task.index;
+        node->rootIndex = node->parent->rootIndex;
+        node->depth = node->parent->depth + 1;
+        visit(node, fd, local);
+        if (local.empty())
+            return;
+        if (local.size() > 1 && hungry()) {
+            // The oldest half: the folders nearest the top, with the most below them.
+            const auto half = local.begin() + std::ptrdiff_t(local.size() / 2);
+            std::vector<Task> shared(std::make_move_iterator(local.begin()), std::make_move_iterator(half));
+            local.erase(local.begin(), half);
+            push(shared);
+        }
+        task = std::move(local.back());
+        local.pop_back();
+    }
+}
+
+// A thread could take part in this walk but has nothing to do.
+bool TreeWalk::State::hungry() const
+{
+    return queued.load(std::memory_order_relaxed) == 0
+        && (Scheduler::instance().idle.load(std::memory_order_relaxed) > 0
+            || callerWaiting.load(std::memory_order_relaxed));
+}
+
+// Called only by a thread that takes part in the walk, so the state outlives it.
+void TreeWalk::State::push(std::vector<Task>& tasks)
+{
+    Scheduler& scheduler = Scheduler::instance();
+    scheduler.start();
+    std::size_t wake = 0;
+    bool wakeCaller = false;
+    {
+        std::lock_guard lock(scheduler.mutex);
+        for (Task& task : tasks)
+            queue.push_back(std::move(task));
+        queued.store(queue.size(), std::memory_order_relaxed);
+        pending += tasks.size();
+        if (!listed) {
+            listed = true;
+            scheduler.ready.push_back(this);
+        }
+        wake = std::min<std::size_t>(tasks.size(), std::size_t(scheduler.idle.load(std::memory_order_relaxed)));
+        wakeCaller = callerWaiting.load(std::memory_order_relaxed);
+    }
+    for (std::size_t i = 0; i < wake; ++i)
+        scheduler.work.notify_one();
+    if (wakeCaller)
+        changed.notify_one();
+}
+
+// With the scheduler's mutex held.
+Task TreeWalk::State::popOwn()
+{
+    Task task = std::move(queue.back());
+    queue.pop_back();
+    queued.store(queue.size(), std::memory_order_relaxed);
+    if (queue.empty() && listed) {
+        listed = false;
+        auto& ready = Scheduler::instance().ready;
+        ready.erase(std::find(ready.begin(), ready.end(), this));
+    }
+    return task;
+}
+
+// With the scheduler's mutex held. The walk's caller may destroy this state as
+// soon as the mutex is released after pending reached zero.
+void TreeWalk::State::finishOne()
+{
+    if (--pending == 0 && callerWaiting.load(std::memory_order_relaxed))
+        changed.notify_one();
+}
+
+void Scheduler::loop()
+{
+    std::unique_lock lock(mutex);
+    for (;;) {
+        while (ready.empty()) {
+            idle.fetch_add(1, std::memory_order_relaxed);
+            work.wait(lock);
+            idle.fetch_sub(1, std::memory_order_relaxed);
+        }
+        TreeWalk::State* state = ready.front();
+        ready.pop_front();
+        Task task = std::move(state->queue.back());
+        state->queue.pop_back();
+        state->queued.store(state->queue.size(), std::memory_order_relaxed);
+        if (state->queue.empty())
+            state->listed = false;
+        else
+            ready.push_back(state);
+        lock.unlock();
+        state->runChain(std::move(task));
+        lock.lock();
+        state->finishOne();
+    }
+}
+
+TreeWalk::TreeWalk()
+    : d(std::make_unique<State>())
+{
+    d->walk = this;
+}
+
+TreeWalk::~TreeWalk() = default;
+
+void TreeWalk::run(const std::vector<std::string>& roots)
+{
+    State& s = *d;
+    s.rootDevices.assign(roots.size(), 0);
+    std::vector<Task> children;
+    for (std::size_t i = 0; i < roots.size(); ++i) {
+        const std::string& path = roots[i];
+        struct stat status {};
+        const bool found = !path.empty() && ::lstat(path.c_str(), &status) == 0;
+        const bool enter = onRoot ? onRoot(Root{i, path, found ? &status : nullptr}) : true;
+        if (!found || !enter || !S_ISDIR(status.st_mode))
+            continue;
+        s.rootDevices[i] = status.st_dev;
+        NodeRef node = NodeRef::adopt(new Node());
+        node->name = path;
+        node->status = status;
+        node->index = std::uint32_t(i);
+        node->rootIndex = std::uint32_t(i);
+        int fd = ::open(path.c_str(), folderOpenFlags);
+        struct stat opened {};
+        if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)) {
+            ::close(fd);
+            fd = -1;
+        }
+        children.clear();
+        s.visit(node, fd, children);
+        if (!children.empty())
+            s.push(children);
+    }
+
+    Scheduler& scheduler = Scheduler::instance();
+    std::unique_lock lock(scheduler.mutex);
+    while (s.pending > 0) {
+        if (!s.queue.empty()) {
+            Task task = s.popOwn();
+            lock.unlock();
+            s.runChain(std::move(task));
+            lock.lock();
+            s.finishOne();
+        } else {
+            s.callerWaiting.store(true, std::memory_order_relaxed);
+            s.changed.wait(lock);
+            s.callerWaiting.store(false, std::memory_order_relaxed);
+        }
+    }
+}
+
+bool TreeWalk::firstSighting(const struct stat& status)
+{
+    const LinkID id{static_cast<std::int32_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    State::Shard& shard = d->links[LinkHash{}(id) % State::shardCount];
+    std::lock_guard lock(shard.mutex);
+    return shard.ids.insert(id).second;
+}
+
+TreeWalk::Counters TreeWalk::counters() const
+{
+    return {d->folders.load(), d->unreadable.load(), d->entries.load()};
+}
+
+int TreeWalk::poolSize()
+{
+    return Scheduler::instance().size;
+}
+
+std::string_view TreeWalk::Folder::path() const
+{
+    if (path_.empty())
+        path_ = node_->path();
+    return path_;
+}
+
+std::string TreeWalk::Folder::entryPath(std::size_t index) const
+{
+    return joined(path(), entries_[index].name);
+}
+
+std::size_t TreeWalk::Folder::rootIndex() const
+{
+    return node_->rootIndex;
+}
+
+int TreeWalk::Folder::depth() const
+{
+    return node_->depth;
+}
+
+const struct stat& TreeWalk::Folder::status() const
+{
+    return node_->status;
+}
+
+TreeWalk::Position TreeWalk::Folder::position() const
+{
+    Position position(std::size_t(node_->depth) + 1);
+    std::size_t level = position.size();
+    for (const Node* node = node_; node; node = node->parent)
+        position[--level] = node->index;
+    return position;
+}
+
+TreeWalk::Position TreeWalk::Folder::position(std::size_t entryIndex) const
+{
+    Position result = position();
+    result.push_back(std::uint32_t(entryIndex));
+    return result;
+}
+
+void TreeWalk::Folder::skip(std::size_t entryIndex)
+{
+    if (entryIndex < skipped_->size())
+        (*skipped_)[entryIndex] = 1;
+}
+
+void TreeWalk::Folder::skipAll()
+{
+    std::fill(skipped_->begin(), skipped_->end(), 1);
+}
+
+void TreeWalk::setOpenFolderBudgetForTesting(int budget)
+{
+    Scheduler::instance().budget = budget < 0 ? defaultOpenFolderBudget() : budget;
+}

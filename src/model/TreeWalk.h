@@ -1,0 +1,178 @@
+#pragma once
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A parallel, read-only walk over folder trees. Every part of the scan that
+// walks a tree uses it: measuring (FS::measure), the temporary-files probe, the
+// project and large-file walks, and the disk map's entry measuring.
+//
+// Rules every walk keeps, whatever its visitor does:
+// - Symbolic links are never followed. Roots and entries are read with lstat
+//   semantics and folders are opened with O_NOFOLLOW, so a link is only ever an
+//   entry of its folder.
+// - A walk never leaves the device its root lies on. A folder of another device
+//   (a mount point) is listed as an entry of its parent, with the status of what
+//   is mounted there, and is not entered.
+// - A folder whose device and inode are those of the folder being listed or of
+//   one of its ancestors (only bind mounts can make such a cycle) is flagged
+//   `closesCycle` and is not entered.
+// - A folder that cannot be opened or listed (no permission, gone since its
+//   parent was listed) is visited once with `readable()` false and no entries.
+//   Errors never stop a walk and are never reported otherwise.
+//
+// Threads. All walks of the process share one pool of threads, sized to the
+// processors the process may run on; concurrent walks do not add threads. `run`
+// blocks its caller, which meanwhile lists folders of its own walk. So a walk
+// started from a visitor (a package found by the large-file walk measured with
+// FS::measure, say) always progresses even while every pool thread is busy, and
+// nested walks cannot deadlock. The entries of a folder with thousands of them
+// have their status read by several threads at once.
+//
+// Visitors are called from several threads at once, for different folders of
+// the same walk: they must be thread-safe and must not throw. A folder is
+// visited before any folder below it, but folders of different branches are
+// visited in no fixed order. To report results in a deterministic order, tag
+// them with a `Position` and sort: positions order like a sequential depth-first
+// walk that follows every folder's listing order (a folder before its contents).
+//
+// Typical use:
+//     TreeWalk walk;
+//     std::atomic<std::int64_t> files{0};
+//     walk.onFolder = [&](TreeWalk::Folder& folder) {
+//         std::int64_t n = 0;
+//         for (const TreeWalk::Entry& entry : folder.entries())
+//             n += entry.type == DT_REG;
+//         files += n;
+//     };
+//     walk.run({"/some/folder"});
+class TreeWalk {
+public:
+    // Lexicographic order of positions is the order of a sequential pre-order
+    // walk: the root's index among the roots, then, for each level, the index of
+    // the entry in its folder's listing.
+    using Position = std::vector<std::uint32_t>;
+
+    // One entry of a folder's listing ("." and ".." left out).
+    struct Entry {
+        std::string_view name;
+        // DT_REG, DT_DIR, DT_LNK, ...: from the entry's status when it was read,
+        // else from the listing (DT_UNKNOWN when the file system does not tell).
+        unsigned char type = DT_UNKNOWN;
+        // The entry's own status (fstatat with AT_SYMLINK_NOFOLLOW). Null when it
+        // was not asked for (statEntries false: then only folders and untyped
+        // entries are read) or could not be read (gone, no permission).
+        const struct stat* status = nullptr;
+        // A folder that is the listed folder itself or one of its ancestors.
+        bool closesCycle = false;
+    };
+
+    // The status of a root, given to onRoot before anything under it is read. A
+    // root's own entry is in no listing: this is where a walk sees it.
+    struct Root {
+        std::size_t index = 0;           // among the roots passed to run
+        std::string_view path;
+        const struct stat* status = nullptr; // lstat of the path; null when it cannot be read (missing)
+    };
+
+    struct Node; // one folder of a running walk (internal)
+
+    // One folder being visited; valid only during the onFolder call. Its listing
+    // holds every entry, hidden ones included: filtering is the visitor's.
+    class Folder {
+    public:
+        std::string_view path() const; // the root's path as given, then "/" and names
+        std::string entryPath(std::size_t index) const;
+        std::size_t rootIndex() const;
+        int depth() const; // 0 for a root
+        // The folder's own status as listed in its parent (a root's: lstat).
+        const struct stat& status() const;
+        bool readable() const { return fd_ >= 0; }
+        std::span<const Entry> entries() const { return entries_; }
+        // The open folder, for *at calls relative to it during the visit
+        // (faccessat of a marker file, openat of a small file). -1 when unreadable.
+        int fd() const { return fd_; }
+        Position position() const;
+        Position position(std::size_t entryIndex) const;
+        // 1 for the first folder the walk visits, 2 for the second, ...; the count
+        // of folders visited so far, readable or not, across all threads.
+        std::uint64_t ordinal() const { return ordinal_; }
+
+        // Descend decisions. By default every entry that is a folder of the root's
+        // device, read without error and not closing a cycle is entered.
+        void skip(std::size_t entryIndex);
+        void skipAll();
+
+    private:
+        friend class TreeWalk;
+        Folder() = default;
+        const Node* node_ = nullptr;
+        std::span<Entry> entries_;
+        std::vector<char>* skipped_ = nullptr;
+        int fd_ = -1;
+        std::uint64_t ordinal_ = 0;
+        mutable std::string path_; // built on first request
+    };
+
+    struct Counters {
+        std::uint64_t folders = 0;    // visited, readable or not
+        std::uint64_t unreadable = 0; // visited but not listed
+        std::uint64_t entries = 0;    // listed entries
+    };
+
+    TreeWalk();
+    ~TreeWalk();
+    TreeWalk(const TreeWalk&) = delete;
+    TreeWalk& operator=(const TreeWalk&) = delete;
+
+    // Read every entry's status while listing (the default). A walk that only
+    // needs names and kinds turns it off and saves one system call per entry.
+    bool statEntries = true;
+
+    // Called once per root, in order, on the thread that calls run. Return false
+    // to leave a folder root unentered. Not called concurrently with itself, but
+    // folders of earlier roots may be visited meanwhile.
+    std::function<bool(const Root&)> onRoot;
+    // Called once per folder entered (the roots that are folders included),
+    // before its subfolders are opened, concurrently from the pool and from the
+    // caller. It may start walks of its own (they share the pool).
+    std::function<void(Folder&)> onFolder;
+    // Called after every progressEvery-th folder visit (not when 0), with the
+    // folder's ordinal and path, from the thread that visited it.
+    std::uint64_t progressEvery = 0;
+    std::function<void(std::uint64_t ordinal, std::string_view path)> onProgress;
+
+    // Walks the roots (native paths) and returns when every folder under them has
+    // been visited. One run per TreeWalk.
+    void run(const std::vector<std::string>& roots);
+
+    // Hard links: true the first time a file's (device, inode) is offered during
+    // this walk, false afterwards. Safe from any thread.
+    bool firstSighting(const struct stat& status);
+
+    Counters counters() const;
+
+    // The number of threads of the shared pool.
+    static int poolSize();
+
+    // Caps how many folders stay open waiting for their subfolders to be opened
+    // from them (process-wide); beyond it subfolders are opened by path and
+    // checked against their listed status. Negative restores the default, a
+    // quarter of the descriptor limit.
+    static void setOpenFolderBudgetForTesting(int budget);
+
+    struct State; // a running walk's shared state (internal)
+
+private:
+    std::unique_ptr<State> d;
+};

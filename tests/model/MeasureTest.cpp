@@ -1,0 +1,239 @@
+// FS::measure's counting rules, checked against explicit figures and against a
+// sequential file-tree walk (fts with FTS_PHYSICAL | FTS_NOCHDIR | FTS_XDEV)
+// that counts the way the rules are written.
+#include "fixtures/TestSupport.h"
+#include "model/FS.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <fts.h>
+#include <gtest/gtest.h>
+#include <set>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+
+using namespace TestSupport;
+
+namespace {
+
+FS::Measurement ftsMeasure(const QStringList& paths)
+{
+    qint64 bytes = 0;
+    qint64 newest = 0;
+    std::set<std::pair<qint32, quint64>> seen;
+    for (const QString& path : paths) {
+        if (path.isEmpty())
+            continue;
+        QByteArray native = QFile::encodeName(path);
+        char* argv[] = {native.data(), nullptr};
+        FTS* fts = ::fts_open(argv, FTS_PHYSICAL | FTS_NOCHDIR | FTS_XDEV, nullptr);
+        if (!fts)
+            continue;
+        while (FTSENT* entry = ::fts_read(fts)) {
+            const int info = entry->fts_info;
+            if ((info != FTS_D && info != FTS_F && info != FTS_SL && info != FTS_DEFAULT) || !entry->fts_statp)
+                continue;
+            const struct stat* st = entry->fts_statp;
+            newest = std::max<qint64>(newest, st->st_mtim.tv_sec);
+            if (info != FTS_D && st->st_nlink >= 2
+                && !seen.insert({static_cast<qint32>(st->st_dev), static_cast<quint64>(st->st_ino)}).second)
+                continue;
+            bytes += qint64(st->st_blocks) * 512;
+        }
+        ::fts_close(fts);
+    }
+    return {bytes, QDateTime::fromSecsSinceEpoch(newest, Qt::UTC)};
+}
+
+struct stat lstatOf(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
+qint64 allocated(const QString& path)
+{
+    return qint64(lstatOf(path).st_blocks) * 512;
+}
+
+void hardLink(const QString& existing, const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_EQ(::link(QFile::encodeName(existing).constData(), QFile::encodeName(path).constData()), 0);
+}
+
+void expectSame(const FS::Measurement& ours, const FS::Measurement& reference, const QStringList& paths)
+{
+    EXPECT_EQ(ours.bytes, reference.bytes) << paths.join(' ').toStdString();
+    EXPECT_EQ(ours.newest, reference.newest) << paths.join(' ').toStdString();
+}
+
+const QDateTime epoch = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
+
+}
+
+TEST(Measure, CountsLikeTheFileTreeWalk)
+{
+    ScratchDir dir;
+    const QString root = dir(QStringLiteral("root"));
+    writeFile(root + "/small.txt", 1, daysAgo(400));
+    writeFile(root + "/medium.bin", 5000, daysAgo(3));
+    writeFile(root + "/big.bin", 1000000, daysAgo(10));
+    makeDir(root + "/empty", daysAgo(20));
+    writeFile(root + "/nested/a/b/c/file.bin", 70000, daysAgo(1));
+    writeFile(dir(QStringLiteral("outside/large.bin")), 3000000);
+    makeSymlink(root + "/links/to-file", root + "/big.bin");
+    makeSymlink(root + "/links/to-outside", dir(QStringLiteral("outside")));
+    makeSymlink(root + "/links/dangling", dir(QStringLiteral("missing")));
+    writeFile(root + "/hard/one.bin", 200000);
+    hardLink(root + "/hard/one.bin", root + "/hard/two.bin");
+    hardLink(root + "/hard/one.bin", root + "/other/three.bin");
+    hardLink(root + "/hard/one.bin", dir(QStringLiteral("outside/four.bin")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(root + "/fifo").constData(), 0600), 0);
+    setMTime(root + "/nested", daysAgo(0.5));
+    // A folder large enough to be read by several threads at once.
+    for (int i = 0; i < 3000; ++i)
+        writeFile(root + QStringLiteral("/many/entry%1").arg(i), i % 7 == 0 ? 5000 : 0, daysAgo(5 + i % 11));
+    for (int i = 0; i < 3000; i += 500)
+        hardLink(root + QStringLiteral("/many/entry%1").arg(i), root + QStringLiteral("/many/sub/twin%1").arg(i));
+
+    const QList<QStringList> cases{
+        {root},
+        {root + "/nested"},
+        {root + "/many"},
+        {root, root + "/nested"}, // overlapping paths are walked each time
+        {root + "/big.bin"},
+        {root + "/links/to-outside"},
+        {root + "/links/dangling"},
+        {root + "/hard/one.bin", root + "/other/three.bin"},
+        {root, dir(QStringLiteral("outside"))},
+        {root + "/fifo"},
+        {dir(QStringLiteral("missing"))},
+        {},
+    };
+    for (const QStringList& paths : cases)
+        expectSame(FS::measure(paths), ftsMeasure(paths), paths);
+}
+
+TEST(Measure, HardLinksCountOncePerCall)
+{
+    ScratchDir dir;
+    const QString pair = dir(QStringLiteral("pair"));
+    writeFile(pair + "/a.bin", 10000000);
+    hardLink(pair + "/a.bin", pair + "/b.bin");
+    const qint64 file = allocated(pair + "/a.bin");
+    ASSERT_GE(file, 10000000);
+
+    EXPECT_EQ(FS::measure({pair}).bytes, allocated(pair) + file);
+    EXPECT_EQ(FS::measure({pair + "/a.bin", pair + "/b.bin"}).bytes, file);
+    EXPECT_EQ(FS::size(pair + "/a.bin") + FS::size(pair + "/b.bin"), 2 * file); // separate calls count it each time
+}
+
+TEST(Measure, SymbolicLinksAreNotFollowed)
+{
+    ScratchDir dir;
+    writeFile(dir(QStringLiteral("target/large.bin")), 5000000);
+    makeSymlink(dir(QStringLiteral("holder/link")), dir(QStringLiteral("target")));
+
+    EXPECT_EQ(FS::size(dir(QStringLiteral("holder/link"))), allocated(dir(QStringLiteral("holder/link"))));
+    EXPECT_EQ(FS::size(dir(QStringLiteral("holder"))),
+              allocated(dir(QStringLiteral("holder"))) + allocated(dir(QStringLiteral("holder/link"))));
+}
+
+TEST(Measure, MissingPathMeasuresZeroAnd1970)
+{
+    ScratchDir dir;
+    for (const QStringList& paths : {QStringList{dir(QStringLiteral("missing"))}, QStringList{}, QStringList{QString()}}) {
+        const FS::Measurement m = FS::measure(paths);
+        EXPECT_EQ(m.bytes, 0);
+        EXPECT_EQ(m.newest, epoch);
+    }
+}
+
+TEST(Measure, NewestIsTheLatestModificationAnywhere)
+{
+    ScratchDir dir;
+    const QString root = dir(QStringLiteral("project"));
+    const QDateTime recent = QDateTime::fromSecsSinceEpoch(daysAgo(2).toSecsSinceEpoch(), Qt::UTC);
+    writeFile(root + "/old.bin", 1000, daysAgo(300));
+    writeFile(root + "/deep/er/still/recent.bin", 1000, recent.addMSecs(700)); // whole seconds count
+    for (const char* folder : {"/deep/er/still", "/deep/er", "/deep", ""})
+        setMTime(root + QString::fromLatin1(folder), daysAgo(100));
+
+    EXPECT_EQ(FS::measure({root}).newest, recent);
+    setMTime(root, recent.addDays(1));
+    EXPECT_EQ(FS::measure({root}).newest, recent.addDays(1)); // the folder itself counts too
+}
+
+TEST(Measure, UnreadableFolderCountsItselfButNotItsContents)
+{
+    if (runningAsRoot())
+        GTEST_SKIP() << "root reads every folder";
+    ScratchDir dir;
+    const QString root = dir(QStringLiteral("tree"));
+    writeFile(root + "/a/b/readable.bin", 30000);
+    const QString locked = root + "/a/b/c/locked";
+    writeFile(locked + "/hidden.bin", 2000000);
+    const qint64 whole = FS::size(root);
+    const qint64 hidden = allocated(locked + "/hidden.bin");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+
+    const qint64 lockedOwn = allocated(locked);
+    const FS::Measurement m = FS::measure({root});
+    const FS::Measurement reference = ftsMeasure({root});
+    const qint64 lockedAlone = FS::size(locked);
+    ::chmod(QFile::encodeName(locked).constData(), 0700);
+    EXPECT_EQ(m.bytes, whole - hidden);
+    expectSame(m, reference, {root});
+    EXPECT_EQ(lockedAlone, lockedOwn); // an unreadable starting folder counts its own entry
+}
+
+namespace {
+struct Unmount {
+    QString path;
+    ~Unmount()
+    {
+        if (!path.isEmpty())
+            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
+    }
+};
+}
+
+TEST(Measure, OtherDevicesAreNotEntered)
+{
+    if (!runningAsRoot())
+        GTEST_SKIP() << "mounting needs root";
+    ScratchDir dir;
+    const QString tree = dir(QStringLiteral("tree"));
+    writeFile(tree + "/own.bin", 20000);
+    makeDir(tree + "/mnt");
+    makeDir(tree + "/a/loop");
+    Unmount tmpfs;
+    Unmount bind;
+    if (::mount("pulvo-test", QFile::encodeName(tree + "/mnt").constData(), "tmpfs", 0, "size=4m") != 0)
+        GTEST_SKIP() << "mounting is not permitted here";
+    tmpfs.path = tree + "/mnt";
+    writeFile(tree + "/mnt/inside.bin", 1000000);
+    // The mount point is an entry of the walked device's folder, with the status
+    // of the mounted folder: its date counts, its contents do not.
+    const QDateTime mounted = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 86400, Qt::UTC);
+    setMTime(tree + "/mnt", mounted);
+    // A bind mount of the tree inside itself stays on the device and closes a cycle.
+    if (::mount(QFile::encodeName(tree).constData(), QFile::encodeName(tree + "/a/loop").constData(), nullptr, MS_BIND,
+                nullptr)
+        == 0)
+        bind.path = tree + "/a/loop";
+
+    const FS::Measurement ours = FS::measure({tree});
+    expectSame(ours, ftsMeasure({tree}), {tree});
+    EXPECT_LT(ours.bytes, 1000000);
+    EXPECT_EQ(ours.newest, mounted);
+    EXPECT_EQ(ours.bytes, allocated(tree) + allocated(tree + "/own.bin") + allocated(tree + "/mnt")
+                              + allocated(tree + "/a") + (bind.path.isEmpty() ? allocated(tree + "/a/loop") : 0));
+}

@@ -1,0 +1,395 @@
+// The parallel walking engine: what parallelism can break (each folder once,
+// order restored, hard links across threads, nested and concurrent walks,
+// folders vanishing mid-walk) and the descend decisions its users rely on.
+#include "fixtures/TestSupport.h"
+#include "model/FS.h"
+#include "model/TreeWalk.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <atomic>
+#include <barrier>
+#include <chrono>
+#include <cstdlib>
+#include <dirent.h>
+#include <future>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace TestSupport;
+
+namespace {
+
+std::string native(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+struct stat lstatOf(const QString& path)
+{
+    struct stat st {};
+    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
+    return st;
+}
+
+qint64 allocated(const QString& path)
+{
+    return qint64(lstatOf(path).st_blocks) * 512;
+}
+
+// A deadlocked walk would hang the case until the suite's timeout; fail fast
+// instead (the limit only proves that it finishes).
+template <typename Work>
+void finishesWithin(std::chrono::seconds limit, Work work)
+{
+    std::promise<void> done;
+    std::future<void> finished = done.get_future();
+    std::thread thread([&] {
+        work();
+        done.set_value();
+    });
+    if (finished.wait_for(limit) != std::future_status::ready) {
+        ADD_FAILURE() << "the walk did not finish within " << limit.count() << " s";
+        std::_Exit(1);
+    }
+    thread.join();
+}
+
+// Folders of a tree in the order of a sequential depth-first walk that follows
+// each folder's listing order and stays on the root's device.
+void sequentialPreorder(const std::string& path, dev_t device, std::vector<std::string>& out)
+{
+    out.push_back(path);
+    DIR* dir = ::opendir(path.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        const std::string child = path + '/' + name;
+        struct stat st {};
+        if (::lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == device)
+            sequentialPreorder(child, device, out);
+    }
+}
+
+// Many folders, few files: a wide three-level tree and one deep chain.
+void buildWideTree(const QString& root)
+{
+    for (int a = 0; a < 14; ++a) {
+        for (int b = 0; b < 14; ++b) {
+            for (int c = 0; c < 14; ++c)
+                QDir().mkpath(QStringLiteral("%1/a%2/b%3/c%4").arg(root).arg(a).arg(b).arg(c));
+        }
+    }
+    QString chain = root + QStringLiteral("/chain");
+    for (int i = 0; i < 150; ++i)
+        chain += QStringLiteral("/d%1").arg(i);
+    QDir().mkpath(chain);
+    writeFile(chain + QStringLiteral("/deep.bin"), 70000);
+    writeFile(root + QStringLiteral("/a3/b7/file.bin"), 30000);
+    writeFile(root + QStringLiteral("/a13/top.bin"), 5000);
+}
+
+struct Visit {
+    TreeWalk::Position position;
+    std::string path;
+    bool readable;
+};
+
+std::vector<Visit> walkCollecting(const std::vector<std::string>& roots, std::function<void(TreeWalk::Folder&)> extra = {})
+{
+    std::mutex mutex;
+    std::vector<Visit> visits;
+    TreeWalk walk;
+    walk.onFolder = [&](TreeWalk::Folder& folder) {
+        if (extra)
+            extra(folder);
+        std::lock_guard lock(mutex);
+        visits.push_back({folder.position(), std::string(folder.path()), folder.readable()});
+    };
+    walk.run(roots);
+    std::sort(visits.begin(), visits.end(), [](const Visit& a, const Visit& b) { return a.position < b.position; });
+    return visits;
+}
+
+std::vector<std::string> pathsOf(const std::vector<Visit>& visits)
+{
+    std::vector<std::string> paths;
+    for (const Visit& visit : visits)
+        paths.push_back(visit.path);
+    return paths;
+}
+
+}
+
+TEST(TreeWalk, VisitsEveryFolderOnceAndPositionsRestoreTheSequentialOrder)
+{
+    ScratchDir dir;
+    buildWideTree(dir.path());
+    std::vector<std::string> expected;
+    sequentialPreorder(native(dir.path()), lstatOf(dir.path()).st_dev, expected);
+    ASSERT_GT(expected.size(), 3000u);
+
+    std::atomic<std::uint64_t> progressCalls{0};
+    std::mutex mutex;
+    std::vector<Visit> visits;
+    TreeWalk walk;
+    walk.progressEvery = 100;
+    walk.onProgress = [&](std::uint64_t ordinal, std::string_view) {
+        EXPECT_EQ(ordinal % 100, 0u);
+        ++progressCalls;
+    };
+    walk.onFolder = [&](TreeWalk::Folder& folder) {
+        std::lock_guard lock(mutex);
+        visits.push_back({folder.position(), std::string(folder.path()), folder.readable()});
+    };
+    walk.run({native(dir.path())});
+    std::sort(visits.begin(), visits.end(), [](const Visit& a, const Visit& b) { return a.position < b.position; });
+
+    EXPECT_EQ(pathsOf(visits), expected); // each folder exactly once, in sequential order
+    EXPECT_EQ(walk.counters().folders, expected.size());
+    EXPECT_EQ(walk.counters().unreadable, 0u);
+    EXPECT_EQ(progressCalls.load(), expected.size() / 100);
+}
+
+TEST(TreeWalk, FoldersOpenedByPathWhenFewMayStayOpen)
+{
+    // Beyond the budget of open folders, subfolders are opened by path: the
+    // walk must stay the same.
+    TreeWalk::setOpenFolderBudgetForTesting(0);
+    ScratchDir dir;
+    buildWideTree(dir.path());
+    std::vector<std::string> expected;
+    sequentialPreorder(native(dir.path()), lstatOf(dir.path()).st_dev, expected);
+    EXPECT_EQ(pathsOf(walkCollecting({native(dir.path())})), expected);
+}
+
+TEST(TreeWalk, HardLinksInFoldersOfDifferentThreadsCountOnce)
+{
+    ScratchDir dir;
+    const QString data = dir(QStringLiteral("f0/data.bin"));
+    writeFile(data, 1000000);
+    qint64 folders = allocated(dir.path());
+    for (int i = 0; i < 120; ++i) {
+        const QString folder = dir(QStringLiteral("f%1").arg(i));
+        QDir().mkpath(folder + QStringLiteral("/inner"));
+        if (i > 0) {
+            ASSERT_EQ(::link(QFile::encodeName(data).constData(), QFile::encodeName(folder + "/data.bin").constData()), 0);
+        }
+        folders += allocated(folder) + allocated(folder + QStringLiteral("/inner"));
+    }
+    const qint64 expected = folders + allocated(data);
+    // Several walks, each with its own set: every one counts the file once.
+    for (int round = 0; round < 5; ++round)
+        EXPECT_EQ(FS::measure({dir.path()}).bytes, expected);
+}
+
+TEST(TreeWalk, FolderRemovedBeforeItIsOpenedIsVisitedUnreadable)
+{
+    ScratchDir dir;
+    writeFile(dir(QStringLiteral("keep/a.bin")), 1000);
+    writeFile(dir(QStringLiteral("gone/inner/b.bin")), 1000);
+    const std::string root = native(dir.path());
+    const auto visits = walkCollecting({root}, [&](TreeWalk::Folder& folder) {
+        if (folder.depth() == 0)
+            removeTree(dir(QStringLiteral("gone")));
+    });
+    std::map<std::string, bool> readable;
+    for (const Visit& visit : visits)
+        readable[visit.path] = visit.readable;
+    EXPECT_EQ(readable, (std::map<std::string, bool>{{root, true}, {root + "/gone", false}, {root + "/keep", true}}));
+}
+
+TEST(TreeWalk, SubtreesRemovedWhileOtherThreadsWalkThemDoNotStopTheWalk)
+{
+    ScratchDir dir;
+    for (int t = 0; t < 24; ++t) {
+        for (int i = 0; i < 40; ++i)
+            QDir().mkpath(dir(QStringLiteral("t%1/x%2/y").arg(t).arg(i)));
+        writeFile(dir(QStringLiteral("t%1/x0/y/f.bin").arg(t)), 5000);
+    }
+    std::atomic<bool> removed{false};
+    std::atomic<int> visited{0};
+    finishesWithin(std::chrono::seconds(60), [&] {
+        TreeWalk walk;
+        walk.onFolder = [&](TreeWalk::Folder& folder) {
+            ++visited;
+            if (folder.path().ends_with("/t3") && !removed.exchange(true)) {
+                for (int t = 4; t < 24; ++t)
+                    removeTree(dir(QStringLiteral("t%1").arg(t)));
+            }
+        };
+        walk.run({native(dir.path())});
+        EXPECT_EQ(walk.counters().folders, std::uint64_t(visited.load()));
+    });
+    EXPECT_TRUE(removed.load());
+    EXPECT_GE(visited.load(), 1 + 4 * 81); // the root and the untouched subtrees t0 to t3
+    // Measuring what is left works as usual afterwards.
+    EXPECT_EQ(FS::measure({dir.path()}).bytes, FS::measure({dir(QStringLiteral("t0")), dir(QStringLiteral("t1")),
+                                                            dir(QStringLiteral("t2")), dir(QStringLiteral("t3"))})
+                                                       .bytes
+                                                   + allocated(dir.path()));
+}
+
+TEST(TreeWalk, SkipLeavesSubfoldersUnentered)
+{
+    ScratchDir dir;
+    for (const char* path : {"a/sub", "b/sub", "c/sub", "c/other"})
+        QDir().mkpath(dir(QString::fromLatin1(path)));
+    const std::string root = native(dir.path());
+    const auto visits = walkCollecting({root}, [&](TreeWalk::Folder& folder) {
+        if (folder.depth() == 0) {
+            for (std::size_t i = 0; i < folder.entries().size(); ++i) {
+                if (folder.entries()[i].name == "b")
+                    folder.skip(i);
+            }
+        }
+        if (folder.path().ends_with("/c"))
+            folder.skipAll();
+    });
+    const auto paths = pathsOf(visits);
+    const std::set<std::string> visited(paths.begin(), paths.end());
+    EXPECT_EQ(visited, (std::set<std::string>{root, root + "/a", root + "/a/sub", root + "/c"}));
+}
+
+TEST(TreeWalk, EntriesCarryKindsAndStatusAsAsked)
+{
+    ScratchDir dir;
+    writeFile(dir(QStringLiteral("file.bin")), 1000);
+    QDir().mkpath(dir(QStringLiteral("folder")));
+    makeSymlink(dir(QStringLiteral("link")), dir(QStringLiteral("folder")));
+    for (const bool statEntries : {true, false}) {
+        std::map<std::string, std::pair<int, bool>> seen; // name -> kind, status read
+        TreeWalk walk;
+        walk.statEntries = statEntries;
+        walk.onFolder = [&](TreeWalk::Folder& folder) {
+            if (folder.depth() != 0)
+                return;
+            for (const TreeWalk::Entry& entry : folder.entries())
+                seen[std::string(entry.name)] = {entry.type, entry.status != nullptr};
+        };
+        walk.run({native(dir.path())});
+        EXPECT_EQ(seen["file.bin"].first, DT_REG);
+        EXPECT_EQ(seen["link"].first, DT_LNK);
+        EXPECT_EQ(seen["folder"], std::make_pair(int(DT_DIR), true)); // folders are always read
+        if (statEntries) {
+            EXPECT_TRUE(seen["file.bin"].second);
+            EXPECT_TRUE(seen["link"].second);
+        }
+        EXPECT_EQ(walk.counters().folders, 2u); // the link's target is not entered again
+    }
+}
+
+TEST(TreeWalk, LargeFolderHasEveryEntryReadOnce)
+{
+    // Thousands of entries in one folder are read by several threads at once.
+    ScratchDir dir;
+    const QString big = dir(QStringLiteral("big"));
+    std::set<std::string> expected;
+    std::set<std::string> folders;
+    for (int i = 0; i < 5000; ++i) {
+        const QString name = QStringLiteral("e%1").arg(i);
+        if (i % 100 == 0) {
+            QDir().mkpath(big + '/' + name + QStringLiteral("/inner"));
+            folders.insert(name.toStdString());
+        } else {
+            writeFile(big + '/' + name, i % 3 == 0 ? 100 : 0);
+        }
+        expected.insert(name.toStdString());
+    }
+    std::mutex mutex;
+    std::multiset<std::string> names;
+    std::set<std::string> entered;
+    bool allRead = true;
+    TreeWalk walk;
+    walk.onFolder = [&](TreeWalk::Folder& folder) {
+        std::lock_guard lock(mutex);
+        entered.insert(std::string(folder.path()));
+        if (folder.depth() != 1)
+            return;
+        for (const TreeWalk::Entry& entry : folder.entries()) {
+            names.insert(std::string(entry.name));
+            const bool folder = folders.count(std::string(entry.name)) == 1;
+            allRead = allRead && entry.status && (entry.type == DT_DIR) == folder;
+        }
+    };
+    walk.run({native(dir.path())});
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), expected);
+    EXPECT_EQ(names.size(), expected.size());
+    EXPECT_TRUE(allRead);
+    EXPECT_EQ(entered.size(), 2u + 2 * 50); // the root, big, and each subfolder with its inner folder
+}
+
+TEST(TreeWalk, WalksStartedFromInsideVisitorsFinish)
+{
+    // Every folder of the first level is measured from inside the outer walk's
+    // visitor, so pool threads wait on walks of their own; more of them than
+    // there are pool threads.
+    ScratchDir dir;
+    const int count = 4 * TreeWalk::poolSize() + 3;
+    for (int i = 0; i < count; ++i) {
+        for (int j = 0; j < 6; ++j)
+            QDir().mkpath(dir(QStringLiteral("p%1/q%2/r").arg(i).arg(j)));
+        writeFile(dir(QStringLiteral("p%1/q0/r/data.bin").arg(i)), 3000 + i * 4096);
+    }
+    const qint64 whole = FS::measure({dir.path()}).bytes;
+    std::atomic<qint64> nested{0};
+    finishesWithin(std::chrono::seconds(60), [&] {
+        TreeWalk walk;
+        walk.onFolder = [&](TreeWalk::Folder& folder) {
+            if (folder.depth() == 1)
+                nested += FS::measure({QFile::decodeName(QByteArray(folder.path().data(), qsizetype(folder.path().size())))}).bytes;
+        };
+        walk.run({native(dir.path())});
+    });
+    EXPECT_EQ(nested.load(), whole - allocated(dir.path()));
+}
+
+TEST(TreeWalk, ManyConcurrentMeasuresAgree)
+{
+    ScratchDir dir;
+    for (int i = 0; i < 30; ++i) {
+        for (int j = 0; j < 10; ++j)
+            QDir().mkpath(dir(QStringLiteral("m%1/n%2").arg(i).arg(j)));
+        writeFile(dir(QStringLiteral("m%1/n0/data.bin").arg(i)), 10000 + i * 1000);
+    }
+    ASSERT_EQ(::link(QFile::encodeName(dir(QStringLiteral("m0/n0/data.bin"))).constData(),
+                     QFile::encodeName(dir(QStringLiteral("m1/twin.bin"))).constData()),
+              0);
+    const QStringList paths{dir(QStringLiteral("m0")), dir(QStringLiteral("m1"))};
+    const qint64 whole = FS::measure({dir.path()}).bytes;
+    const qint64 pair = FS::measure(paths).bytes;
+
+    const int callers = 48;
+    std::vector<qint64> results(callers * 2, -1);
+    finishesWithin(std::chrono::seconds(60), [&] {
+        std::barrier start(callers);
+        std::vector<std::thread> threads;
+        for (int c = 0; c < callers; ++c) {
+            threads.emplace_back([&, c] {
+                start.arrive_and_wait();
+                results[c * 2] = FS::measure({dir.path()}).bytes;
+                results[c * 2 + 1] = FS::measure(paths).bytes;
+            });
+        }
+        for (std::thread& thread : threads)
+            thread.join();
+    });
+    for (int c = 0; c < callers; ++c) {
+        EXPECT_EQ(results[c * 2], whole);
+        EXPECT_EQ(results[c * 2 + 1], pair);
+    }
+}
