@@ -131,7 +131,6 @@ QString legacySuitePath()
 
 std::unique_ptr<QSettings> open(const QString& path)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
     auto settings = std::make_unique<QSettings>(path, jsonFormat());
     settings->setAtomicSyncRequired(true);
     return settings;

@@ -2,6 +2,7 @@
 #include "fixtures/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,6 +36,21 @@ TEST(SettingsStore, KeepsTypesAcrossReopen)
     EXPECT_EQ(settings->value("history").typeId(), QMetaType::QByteArray);
     EXPECT_EQ(settings->value("history").toByteArray(), data);
     EXPECT_FALSE(settings->contains("showMenuBar"));
+}
+
+TEST(SettingsStore, ReadingCreatesNothingAndWritingCreatesTheFolder)
+{
+    TestSupport::ScratchDir dir;
+    SettingsStore::setFolderForTesting(dir("config/Pulvo"));
+    EXPECT_FALSE(SettingsStore::application()->contains("language"));
+    EXPECT_FALSE(QFileInfo::exists(dir("config")));
+    {
+        auto settings = SettingsStore::application();
+        settings->setValue("language", "en");
+        settings->sync();
+        EXPECT_EQ(settings->status(), QSettings::NoError);
+    }
+    EXPECT_TRUE(QFileInfo::exists(SettingsStore::applicationPath()));
 }
 
 TEST(SettingsStore, LegacySuiteIsASeparateFile)
