@@ -199,6 +199,36 @@ QStringList contents(const QString& folder, bool includeHidden)
     return list;
 }
 
+QStringList subfolders(const QString& folder)
+{
+    QStringList list;
+    for (const QString& entry : contents(folder, false)) {
+        if (isDirectory(entry))
+            list.append(entry);
+    }
+    return list;
+}
+
+bool isExecutableFile(const QString& path)
+{
+    struct stat st;
+    const QByteArray native = QFile::encodeName(path);
+    return !path.isEmpty() && ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)
+           && ::access(native.constData(), X_OK) == 0;
+}
+
+QString expandedFolder(const QString& value)
+{
+    QString path = value;
+    if (path == QLatin1String("~"))
+        path = home();
+    else if (path.startsWith(QLatin1String("~/")))
+        path = home() + path.mid(1);
+    if (!QDir::isAbsolutePath(path))
+        path = QDir::current().absoluteFilePath(path);
+    return standardized(path);
+}
+
 std::optional<QDateTime> modificationDate(const QString& path)
 {
     struct stat st;

@@ -36,6 +36,13 @@ QString pathExtension(const QString& path);
 bool exists(const QString& path);
 bool isDirectory(const QString& path);
 QStringList contents(const QString& folder, bool includeHidden);
+// The visible entries of a folder that are folders (links followed), in listing order.
+QStringList subfolders(const QString& folder);
+// A regular file (links followed) that this process may execute.
+bool isExecutableFile(const QString& path);
+// A folder setting made a standardized absolute path: a leading "~" stands for
+// the home folder, a relative value is taken from the working folder.
+QString expandedFolder(const QString& value);
 std::optional<QDateTime> modificationDate(const QString& path);
 QString displayPath(const QString& path);
 QString canonicalPath(const QString& path);

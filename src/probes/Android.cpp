@@ -2,6 +2,7 @@
 
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "model/TextCompare.h"
 
 #include <QFile>
 #include <QHash>
@@ -16,63 +17,6 @@ struct VersionRow {
     Safety safety;
     QString prefixIt, prefixEn, detailIt, detailEn;
 };
-
-QStringList subfolders(const QString& folder)
-{
-    QStringList folders;
-    for (const QString& entry : FS::contents(folder, false))
-        if (FS::isDirectory(entry))
-            folders.append(entry);
-    return folders;
-}
-
-// Compares a digit run by value: leading zeros ignored, then length, then digits.
-int compareDigits(QStringView a, QStringView b)
-{
-    while (a.size() > 1 && a.front() == QLatin1Char('0'))
-        a = a.mid(1);
-    while (b.size() > 1 && b.front() == QLatin1Char('0'))
-        b = b.mid(1);
-    if (a.size() != b.size())
-        return a.size() < b.size() ? -1 : 1;
-    return a.compare(b);
-}
-
-bool isDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
-
-int numericCompare(const QString& a, const QString& b)
-{
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isDigit(a[i]) && isDigit(b[j])) {
-            qsizetype ie = i;
-            while (ie < a.size() && isDigit(a[ie]))
-                ++ie;
-            qsizetype je = j;
-            while (je < b.size() && isDigit(b[je]))
-                ++je;
-            const int c = compareDigits(QStringView(a).mid(i, ie - i), QStringView(b).mid(j, je - j));
-            if (c != 0)
-                return c;
-            i = ie;
-            j = je;
-            continue;
-        }
-        if (a[i] != b[j])
-            return a[i] < b[j] ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size())
-        return 1;
-    if (j < b.size())
-        return -1;
-    return 0;
-}
 
 // The image key an emulator's configuration names, as a path inside the SDK.
 QString imageKey(const QString& line)
@@ -128,7 +72,7 @@ QString defaultAVDFolder()
 
 bool versionPrecedes(const QString& a, const QString& b)
 {
-    return numericCompare(a, b) < 0;
+    return TextCompare::compareNumeric(a, b) < 0;
 }
 
 QList<Candidate> scan(const QString& sdk, const QString& avdFolder)
@@ -150,7 +94,7 @@ QList<Candidate> scan(const QString& sdk, const QString& avdFolder)
 
     QList<Candidate> candidates;
     for (const VersionRow& row : rows) {
-        QStringList versions = subfolders(FS::appending(sdk, row.folder));
+        QStringList versions = FS::subfolders(FS::appending(sdk, row.folder));
         std::stable_sort(versions.begin(), versions.end(), [](const QString& a, const QString& b) {
             return versionPrecedes(FS::lastComponent(a), FS::lastComponent(b));
         });
@@ -161,16 +105,16 @@ QList<Candidate> scan(const QString& sdk, const QString& avdFolder)
                                         L10n::text(row.detailIt, row.detailEn), Category::developerTools, row.safety));
     }
 
-    for (const QString& ndk : subfolders(FS::appending(sdk, QStringLiteral("ndk"))))
+    for (const QString& ndk : FS::subfolders(FS::appending(sdk, QStringLiteral("ndk"))))
         candidates.append(Candidate({ndk}, QStringLiteral("Android NDK ") + FS::lastComponent(ndk),
                                     L10n::text(QStringLiteral("Versione dell'NDK. Gradle la riscarica se un progetto la richiede."),
                                                QStringLiteral("NDK version. Gradle downloads it again if a project needs it.")),
                                     Category::developerTools, Safety::review));
 
     const QHash<QString, QStringList> usage = emulatorUsage(avdFolder);
-    for (const QString& api : subfolders(FS::appending(sdk, QStringLiteral("system-images")))) {
-        for (const QString& tag : subfolders(api)) {
-            for (const QString& abi : subfolders(tag)) {
+    for (const QString& api : FS::subfolders(FS::appending(sdk, QStringLiteral("system-images")))) {
+        for (const QString& tag : FS::subfolders(api)) {
+            for (const QString& abi : FS::subfolders(tag)) {
                 const QString apiName = FS::lastComponent(api);
                 const QString tagName = FS::lastComponent(tag);
                 const QString abiName = FS::lastComponent(abi);

@@ -27,8 +27,5 @@ QList<Candidate> archiveItems();
 std::optional<QString> brewURL();
 QList<Candidate> homebrewItems(const std::optional<QString>& brew);
 QList<Candidate> toolchainVersionItems();
-// Texts compared with runs of digits taken as numbers ("v20.11.0" above
-// "v20.9.0"), the rest character by character; no locale is involved.
-int compareNumeric(const QString& a, const QString& b);
 
 }

@@ -3,6 +3,7 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "model/TextCompare.h"
 #include "platform/Plist.h"
 #include "tools/Docker.h"
 
@@ -17,11 +18,6 @@ namespace DevTools {
 namespace {
 
 constexpr double brewTimeout = 60;
-
-bool isAsciiDigit(QChar c)
-{
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
-}
 
 QString withoutExtension(const QString& path)
 {
@@ -64,16 +60,6 @@ QString readText(const QString& path)
     return QString::fromUtf8(file.readAll());
 }
 
-QStringList folders(const QString& parent)
-{
-    QStringList list;
-    for (const QString& entry : FS::contents(parent, false)) {
-        if (FS::isDirectory(entry))
-            list << entry;
-    }
-    return list;
-}
-
 // The text a symbolic link holds, as written; empty when it is no link.
 QString linkDestination(const QString& path)
 {
@@ -104,14 +90,14 @@ QList<Candidate> nvmItems()
         defaultVersion = QLatin1Char('v') + trimmedOf(alias, [](QChar c) { return c == QLatin1Char('v'); });
 
     QStringList versions;
-    for (const QString& folder : folders(FS::homeURL(QStringLiteral(".nvm/versions/node")))) {
+    for (const QString& folder : FS::subfolders(FS::homeURL(QStringLiteral(".nvm/versions/node")))) {
         if (FS::lastComponent(folder).startsWith(QLatin1Char('v')))
             versions << folder;
     }
     QString newest;
     for (const QString& folder : versions) {
         const QString name = FS::lastComponent(folder);
-        if (newest.isNull() || compareNumeric(name, newest) > 0)
+        if (newest.isNull() || TextCompare::compareNumeric(name, newest) > 0)
             newest = name;
     }
 
@@ -142,7 +128,7 @@ QList<Candidate> fnmItems()
                                     QStringLiteral(".local/share/fnm/node-versions")}) {
         const QString root = FS::homeURL(relative);
         const QString target = linkDestination(FS::appending(FS::parent(root), QStringLiteral("aliases/default")));
-        for (const QString& folder : folders(root)) {
+        for (const QString& folder : FS::subfolders(root)) {
             const QString name = FS::lastComponent(folder);
             if (!target.isEmpty() && target.contains(name))
                 continue;
@@ -172,7 +158,7 @@ QList<Candidate> rustupItems()
         return {};
 
     QList<Candidate> items;
-    for (const QString& folder : folders(FS::homeURL(QStringLiteral(".rustup/toolchains")))) {
+    for (const QString& folder : FS::subfolders(FS::homeURL(QStringLiteral(".rustup/toolchains")))) {
         const QString name = FS::lastComponent(folder);
         if (name.startsWith(defaultToolchain))
             continue;
@@ -188,48 +174,11 @@ QList<Candidate> rustupItems()
 
 }
 
-int compareNumeric(const QString& a, const QString& b)
-{
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
-            qsizetype endA = i;
-            while (endA < a.size() && isAsciiDigit(a[endA]))
-                ++endA;
-            qsizetype endB = j;
-            while (endB < b.size() && isAsciiDigit(b[endB]))
-                ++endB;
-            // Leading zeros do not change a number's value.
-            while (i < endA - 1 && a[i] == QLatin1Char('0'))
-                ++i;
-            while (j < endB - 1 && b[j] == QLatin1Char('0'))
-                ++j;
-            if (endA - i != endB - j)
-                return endA - i < endB - j ? -1 : 1;
-            for (; i < endA; ++i, ++j) {
-                if (a[i] != b[j])
-                    return a[i] < b[j] ? -1 : 1;
-            }
-            continue;
-        }
-        if (a[i] != b[j])
-            return a[i] < b[j] ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size())
-        return 1;
-    if (j < b.size())
-        return -1;
-    return 0;
-}
-
 QList<Candidate> derivedDataItems()
 {
     QList<Candidate> items;
     QStringList pooled;
-    for (const QString& entry : folders(FS::homeURL(QStringLiteral("Library/Developer/Xcode/DerivedData")))) {
+    for (const QString& entry : FS::subfolders(FS::homeURL(QStringLiteral("Library/Developer/Xcode/DerivedData")))) {
         const std::optional<QVariantMap> info = readDictionary(FS::appending(entry, QStringLiteral("info.plist")));
         const std::optional<QString> workspace =
             info ? textValue(*info, QStringLiteral("WorkspacePath")) : std::nullopt;
@@ -269,7 +218,7 @@ QList<Candidate> derivedDataItems()
 QList<Candidate> archiveItems()
 {
     QList<Candidate> items;
-    for (const QString& dated : folders(FS::homeURL(QStringLiteral("Library/Developer/Xcode/Archives")))) {
+    for (const QString& dated : FS::subfolders(FS::homeURL(QStringLiteral("Library/Developer/Xcode/Archives")))) {
         for (const QString& archive : FS::contents(dated, false)) {
             if (FS::pathExtension(archive) != QLatin1String("xcarchive"))
                 continue;

@@ -5,24 +5,12 @@
 #include "model/L10n.h"
 #include "model/Names.h"
 
-#include <QFile>
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
-
-bool isExecutableFile(const QString& path)
-{
-    struct stat st;
-    const QByteArray native = QFile::encodeName(path);
-    return !path.isEmpty() && ::stat(native.constData(), &st) == 0 && !S_ISDIR(st.st_mode)
-           && ::access(native.constData(), X_OK) == 0;
-}
 
 // Device and runtime identifiers become folder names and command arguments;
 // the tool gives both as UUIDs, and anything else ("all", "../x", "-h") is
@@ -137,7 +125,7 @@ std::optional<QDateTime> parseJSONDate(const QVariant& value)
 
 QList<Candidate> simulatorItems(const QString& xcrun, const QString& devicesDir)
 {
-    if (!FS::isDirectory(devicesDir) || !isExecutableFile(xcrun))
+    if (!FS::isDirectory(devicesDir) || !FS::isExecutableFile(xcrun))
         return {};
 
     QHash<QString, int> counts;

@@ -7,22 +7,11 @@
 #include "platform/Plist.h"
 #include "tools/Shell.h"
 
-#include <QFile>
 #include <QLocale>
 
 #include <algorithm>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
-
-bool isExecutableFile(const QString& path)
-{
-    struct stat st;
-    const QByteArray native = QFile::encodeName(path);
-    return !path.isEmpty() && ::stat(native.constData(), &st) == 0 && !S_ISDIR(st.st_mode)
-           && ::access(native.constData(), X_OK) == 0;
-}
 
 // Blanks and tabs, not line breaks.
 bool isBlank(QChar c)
@@ -69,7 +58,7 @@ QString defaultLibrary()
 
 QList<Candidate> snapshots(const QString& tmutil)
 {
-    if (!isExecutableFile(tmutil))
+    if (!FS::isExecutableFile(tmutil))
         return {};
     const Shell::Result result = Shell::run(tmutil, {QStringLiteral("listlocalsnapshots"), QStringLiteral("/")}, 20);
     const QStringList names = snapshotNames(result.out);

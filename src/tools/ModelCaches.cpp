@@ -4,7 +4,6 @@
 #include "model/L10n.h"
 #include "model/Names.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -13,25 +12,12 @@
 
 namespace {
 
-// A leading "~" stands for the home folder; a relative value is taken from the working folder.
-QString expandedFolder(const QString& value)
-{
-    QString path = value;
-    if (path == QLatin1String("~"))
-        path = FS::home();
-    else if (path.startsWith(QLatin1String("~/")))
-        path = FS::home() + path.mid(1);
-    if (!QDir::isAbsolutePath(path))
-        path = QDir::current().absoluteFilePath(path);
-    return FS::standardized(path);
-}
-
 std::optional<QString> environmentFolder(const char* name)
 {
     const QString value = qEnvironmentVariable(name);
     if (value.isEmpty())
         return std::nullopt;
-    return expandedFolder(value);
+    return FS::expandedFolder(value);
 }
 
 // The "downloadsFolder" of one LM Studio settings file.
@@ -47,7 +33,7 @@ std::optional<QString> downloadsFolder(const QString& settingsFile)
     const QJsonValue value = document.object().value(QLatin1String("downloadsFolder"));
     if (!value.isString() || value.toString().isEmpty())
         return std::nullopt;
-    return expandedFolder(value.toString());
+    return FS::expandedFolder(value.toString());
 }
 
 // Every folder of the home folder would read as a publisher with models.
@@ -70,16 +56,6 @@ const QList<HubPrefix>& hubPrefixes()
         {QStringLiteral("datasets--"), QStringLiteral("Dataset"), QStringLiteral("Dataset")},
         {QStringLiteral("spaces--"), QStringLiteral("Space"), QStringLiteral("Space")},
     };
-    return list;
-}
-
-QStringList subfolders(const QString& folder)
-{
-    QStringList list;
-    for (const QString& entry : FS::contents(folder, false)) {
-        if (FS::isDirectory(entry))
-            list.append(entry);
-    }
     return list;
 }
 
@@ -184,8 +160,8 @@ QList<Candidate> scan(const QString& hubCache, const QString& hfHome, const QStr
     QList<Candidate> lmItems;
     QStringList lmKeys;
     for (const QString& root : lmRoots) {
-        for (const QString& publisher : subfolders(root)) {
-            for (const QString& modelFolder : subfolders(publisher)) {
+        for (const QString& publisher : FS::subfolders(root)) {
+            for (const QString& modelFolder : FS::subfolders(publisher)) {
                 const QString key = FS::lastComponent(publisher) + '/' + FS::lastComponent(modelFolder);
                 const FS::Measurement measured = FS::measure({modelFolder});
                 const QString date = Names::mediumDate(measured.newest);

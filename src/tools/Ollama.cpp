@@ -6,7 +6,6 @@
 #include "model/L10n.h"
 #include "model/Names.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -20,19 +19,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A leading "~" stands for the home folder; a relative value is taken from the working folder.
-QString expandedFolder(const QString& value)
-{
-    QString path = value;
-    if (path == QLatin1String("~"))
-        path = FS::home();
-    else if (path.startsWith(QLatin1String("~/")))
-        path = FS::home() + path.mid(1);
-    if (!QDir::isAbsolutePath(path))
-        path = QDir::current().absoluteFilePath(path);
-    return FS::standardized(path);
-}
 
 bool isRegularFile(const QString& path)
 {
@@ -145,7 +131,7 @@ QString modelsDirectory()
 {
     const QString value = qEnvironmentVariable("OLLAMA_MODELS");
     if (!value.isEmpty())
-        return expandedFolder(value);
+        return FS::expandedFolder(value);
     return FS::homeURL(QStringLiteral(".ollama/models"));
 }
 

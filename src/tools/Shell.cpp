@@ -420,8 +420,7 @@ std::optional<QString> find(const QString& name, const QStringList& extra)
         candidates << folder + QLatin1Char('/') + name;
     candidates << extra;
     for (const QString& candidate : candidates) {
-        const QFileInfo info(candidate);
-        if (info.isFile() && info.isExecutable())
+        if (FS::isExecutableFile(candidate))
             return candidate;
     }
     return std::nullopt;

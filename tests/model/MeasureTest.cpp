@@ -50,18 +50,6 @@ FS::Measurement ftsMeasure(const QStringList& paths)
     return {bytes, QDateTime::fromSecsSinceEpoch(newest, Qt::UTC)};
 }
 
-struct stat lstatOf(const QString& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
-    return st;
-}
-
-qint64 allocated(const QString& path)
-{
-    return qint64(lstatOf(path).st_blocks) * 512;
-}
-
 void hardLink(const QString& existing, const QString& path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -4,20 +4,12 @@
 #include "fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
-#include <plist/plist.h>
 
 namespace {
 
 void writeBundle(const QString& bundle, const QString& identifier)
 {
-    plist_t dict = plist_new_dict();
-    plist_dict_set_item(dict, "CFBundleIdentifier", plist_new_string(identifier.toUtf8().constData()));
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(dict, &xml, &length);
-    TestSupport::writeText(bundle + "/Contents/Info.plist", QByteArray(xml, int(length)));
-    free(xml);
-    plist_free(dict);
+    TestSupport::writeTextPlist(bundle + "/Contents/Info.plist", {{"CFBundleIdentifier", identifier}});
 }
 
 TEST(Names, AppNameTableWinsThenInstalledApps)

@@ -32,18 +32,6 @@ std::string native(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-struct stat lstatOf(const QString& path)
-{
-    struct stat st {};
-    EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &st), 0) << path.toStdString();
-    return st;
-}
-
-qint64 allocated(const QString& path)
-{
-    return qint64(lstatOf(path).st_blocks) * 512;
-}
-
 // A deadlocked walk would hang the case until the suite's timeout; fail fast
 // instead (the limit only proves that it finishes).
 template <typename Work>

@@ -6,19 +6,6 @@
 
 namespace {
 
-QByteArray encode(plist_t root, bool binary)
-{
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    if (binary)
-        plist_to_bin(root, &bytes, &length);
-    else
-        plist_to_xml(root, &bytes, &length);
-    QByteArray out(bytes, int(length));
-    free(bytes);
-    return out;
-}
-
 TEST(Plist, XmlAndBinaryReadAlike)
 {
     plist_t dict = plist_new_dict();
@@ -31,7 +18,7 @@ TEST(Plist, XmlAndBinaryReadAlike)
     plist_dict_set_item(dict, "List", array);
     for (bool binary : {false, true}) {
         TestSupport::ScratchDir dir;
-        TestSupport::writeText(dir("Info.plist"), encode(dict, binary));
+        TestSupport::writeText(dir("Info.plist"), TestSupport::encodePlist(dict, binary));
         const QVariantMap map = Plist::readDictionary(dir("Info.plist"));
         EXPECT_EQ(map.value("CFBundleIdentifier").toString(), "com.example.a");
         EXPECT_EQ(map.value("Count").toLongLong(), 42);

@@ -38,14 +38,6 @@ struct SDKFixture {
     }
 };
 
-QStringList names(const QList<Candidate>& items)
-{
-    QStringList list;
-    for (const Candidate& item : items)
-        list.append(item.name);
-    return list;
-}
-
 }
 
 TEST(AndroidTest, VersionOrderIsNumeric)

@@ -22,33 +22,7 @@ plist_t date(const QDateTime& when)
     return plist_new_date(int32_t(when.toSecsSinceEpoch() - plistEpoch), 0);
 }
 
-// Writes the dictionary (and frees it) as an XML or a binary property list.
-void writePlist(const QString& path, plist_t dict, bool binary)
-{
-    char* data = nullptr;
-    uint32_t length = 0;
-    if (binary)
-        plist_to_bin(dict, &data, &length);
-    else
-        plist_to_xml(dict, &data, &length);
-    writeText(path, QByteArray(data, qsizetype(length)));
-    if (binary)
-        plist_to_bin_free(data);
-    else
-        plist_to_xml_free(data);
-    plist_free(dict);
-}
-
-const Candidate* byName(const QList<Candidate>& items, const QString& name)
-{
-    for (const Candidate& c : items) {
-        if (c.name == name)
-            return &c;
-    }
-    return nullptr;
-}
-
-QSet<QString> names(const QList<Candidate>& items)
+QSet<QString> nameSet(const QList<Candidate>& items)
 {
     QSet<QString> set;
     for (const Candidate& c : items)
@@ -91,7 +65,7 @@ TEST_F(DevToolsProducts, DerivedDataOneItemPerProjectAndThePooledCachesLast)
     const QList<Candidate> items = DevTools::derivedDataItems();
     ASSERT_EQ(items.size(), 3);
 
-    const Candidate* first = byName(items, QStringLiteral("DerivedData › App"));
+    const Candidate* first = named(items, QStringLiteral("DerivedData › App"));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->urls, QStringList{dd + "/App-abcdef"});
     EXPECT_EQ(first->detail, QStringLiteral("Intermediate builds and index of ~/Projects/App/App.xcodeproj. "
@@ -100,7 +74,7 @@ TEST_F(DevToolsProducts, DerivedDataOneItemPerProjectAndThePooledCachesLast)
     EXPECT_EQ(first->category, Category::developerTools);
     EXPECT_EQ(first->safety, Safety::regenerable);
 
-    const Candidate* second = byName(items, QStringLiteral("DerivedData › My.Tool"));
+    const Candidate* second = named(items, QStringLiteral("DerivedData › My.Tool"));
     ASSERT_NE(second, nullptr);
     EXPECT_EQ(second->detail, QStringLiteral("Intermediate builds and index of /nowhere/My.Tool.xcworkspace. "
                                              "Regenerated on the next build. The project no longer exists."));
@@ -151,11 +125,11 @@ TEST_F(DevToolsProducts, ArchivesNamedFromTheirInfoPlist)
     makeDir(home("Library/Developer/Xcode/Archives/Top.xcarchive"));
 
     const QList<Candidate> items = DevTools::archiveItems();
-    EXPECT_EQ(names(items), (QSet<QString>{QStringLiteral("Archive › MyApp 2.1 (45)"), QStringLiteral("Archive › Other"),
+    EXPECT_EQ(nameSet(items), (QSet<QString>{QStringLiteral("Archive › MyApp 2.1 (45)"), QStringLiteral("Archive › Other"),
                                           QStringLiteral("Archive › Lost 1")}));
     const QString needed = QStringLiteral("Needed to symbolicate crashes of this version, if published, and to upload it again.");
 
-    const Candidate* myApp = byName(items, QStringLiteral("Archive › MyApp 2.1 (45)"));
+    const Candidate* myApp = named(items, QStringLiteral("Archive › MyApp 2.1 (45)"));
     ASSERT_NE(myApp, nullptr);
     EXPECT_EQ(myApp->urls, QStringList{day + "/MyApp 05-03-2024, 12.00.xcarchive"});
     EXPECT_EQ(myApp->detail, QStringLiteral("Created on Mar 5, 2024. ") + needed);
@@ -163,7 +137,7 @@ TEST_F(DevToolsProducts, ArchivesNamedFromTheirInfoPlist)
     EXPECT_EQ(myApp->safety, Safety::review);
     EXPECT_EQ(myApp->category, Category::developerTools);
 
-    const Candidate* lost = byName(items, QStringLiteral("Archive › Lost 1"));
+    const Candidate* lost = named(items, QStringLiteral("Archive › Lost 1"));
     ASSERT_NE(lost, nullptr);
     EXPECT_EQ(lost->detail, needed);
     EXPECT_FALSE(lost->date.has_value());
@@ -224,24 +198,6 @@ TEST_F(DevToolsProducts, HomebrewOutputsThatGiveNoItemOrASizeOfZero)
             EXPECT_EQ(items[0].knownSize, c.size);
             EXPECT_EQ(items[0].detail.left(7), QStringLiteral("1 item:"));
         }
-    }
-}
-
-TEST(DevToolsCompare, NumericComparison)
-{
-    struct Case {
-        const char* a;
-        const char* b;
-        int order;
-    };
-    const Case cases[] = {
-        {"v20.11.0", "v20.9.0", 1},   {"v9.0.0", "v10.0.0", -1}, {"v18.19.0", "v18.19.0", 0},
-        {"v18.19", "v18.19.0", -1},   {"v007", "v7", 0},         {"v1a", "v1b", -1},
-        {"v100000000000000000000", "v99999999999999999999", 1},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(DevTools::compareNumeric(QString::fromLatin1(c.a), QString::fromLatin1(c.b)), c.order) << c.a << " " << c.b;
-        EXPECT_EQ(DevTools::compareNumeric(QString::fromLatin1(c.b), QString::fromLatin1(c.a)), -c.order) << c.b << " " << c.a;
     }
 }
 

@@ -4,31 +4,16 @@
 #include "platform/Applications.h"
 #include "probes/Leftovers.h"
 
-#include <plist/plist.h>
-
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
 
 namespace {
 
-// A one-level dictionary of texts, written as a binary property list.
-void writeBinaryPlist(const QString& path, const QList<QPair<QString, QString>>& entries)
-{
-    plist_t dict = plist_new_dict();
-    for (const auto& [key, value] : entries)
-        plist_dict_set_item(dict, key.toUtf8().constData(), plist_new_string(value.toUtf8().constData()));
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    plist_to_bin(dict, &bytes, &length);
-    writeText(path, QByteArray(bytes, static_cast<qsizetype>(length)));
-    plist_to_bin_free(bytes);
-    plist_free(dict);
-}
-
 void makeApp(const QString& bundle, const QString& identifier)
 {
-    writeBinaryPlist(bundle + QStringLiteral("/Contents/Info.plist"), {{QStringLiteral("CFBundleIdentifier"), identifier}});
+    writeTextPlist(bundle + QStringLiteral("/Contents/Info.plist"), {{QStringLiteral("CFBundleIdentifier"), identifier}},
+                   true);
 }
 
 const QString containerUUID = QStringLiteral("0C5E3A52-8F4B-4C1E-9D2A-7B6E5F4A3C21");
@@ -47,9 +32,9 @@ struct FakeLibrary {
         writeFile(at(QStringLiteral("Preferences/org.removed.tool.plist")), 100);
         writeFile(at(QStringLiteral("WebKit/org.removed.tool/cache")), 100);
         writeFile(at(QStringLiteral("Containers/") + containerUUID + QStringLiteral("/Data/file")), 100);
-        writeBinaryPlist(at(QStringLiteral("Containers/") + containerUUID
-                            + QStringLiteral("/.com.apple.containermanagerd.metadata.plist")),
-                         {{QStringLiteral("MCMMetadataIdentifier"), QStringLiteral("org.removed.tool")}});
+        writeTextPlist(at(QStringLiteral("Containers/") + containerUUID
+                          + QStringLiteral("/.com.apple.containermanagerd.metadata.plist")),
+                       {{QStringLiteral("MCMMetadataIdentifier"), QStringLiteral("org.removed.tool")}}, true);
         // The installed editor.
         writeFile(at(QStringLiteral("Application Support/com.installed.editor/settings")), 100);
         writeFile(at(QStringLiteral("Preferences/com.installed.editor.plist")), 100);

@@ -3,8 +3,6 @@
 #include "model/Names.h"
 #include "probes/SystemData.h"
 
-#include <plist/plist.h>
-
 #include <QDateTime>
 
 #include <gtest/gtest.h>
@@ -15,15 +13,7 @@ namespace {
 
 void writeInfoPlist(const QString& bundle, const QList<QPair<QString, QString>>& entries)
 {
-    plist_t dict = plist_new_dict();
-    for (const auto& [key, value] : entries)
-        plist_dict_set_item(dict, key.toUtf8().constData(), plist_new_string(value.toUtf8().constData()));
-    char* xml = nullptr;
-    uint32_t length = 0;
-    plist_to_xml(dict, &xml, &length);
-    writeText(bundle + QStringLiteral("/Contents/Info.plist"), QByteArray(xml, static_cast<qsizetype>(length)));
-    plist_to_xml_free(xml);
-    plist_free(dict);
+    writeTextPlist(bundle + QStringLiteral("/Contents/Info.plist"), entries);
 }
 
 // A fake Time Machine utility: prints `listing` for "listlocalsnapshots /" and exits with `status`.

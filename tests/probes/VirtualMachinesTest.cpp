@@ -21,14 +21,6 @@ struct VMHome {
     }
 };
 
-QStringList names(const QList<Candidate>& items)
-{
-    QStringList list;
-    for (const Candidate& item : items)
-        list.append(item.name);
-    return list;
-}
-
 }
 
 TEST(VirtualMachinesTest, FindsMachinesByApplicationFolder)

@@ -17,15 +17,6 @@ protected:
     QString support(const QString& relative) const { return home("Library/Application Support/" + relative); }
 };
 
-const Candidate* byName(const QList<Candidate>& items, const QString& name)
-{
-    for (const Candidate& c : items) {
-        if (c.name == name)
-            return &c;
-    }
-    return nullptr;
-}
-
 }
 
 TEST_F(ScannerAppData, InternalCachesOfAnApplicationFolder)
@@ -43,7 +34,7 @@ TEST_F(ScannerAppData, InternalCachesOfAnApplicationFolder)
 
     const QList<Candidate> items = Scanner::scanAppData();
     ASSERT_EQ(items.size(), 2);
-    const Candidate* slack = byName(items, QStringLiteral("Slack – internal caches"));
+    const Candidate* slack = named(items, QStringLiteral("Slack – internal caches"));
     ASSERT_NE(slack, nullptr);
     // In the order of the names, whatever the disk lists first.
     EXPECT_EQ(slack->urls, (QStringList{support("Slack/Cache"), support("Slack/GPUCache"),
@@ -55,12 +46,12 @@ TEST_F(ScannerAppData, InternalCachesOfAnApplicationFolder)
     EXPECT_FALSE(slack->contentsOnly);
 
     // A linked application folder is followed.
-    const Candidate* linked = byName(items, QStringLiteral("Linked – internal caches"));
+    const Candidate* linked = named(items, QStringLiteral("Linked – internal caches"));
     ASSERT_NE(linked, nullptr);
     EXPECT_EQ(linked->urls, QStringList{support("Linked/Code Cache")});
 
     L10n::setItalianForTesting(true);
-    const Candidate* italian = byName(Scanner::scanAppData(), QStringLiteral("Slack – cache interne"));
+    const Candidate* italian = named(Scanner::scanAppData(), QStringLiteral("Slack – cache interne"));
     ASSERT_NE(italian, nullptr);
     EXPECT_EQ(italian->detail,
               QStringLiteral("Cache dell'app (Cache, GPUCache, CacheStorage, completed). Si ricreano: chiudi l'app prima."));

@@ -6,18 +6,6 @@
 
 using namespace TestSupport;
 
-namespace {
-
-QStringList namesOf(const QList<Candidate>& candidates)
-{
-    QStringList list;
-    for (const Candidate& c : candidates)
-        list.append(c.name);
-    return list;
-}
-
-}
-
 TEST(ScannerDeveloperCaches, FixedRowsInTableOrderThenDotCache)
 {
     L10n::setItalianForTesting(false);
@@ -33,7 +21,7 @@ TEST(ScannerDeveloperCaches, FixedRowsInTableOrderThenDotCache)
 
     const QList<Candidate> found = Scanner::scanDeveloperCaches();
     const QString cacheName = QString::fromUtf8("~/.cache › GitHub CLI");
-    EXPECT_EQ(namesOf(found),
+    EXPECT_EQ(names(found),
               (QStringList{QString::fromUtf8("Gradle – downloaded versions"), QString::fromUtf8("pnpm – store"),
                            QString::fromUtf8("pnpm – store"), QStringLiteral("Kotlin/Native"),
                            QString::fromUtf8("Ivy/sbt – cache"), cacheName}));
@@ -82,7 +70,7 @@ TEST(ScannerDeveloperCaches, DotCacheEntriesExceptModelStores)
     writeFile(home(".cache/lm-studio/x"), 10);
     writeFile(home(".cache/.DS_Store"), 10);
 
-    QStringList names = namesOf(Scanner::scanDeveloperCaches());
+    QStringList names = TestSupport::names(Scanner::scanDeveloperCaches());
     names.sort();
     const QString prefix = QString::fromUtf8("~/.cache › ");
     EXPECT_EQ(names, (QStringList{prefix + ".hidden-tool", prefix + "GitHub CLI", prefix + "PyTorch", prefix + "mytool"}));

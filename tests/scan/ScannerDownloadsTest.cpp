@@ -10,28 +10,6 @@ using namespace TestSupport;
 
 namespace {
 
-const Candidate* named(const QList<Candidate>& candidates, const QString& name)
-{
-    for (const Candidate& c : candidates)
-        if (c.name == name)
-            return &c;
-    return nullptr;
-}
-
-QStringList sortedNames(const QList<Candidate>& candidates)
-{
-    QStringList list;
-    for (const Candidate& c : candidates)
-        list.append(c.name);
-    list.sort();
-    return list;
-}
-
-QDateTime wholeSeconds(const QDateTime& date)
-{
-    return QDateTime::fromSecsSinceEpoch(date.toSecsSinceEpoch(), Qt::UTC);
-}
-
 // Large-file threshold of these tests: a whole number of 4 KiB blocks, so a file can sit exactly on it.
 constexpr qint64 threshold = 300 * 4096;
 

@@ -12,14 +12,6 @@ Candidate located(const QStringList& urls, const QString& name = {})
     return Candidate(urls, name, QStringLiteral("detail"), Category::devCaches, Safety::regenerable);
 }
 
-QStringList names(const QList<Candidate>& candidates)
-{
-    QStringList list;
-    for (const Candidate& c : candidates)
-        list.append(c.name);
-    return list;
-}
-
 }
 
 TEST(ScannerItem, SizeFloorOfKnownSizes)

@@ -12,23 +12,6 @@ namespace {
 
 const QString sep = QString::fromUtf8(" › ");
 
-const Candidate* named(const QList<Candidate>& candidates, const QString& name)
-{
-    for (const Candidate& c : candidates)
-        if (c.name == name)
-            return &c;
-    return nullptr;
-}
-
-QStringList sortedNames(const QList<Candidate>& candidates)
-{
-    QStringList list;
-    for (const Candidate& c : candidates)
-        list.append(c.name);
-    list.sort();
-    return list;
-}
-
 void touch(const QString& path)
 {
     writeFile(path, 1);

@@ -34,19 +34,6 @@ protected:
     FixtureHome home;
 };
 
-const Candidate* named(const QList<Candidate>& candidates, const QString& name)
-{
-    for (const Candidate& c : candidates)
-        if (c.name == name)
-            return &c;
-    return nullptr;
-}
-
-QDateTime wholeSeconds(const QDateTime& date)
-{
-    return QDateTime::fromSecsSinceEpoch(date.toSecsSinceEpoch(), Qt::UTC);
-}
-
 }
 
 TEST_F(TempRoots, LargeEntriesStandAloneAndOldSmallOnesAreGathered)

@@ -20,23 +20,6 @@ protected:
     FixtureHome home;
 };
 
-QStringList sortedNames(const QList<Candidate>& candidates)
-{
-    QStringList list;
-    for (const Candidate& c : candidates)
-        list.append(c.name);
-    list.sort();
-    return list;
-}
-
-const Candidate* named(const QList<Candidate>& candidates, const QString& name)
-{
-    for (const Candidate& c : candidates)
-        if (c.name == name)
-            return &c;
-    return nullptr;
-}
-
 }
 
 TEST_F(TrashHome, VisibleEntriesAreCountedAndHiddenOnesMeasured)

@@ -16,14 +16,6 @@ protected:
     void SetUp() override { L10n::setItalianForTesting(false); }
 };
 
-QStringList namesOf(const QList<Candidate>& items)
-{
-    QStringList names;
-    for (const Candidate& c : items)
-        names << c.name;
-    return names;
-}
-
 }
 
 TEST_F(ScannerXcode, NothingInAnEmptyHome)
@@ -64,7 +56,7 @@ TEST_F(ScannerXcode, FixedRowsInTableOrderWithTheirTexts)
     makeDir(home("Library/Developer/CoreSimulator/Caches"));
 
     const QList<Candidate> items = Scanner::scanXcode();
-    EXPECT_EQ(namesOf(items),
+    EXPECT_EQ(names(items),
               (QStringList{QStringLiteral("Simulators – caches"), QStringLiteral("Xcode – device logs"),
                            QStringLiteral("Xcode – Playground devices"), QStringLiteral("Xcode – cache"),
                            QStringLiteral("xcodebuild – cache")}));
@@ -112,7 +104,7 @@ TEST_F(ScannerXcode, StepsComeInTheirOrder)
     makeDir(home("Library/Developer/Xcode/Archives/2024-03-05/App.xcarchive"));
     makeDir(home("Library/Developer/Xcode/tvOS DeviceSupport/17.0"));
     makeDir(home("Library/Developer/Xcode/DerivedData/ModuleCache.noindex"));
-    EXPECT_EQ(namesOf(Scanner::scanXcode()),
+    EXPECT_EQ(names(Scanner::scanXcode()),
               (QStringList{QStringLiteral("DerivedData › module caches"), QStringLiteral("tvOS DeviceSupport – 17.0"),
                            QStringLiteral("Archive › App"), QStringLiteral("Simulators – temporary files"),
                            QStringLiteral("Android emulator – Pixel")}));

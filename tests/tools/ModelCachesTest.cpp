@@ -11,23 +11,6 @@ using namespace TestSupport;
 
 namespace {
 
-const Candidate* named(const QList<Candidate>& items, const QString& name)
-{
-    for (const Candidate& item : items) {
-        if (item.name == name)
-            return &item;
-    }
-    return nullptr;
-}
-
-QStringList names(const QList<Candidate>& items)
-{
-    QStringList list;
-    for (const Candidate& item : items)
-        list.append(item.name);
-    return list;
-}
-
 void clearEnvironment()
 {
     for (const char* name : {"HF_HOME", "HF_HUB_CACHE", "HUGGINGFACE_HUB_CACHE"})
