@@ -3,9 +3,11 @@
 //   walk-bench HOME [--runs N] [--threshold BYTES]
 //
 // The project walk runs over the roots that the whole-home setting resolves to,
-// the large-file walk over the home's visible top-level entries. Prints one JSON
-// object: every run's seconds, the median and the number of findings.
+// the large-file walk over the home's visible top-level entries. Both run on the
+// shared walking engine. Prints one JSON object: every run's seconds, the
+// median and the number of findings, and the engine's thread count.
 #include "model/FS.h"
+#include "model/TreeWalk.h"
 #include "scan/Scanner.h"
 
 #include <QCoreApplication>
@@ -82,6 +84,7 @@ int main(int argc, char** argv)
 
     const QJsonObject result{{"home", home},
                              {"runs", runs},
+                             {"threads", TreeWalk::poolSize()},
                              {"projectRoots", double(roots.size())},
                              {"threshold", double(threshold)},
                              {"scanProjects", projects},

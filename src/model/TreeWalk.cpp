@@ -624,7 +624,8 @@ void TreeWalk::run(const std::vector<std::string>& roots)
     for (std::size_t i = 0; i < roots.size(); ++i) {
         const std::string& path = roots[i];
         struct stat status {};
-        const bool found = !path.empty() && ::lstat(path.c_str(), &status) == 0;
+        const bool found = !path.empty()
+            && (followRootLinks ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) == 0;
         const bool enter = onRoot ? onRoot(Root{i, path, found ? &status : nullptr}) : true;
         if (!found || !enter || !S_ISDIR(status.st_mode))
             continue;
@@ -634,7 +635,8 @@ void TreeWalk::run(const std::vector<std::string>& roots)
         node->status = status;
         node->index = std::uint32_t(i);
         node->rootIndex = std::uint32_t(i);
-        int fd = ::open(path.c_str(), folderOpenFlags);
+        const int flags = followRootLinks ? folderOpenFlags & ~O_NOFOLLOW : folderOpenFlags;
+        int fd = ::open(path.c_str(), flags);
         struct stat opened {};
         if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)) {
             ::close(fd);

@@ -20,7 +20,8 @@
 // Rules every walk keeps, whatever its visitor does:
 // - Symbolic links are never followed. Roots and entries are read with lstat
 //   semantics and folders are opened with O_NOFOLLOW, so a link is only ever an
-//   entry of its folder.
+//   entry of its folder. The one exception is asked for: a walk may take each
+//   root through a link (followRootLinks); below its roots it follows none.
 // - A walk never leaves the device its root lies on. A folder of another device
 //   (a mount point) is listed as an entry of its parent, with the status of what
 //   is mounted there, and is not entered.
@@ -82,7 +83,7 @@ public:
     struct Root {
         std::size_t index = 0;           // among the roots passed to run
         std::string_view path;
-        const struct stat* status = nullptr; // lstat of the path; null when it cannot be read (missing)
+        const struct stat* status = nullptr; // lstat (stat with followRootLinks) of the path; null when missing
     };
 
     struct Node; // one folder of a running walk (internal)
@@ -138,6 +139,11 @@ public:
     // Read every entry's status while listing (the default). A walk that only
     // needs names and kinds turns it off and saves one system call per entry.
     bool statEntries = true;
+
+    // Read each root through a symbolic link (stat, not lstat) and enter a root
+    // that is a link to a folder; the paths below it keep the link's path. For
+    // walks that start at folders the user named, which may be links.
+    bool followRootLinks = false;
 
     // Called once per root, in order, on the thread that calls run. Return false
     // to leave a folder root unentered. Not called concurrently with itself, but

@@ -72,25 +72,4 @@ public:
     static QList<Candidate> scanDownloads(int oldDownloadsDays);
     static std::optional<Candidate> downloadCandidate(const QString& entry, const QDateTime& cutoff);
     QList<Candidate> scanLargeFiles(qint64 threshold);
-
-    // A parallel walk of one folder tree for the probes that walk large trees.
-    // `visit` runs on worker threads for every entry below the root (not for
-    // the root itself) and answers whether a folder is entered; links are never
-    // followed below the root. A finding's order key (`WalkEntry::order`) sorts
-    // findings into the order of a sequential depth-first walk.
-    struct WalkEntry {
-        int folderFd;             // the open folder that holds the entry
-        const QByteArray* folder; // its path, native encoding, no trailing slash
-        const char* name;
-        bool isDirectory;         // all three from the listing, the entry itself
-        bool isSymlink;
-        bool isRegularFile;
-        const std::vector<quint32>* folderOrder;
-        quint32 index; // position among the folder's listed entries
-
-        std::vector<quint32> order() const;
-        QString path() const;
-        QString folderPath() const;
-    };
-    static void walkTree(const QString& root, bool skipHidden, const std::function<bool(const WalkEntry&)>& visit);
 };

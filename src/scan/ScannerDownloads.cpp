@@ -3,15 +3,18 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "model/TreeWalk.h"
 #include "platform/Packages.h"
 
 #include <QFile>
 
 #include <algorithm>
-#include <cstring>
+#include <cctype>
+#include <iterator>
 #include <mutex>
-#include <fcntl.h>
-#include <strings.h>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <sys/stat.h>
 
 namespace {
@@ -23,30 +26,43 @@ QDateTime modificationTime(const struct stat& st)
     return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
 }
 
-bool neverEntered(const char* name)
+bool neverEntered(std::string_view name)
 {
-    return std::strcmp(name, "node_modules") == 0 || std::strcmp(name, "Pods") == 0
-        || std::strcmp(name, "DerivedData") == 0;
+    return name == "node_modules" || name == "Pods" || name == "DerivedData";
 }
 
 // The extension after the last dot, or nothing (a leading dot starts no extension).
-const char* extension(const char* name)
+std::string_view extension(std::string_view name)
 {
-    const char* dot = std::strrchr(name, '.');
-    return dot && dot != name && dot[1] != '\0' ? dot + 1 : nullptr;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
+        return {};
+    return name.substr(dot + 1);
+}
+
+// b is lower case.
+bool equalsIgnoringCase(std::string_view a, std::string_view b)
+{
+    const auto same = [](char x, char y) { return std::tolower(static_cast<unsigned char>(x)) == y; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), same);
 }
 
 // Libraries and applications: neither entered nor offered.
-bool isExcludedPackage(const char* ext)
+bool isExcludedPackage(std::string_view ext)
 {
-    static const char* const excluded[] = {"photoslibrary", "musiclibrary", "tvlibrary",
-                                           "app",           "photolibrary", "aplibrary"};
+    static constexpr std::string_view excluded[] = {"photoslibrary", "musiclibrary", "tvlibrary",
+                                                     "app",           "photolibrary", "aplibrary"};
     return std::any_of(std::begin(excluded), std::end(excluded),
-                       [ext](const char* e) { return ::strcasecmp(ext, e) == 0; });
+                       [ext](std::string_view e) { return equalsIgnoringCase(ext, e); });
+}
+
+QString decoded(std::string_view path)
+{
+    return QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
 }
 
 struct LargeFinding {
-    std::vector<quint32> order;
+    TreeWalk::Position position;
     QString path;
     qint64 size;
     std::optional<QDateTime> date;
@@ -106,65 +122,94 @@ QList<Candidate> Scanner::scanLargeFiles(qint64 threshold)
 {
     static const QStringList skippedTopLevel{QStringLiteral("Library"), QStringLiteral("Applications"),
                                              QStringLiteral("Applications (Parallels)")};
-    QList<Candidate> result;
+    QStringList tops;
+    std::vector<std::string> walkRoots;
     for (const QString& top : FS::contents(FS::home(), false)) {
         if (skippedTopLevel.contains(FS::lastComponent(top)))
             continue;
-        progress(L10n::text(QStringLiteral("Cerco file grandi in "), QStringLiteral("Looking for large files in "))
-                 + FS::displayPath(top) + QString::fromUtf8("…"));
+        tops.append(top);
+        walkRoots.push_back(QFile::encodeName(top).toStdString());
+    }
+    if (tops.isEmpty())
+        return {};
 
-        if (!FS::isDirectory(top)) {
-            struct stat st;
-            if (::lstat(QFile::encodeName(top).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    const QString looking =
+        L10n::text(QStringLiteral("Cerco file grandi in "), QStringLiteral("Looking for large files in "));
+    std::mutex mutex;
+    std::vector<LargeFinding> findings;
+    const auto keep = [&](LargeFinding finding) {
+        const std::lock_guard lock(mutex);
+        findings.push_back(std::move(finding));
+    };
+
+    // The top-level entries are the roots of one walk: the threads go on with
+    // the next one while the last folders of another are still being read, and
+    // positions (root index first) put the findings back in order. Every entry
+    // keeps its status, read while listing: a file's allocated size is all it
+    // takes to judge it.
+    TreeWalk walk;
+    // A top-level entry that is a link to a folder is walked like the folder.
+    walk.followRootLinks = true;
+    walk.onRoot = [&](const TreeWalk::Root& root) {
+        const QString& top = tops[qsizetype(root.index)];
+        progress(looking + FS::displayPath(top) + QString::fromUtf8("…"));
+        if (root.status && S_ISDIR(root.status->st_mode))
+            return true;
+        // Anything else is judged as itself: a link to a file is no file.
+        struct stat st;
+        if (::lstat(walkRoots[root.index].c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        const qint64 size = qint64(st.st_blocks) * 512;
+        if (size >= threshold)
+            keep({TreeWalk::Position{std::uint32_t(root.index)}, top, size, modificationTime(st), false});
+        return false;
+    };
+    walk.onFolder = [&](TreeWalk::Folder& folder) {
+        const auto entries = folder.entries();
+        const dev_t device = folder.status().st_dev;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const TreeWalk::Entry& entry = entries[i];
+            if (entry.name.front() == '.') {
+                folder.skip(i); // hidden entries are neither entered nor offered
+                continue;
+            }
+            // Unreadable entries and links are passed over; a link is never entered.
+            if (!entry.status || S_ISLNK(entry.status->st_mode))
+                continue;
+            const struct stat& st = *entry.status;
+            if (S_ISDIR(st.st_mode)) {
+                if (entry.closesCycle || st.st_dev != device)
+                    continue; // not entered by the walk; not measured on another device either
+                const std::string_view ext = extension(entry.name);
+                if (neverEntered(entry.name) || (!ext.empty() && isExcludedPackage(ext))) {
+                    folder.skip(i);
+                    continue;
+                }
+                if (ext.empty() || !Packages::isPackageExtension(QString::fromUtf8(ext.data(), qsizetype(ext.size()))))
+                    continue; // any other folder is entered
+                // A document package counts as one file: measured whole (a walk
+                // of its own on the same threads), never entered.
+                folder.skip(i);
+                const QString path = decoded(folder.entryPath(i));
+                const FS::Measurement measured = FS::measure({path});
+                if (measured.bytes >= threshold)
+                    keep({folder.position(i), path, measured.bytes, modificationTime(st), true});
+                continue;
+            }
+            if (!S_ISREG(st.st_mode))
                 continue;
             const qint64 size = qint64(st.st_blocks) * 512;
             if (size >= threshold)
-                result.append(largeCandidate(top, size, modificationTime(st), false, threshold));
-            continue;
+                keep({folder.position(i), decoded(folder.entryPath(i)), size, modificationTime(st), false});
         }
+    };
+    walk.run(walkRoots);
 
-        std::mutex mutex;
-        std::vector<LargeFinding> findings;
-        walkTree(top, true, [&](const WalkEntry& entry) {
-            if (entry.isSymlink)
-                return false;
-            if (entry.isDirectory) {
-                const char* ext = extension(entry.name);
-                if (neverEntered(entry.name) || (ext && isExcludedPackage(ext)))
-                    return false;
-                if (!ext || !Packages::isPackageExtension(QString::fromUtf8(ext)))
-                    return true;
-                // A document package counts as one file: measured whole, never entered.
-                const QString path = entry.path();
-                const FS::Measurement measured = FS::measure({path});
-                if (measured.bytes < threshold)
-                    return false;
-                struct stat st;
-                std::optional<QDateTime> date;
-                if (::fstatat(entry.folderFd, entry.name, &st, AT_SYMLINK_NOFOLLOW) == 0)
-                    date = modificationTime(st);
-                LargeFinding finding{entry.order(), path, measured.bytes, date, true};
-                const std::lock_guard lock(mutex);
-                findings.push_back(std::move(finding));
-                return false;
-            }
-            if (!entry.isRegularFile)
-                return false;
-            struct stat st;
-            if (::fstatat(entry.folderFd, entry.name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
-                return false;
-            const qint64 size = qint64(st.st_blocks) * 512;
-            if (size < threshold)
-                return false;
-            LargeFinding finding{entry.order(), entry.path(), size, modificationTime(st), false};
-            const std::lock_guard lock(mutex);
-            findings.push_back(std::move(finding));
-            return false;
-        });
-        std::sort(findings.begin(), findings.end(),
-                  [](const LargeFinding& a, const LargeFinding& b) { return a.order < b.order; });
-        for (const LargeFinding& finding : findings)
-            result.append(largeCandidate(finding.path, finding.size, finding.date, finding.package, threshold));
-    }
+    std::sort(findings.begin(), findings.end(),
+              [](const LargeFinding& a, const LargeFinding& b) { return a.position < b.position; });
+    QList<Candidate> result;
+    result.reserve(qsizetype(findings.size()));
+    for (const LargeFinding& finding : findings)
+        result.append(largeCandidate(finding.path, finding.size, finding.date, finding.package, threshold));
     return result;
 }

@@ -3,22 +3,27 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "model/TreeWalk.h"
 #include "platform/Packages.h"
 
 #include <QFile>
-#include <QSet>
 
 #include <algorithm>
 #include <atomic>
-#include <cstdio>
+#include <climits>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr int progressEvery = 400;
+constexpr std::uint64_t progressEvery = 400;
 
 struct Rule {
     const char* detailIt;
@@ -52,21 +57,11 @@ const Rule rules[] = {
     {"Cache del framework. Si rigenera.", "Framework cache. Regenerated automatically.", false, Safety::regenerable},
 };
 
-bool same(const char* a, const char* b)
-{
-    return std::strcmp(a, b) == 0;
-}
-
-bool oneOf(const char* name, std::initializer_list<const char*> names)
-{
-    return std::any_of(names.begin(), names.end(), [name](const char* n) { return same(name, n); });
-}
-
-// Anything of that name in the open folder (a link is followed, as for an existence test).
+// Anything of that name beside the folder's entries (a link is followed, as an
+// existence test does). Relative to the open folder: no path is built.
 bool holds(int folderFd, const char* name)
 {
-    struct stat st;
-    return ::fstatat(folderFd, name, &st, 0) == 0;
+    return ::faccessat(folderFd, name, F_OK, 0) == 0;
 }
 
 bool holdsAny(int folderFd, std::initializer_list<const char*> names)
@@ -74,75 +69,107 @@ bool holdsAny(int folderFd, std::initializer_list<const char*> names)
     return std::any_of(names.begin(), names.end(), [folderFd](const char* n) { return holds(folderFd, n); });
 }
 
-const char* lastComponent(const QByteArray& path)
+bool oneOf(std::string_view name, std::initializer_list<std::string_view> names)
 {
-    const char* data = path.constData();
-    const char* slash = std::strrchr(data, '/');
-    return slash ? slash + 1 : data;
+    return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The first rule that makes the folder a finding, or 0.
-int matchRule(const Scanner::WalkEntry& entry)
+std::string_view lastComponent(std::string_view path)
 {
-    const char* name = entry.name;
-    const int fd = entry.folderFd;
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The first rule that makes the folder entry a finding, or 0.
+int matchRule(std::string_view name, const TreeWalk::Folder& folder)
+{
     // Every rule name starts with one of these letters; most folders need no further test.
-    if (!std::strchr(".nPbDtBev", name[0]))
+    if (name.empty() || !std::strchr(".nPbDtBev", name[0]))
         return 0;
-    const char* parent = lastComponent(*entry.folder);
-    if (same(name, "node_modules"))
+    const int fd = folder.fd();
+    // The folder's path is built only for the two rules that ask for the parent's name.
+    const auto parentIs = [&folder](std::string_view wanted) { return lastComponent(folder.path()) == wanted; };
+    if (name == "node_modules")
         return 1;
-    if (same(name, "Pods") && holds(fd, "Podfile"))
+    if (name == "Pods" && holds(fd, "Podfile"))
         return 2;
-    if (same(name, "build")
-        && (holdsAny(fd, {"build.gradle", "build.gradle.kts"}) || same(parent, "ios") || same(parent, "android")))
+    if (name == "build" && (holdsAny(fd, {"build.gradle", "build.gradle.kts"}) || parentIs("ios") || parentIs("android")))
         return 3;
-    if (same(name, ".gradle") && holdsAny(fd, {"settings.gradle", "settings.gradle.kts", "build.gradle", "gradlew"}))
+    if (name == ".gradle" && holdsAny(fd, {"settings.gradle", "settings.gradle.kts", "build.gradle", "gradlew"}))
         return 4;
-    if (same(name, "DerivedData"))
+    if (name == "DerivedData")
         return 5;
-    if (same(name, "target") && holds(fd, "Cargo.toml"))
+    if (name == "target" && holds(fd, "Cargo.toml"))
         return 6;
-    if (same(name, "build") && holds(fd, "pubspec.yaml"))
+    if (name == "build" && holds(fd, "pubspec.yaml"))
         return 7;
-    if (same(name, ".build") && holds(fd, "Package.swift"))
+    if (name == ".build" && holds(fd, "Package.swift"))
         return 8;
-    if (same(name, ".cxx") && holdsAny(fd, {"build.gradle", "build.gradle.kts"}))
+    if (name == ".cxx" && holdsAny(fd, {"build.gradle", "build.gradle.kts"}))
         return 9;
-    if (same(name, "Build") && same(parent, "Carthage"))
+    if (name == "Build" && parentIs("Carthage"))
         return 10;
-    if (same(name, ".terraform"))
+    if (name == ".terraform")
         return 11;
-    if (oneOf(name, {".venv", "venv", "env"})) {
-        char config[300];
-        if (std::snprintf(config, sizeof config, "%s/pyvenv.cfg", name) < int(sizeof config) && holds(fd, config))
-            return 12;
-    }
+    if ((name == ".venv" && holds(fd, ".venv/pyvenv.cfg")) || (name == "venv" && holds(fd, "venv/pyvenv.cfg"))
+        || (name == "env" && holds(fd, "env/pyvenv.cfg")))
+        return 12;
     if (oneOf(name, {".expo", ".next", ".nuxt", ".turbo", ".parcel-cache", ".angular", ".svelte-kit", ".dart_tool",
                      ".pytest_cache", ".mypy_cache", ".ruff_cache", ".docusaurus"}))
         return 13;
     return 0;
 }
 
-bool isPackageName(const char* name)
+// Only names with an extension can be packages; the others cost no text conversion.
+bool isPackageName(std::string_view name)
 {
-    const char* dot = std::strrchr(name, '.');
-    if (!dot || dot == name || dot[1] == '\0')
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
         return false;
-    return Packages::isPackageExtension(QString::fromUtf8(dot + 1));
+    const std::string_view extension = name.substr(dot + 1);
+    return Packages::isPackageExtension(QString::fromUtf8(extension.data(), qsizetype(extension.size())));
 }
 
-bool endsWith(const char* name, const char* suffix)
+// The newest modification time (milliseconds) of a project folder's direct
+// entries, leaving out the dependency and build folders that change on every
+// install or build; nothing when no entry is left or none can be read.
+std::optional<qint64> newestProjectEntry(const TreeWalk::Folder& folder)
 {
-    const size_t length = std::strlen(name);
-    const size_t suffixLength = std::strlen(suffix);
-    return length >= suffixLength && std::memcmp(name + length - suffixLength, suffix, suffixLength) == 0;
+    std::optional<qint64> newest;
+    for (const TreeWalk::Entry& entry : folder.entries()) {
+        if (oneOf(entry.name, {"node_modules", "Pods", "build", ".build", ".gradle", "DerivedData", "target", ".venv",
+                               "venv", ".expo", ".next", ".turbo", ".dart_tool", ".cxx", ".git", ".DS_Store"}))
+            continue;
+        struct stat own;
+        const struct stat* status = entry.status;
+        if (!status) {
+            // Files were listed without their status: read it now, for this folder only.
+            char name[NAME_MAX + 1];
+            if (entry.name.size() > NAME_MAX)
+                continue;
+            std::memcpy(name, entry.name.data(), entry.name.size());
+            name[entry.name.size()] = '\0';
+            if (::fstatat(folder.fd(), name, &own, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            status = &own;
+        }
+        const qint64 ms = qint64(status->st_mtim.tv_sec) * 1000 + status->st_mtim.tv_nsec / 1000000;
+        if (!newest || ms > *newest)
+            newest = ms;
+    }
+    return newest;
+}
+
+QString decoded(std::string_view path)
+{
+    return QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
 }
 
 struct Finding {
-    std::vector<quint32> order;
+    TreeWalk::Position position;
     QString path;
     QString parent;
+    std::optional<qint64> projectDate;
     int rule;
 };
 
@@ -172,88 +199,134 @@ QStringList Scanner::resolveProjectRoots(const QStringList& roots, bool wholeHom
 
 std::optional<QDateTime> Scanner::projectModificationDate(const QString& project)
 {
-    // Dependency and build folders change on every install or build; they do not date the project.
-    static const QSet<QString> skipped{
-        QStringLiteral("node_modules"), QStringLiteral("Pods"),  QStringLiteral("build"),      QStringLiteral(".build"),
-        QStringLiteral(".gradle"),      QStringLiteral("DerivedData"), QStringLiteral("target"), QStringLiteral(".venv"),
-        QStringLiteral("venv"),         QStringLiteral(".expo"), QStringLiteral(".next"),      QStringLiteral(".turbo"),
-        QStringLiteral(".dart_tool"),   QStringLiteral(".cxx"),  QStringLiteral(".git"),       QStringLiteral(".DS_Store")};
-    std::optional<QDateTime> latest;
-    for (const QString& entry : FS::contents(project, true)) {
-        if (skipped.contains(FS::lastComponent(entry)))
-            continue;
-        struct stat st;
-        if (::lstat(QFile::encodeName(entry).constData(), &st) != 0)
-            continue;
-        const QDateTime date = QDateTime::fromMSecsSinceEpoch(
-            qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000, Qt::UTC);
-        if (!latest || date > *latest)
-            latest = date;
-    }
-    return latest;
+    if (project.isEmpty())
+        return std::nullopt;
+    // One listing, read by the walking engine without entering anything.
+    TreeWalk walk;
+    walk.statEntries = false;
+    walk.followRootLinks = true;
+    std::optional<qint64> newest;
+    walk.onFolder = [&newest](TreeWalk::Folder& folder) {
+        newest = newestProjectEntry(folder);
+        folder.skipAll();
+    };
+    walk.run({QFile::encodeName(project).toStdString()});
+    if (!newest)
+        return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(*newest, Qt::UTC);
 }
 
 QList<Candidate> Scanner::scanProjects(const QStringList& roots)
 {
     const QString suffix =
         L10n::text(QStringLiteral("Si rigenera alla prossima build."), QStringLiteral("Regenerated on the next build."));
-    QList<Candidate> result;
+    if (roots.isEmpty())
+        return {};
+
+    // Every root in one walk, so that the threads go on with the next root
+    // while the last folders of one are still being read; positions start with
+    // the root's index, so sorting puts the findings back root by root.
+    QStringList rootPaths;
+    std::vector<std::string> walkRoots;
     for (const QString& root : roots) {
-        if (!FS::isDirectory(root))
-            continue;
         QString rootPath = root;
         while (rootPath.size() > 1 && rootPath.endsWith('/'))
             rootPath.chop(1);
+        rootPaths.append(rootPath);
+        walkRoots.push_back(QFile::encodeName(rootPath).toStdString());
+    }
 
-        std::atomic<int> counted{0};
-        std::mutex mutex;
-        std::vector<Finding> findings;
-        walkTree(rootPath, false, [&](const WalkEntry& entry) {
-            if (!entry.isDirectory || entry.isSymlink)
-                return false;
-            if (isPackageName(entry.name))
-                return false;
-            if ((counted.fetch_add(1, std::memory_order_relaxed) + 1) % progressEvery == 0) {
-                const QString where = FS::displayPath(entry.folderPath());
-                progress(L10n::text(QStringLiteral("Cerco nei progetti: "), QStringLiteral("Searching projects: "))
-                         + where + QString::fromUtf8("…"));
+    const QString searching = L10n::text(QStringLiteral("Cerco nei progetti: "), QStringLiteral("Searching projects: "));
+    std::vector<std::atomic<std::uint64_t>> counted(walkRoots.size());
+    std::mutex mutex;
+    std::vector<Finding> findings;
+
+    TreeWalk walk;
+    // Names and kinds are all the walk needs: folders have their status read
+    // anyway (device and cycle tests), files are never looked at.
+    walk.statEntries = false;
+    // A configured root, or a top-level home entry, may be a link to a folder.
+    walk.followRootLinks = true;
+    walk.onFolder = [&](TreeWalk::Folder& folder) {
+        if (!folder.readable())
+            return;
+        const auto entries = folder.entries();
+        const dev_t device = folder.status().st_dev;
+        std::uint64_t folders = 0;
+        std::vector<Finding> found;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const TreeWalk::Entry& entry = entries[i];
+            // Only folders count: files, links (never followed) and entries
+            // whose status cannot be read are passed over, and so are folders
+            // of another device or that lead back to an ancestor.
+            if (!entry.status || !S_ISDIR(entry.status->st_mode) || entry.closesCycle
+                || entry.status->st_dev != device)
+                continue;
+            if (isPackageName(entry.name)) {
+                folder.skip(i);
+                continue;
             }
-            if (const int rule = matchRule(entry)) {
-                Finding finding{entry.order(), entry.path(), entry.folderPath(), rule};
-                const std::lock_guard lock(mutex);
-                findings.push_back(std::move(finding));
-                return false;
+            ++folders;
+            if (const int rule = matchRule(entry.name, folder)) {
+                // A finding is never entered, so nothing inside it is reported again.
+                folder.skip(i);
+                found.push_back({folder.position(i), decoded(folder.entryPath(i)), QString(), std::nullopt, rule});
+                continue;
             }
             // Hidden folders without a rule (.git and the like) and archives hold no projects.
-            return entry.name[0] != '.' && !endsWith(entry.name, ".xcarchive");
-        });
-        std::sort(findings.begin(), findings.end(),
-                  [](const Finding& a, const Finding& b) { return a.order < b.order; });
-
-        for (const Finding& finding : findings) {
-            QString label = finding.parent.mid(rootPath.size());
-            while (label.startsWith('/'))
-                label.remove(0, 1);
-            while (label.endsWith('/'))
-                label.chop(1);
-            if (label.isEmpty())
-                label = FS::lastComponent(rootPath);
-
-            const Rule& rule = rules[finding.rule];
-            QString detail = L10n::text(QString::fromUtf8(rule.detailIt), QString::fromUtf8(rule.detailEn));
-            if (rule.suffix)
-                detail += suffix;
-            const std::optional<QDateTime> date = projectModificationDate(finding.parent);
-            if (date) {
-                const QString when = Names::relativeDate(*date);
-                detail += L10n::text(QStringLiteral(" Progetto modificato ") + when + '.',
-                                     QStringLiteral(" Project modified ") + when + '.');
-            }
-            Candidate candidate({finding.path}, label + QString::fromUtf8(" › ") + FS::lastComponent(finding.path),
-                                detail, Category::projects, rule.safety);
-            candidate.date = date;
-            result.append(candidate);
+            if (entry.name.front() == '.' || entry.name.ends_with(".xcarchive"))
+                folder.skip(i);
         }
+
+        if (folders > 0) {
+            const std::uint64_t before = counted[folder.rootIndex()].fetch_add(folders, std::memory_order_relaxed);
+            const std::uint64_t reports = (before + folders) / progressEvery - before / progressEvery;
+            for (std::uint64_t r = 0; r < reports; ++r)
+                progress(searching + FS::displayPath(decoded(folder.path())) + QString::fromUtf8("…"));
+        }
+        if (found.empty())
+            return;
+        // The project is the folder being listed: dated from this listing, once.
+        const std::optional<qint64> projectDate = newestProjectEntry(folder);
+        const QString parent = decoded(folder.path());
+        for (Finding& finding : found) {
+            finding.parent = parent;
+            finding.projectDate = projectDate;
+        }
+        const std::lock_guard lock(mutex);
+        std::move(found.begin(), found.end(), std::back_inserter(findings));
+    };
+    walk.run(walkRoots);
+    std::sort(findings.begin(), findings.end(),
+              [](const Finding& a, const Finding& b) { return a.position < b.position; });
+
+    QList<Candidate> result;
+    result.reserve(qsizetype(findings.size()));
+    for (const Finding& finding : findings) {
+        const QString& rootPath = rootPaths[qsizetype(finding.position.front())];
+        QString label = finding.parent.mid(rootPath.size());
+        while (label.startsWith('/'))
+            label.remove(0, 1);
+        while (label.endsWith('/'))
+            label.chop(1);
+        if (label.isEmpty())
+            label = FS::lastComponent(rootPath);
+
+        const Rule& rule = rules[finding.rule];
+        QString detail = L10n::text(QString::fromUtf8(rule.detailIt), QString::fromUtf8(rule.detailEn));
+        if (rule.suffix)
+            detail += suffix;
+        std::optional<QDateTime> date;
+        if (finding.projectDate) {
+            date = QDateTime::fromMSecsSinceEpoch(*finding.projectDate, Qt::UTC);
+            const QString when = Names::relativeDate(*date);
+            detail += L10n::text(QStringLiteral(" Progetto modificato ") + when + '.',
+                                 QStringLiteral(" Project modified ") + when + '.');
+        }
+        Candidate candidate({finding.path}, label + QString::fromUtf8(" › ") + FS::lastComponent(finding.path), detail,
+                            Category::projects, rule.safety);
+        candidate.date = date;
+        result.append(candidate);
     }
     return result;
 }

@@ -3,9 +3,20 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "model/TreeWalk.h"
 
 #include <QFile>
 
+#include <atomic>
+#include <climits>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -49,6 +60,99 @@ bool isModuleCacheName(const QString& name)
         || name == QLatin1String("org.swift.swiftpm") || name.startsWith(QLatin1String("org.llvm.clang."));
 }
 
+struct ListedEntry {
+    QString path;
+    bool isFolder = false; // exists and is a folder, a link followed; only when asked for
+};
+
+// One folder's entries in listing order, read by the walking engine without
+// entering any of them. The folder itself may be reached through a link, as
+// opening it by path would. A folder that cannot be listed gives no entries.
+QList<ListedEntry> listFolder(const QString& folder, bool includeHidden, bool testFolders)
+{
+    QList<ListedEntry> list;
+    if (folder.isEmpty())
+        return list;
+    const QString prefix = folder.endsWith('/') ? folder : folder + '/';
+    TreeWalk walk;
+    walk.statEntries = false;
+    walk.followRootLinks = true;
+    walk.onFolder = [&](TreeWalk::Folder& listed) {
+        listed.skipAll();
+        list.reserve(qsizetype(listed.entries().size()));
+        for (const TreeWalk::Entry& entry : listed.entries()) {
+            if (!includeHidden && entry.name.front() == '.')
+                continue;
+            ListedEntry item{prefix + QFile::decodeName(QByteArray(entry.name.data(), qsizetype(entry.name.size()))),
+                             false};
+            if (testFolders) {
+                if (entry.type == DT_LNK) {
+                    // Where the link leads, relative to the open folder.
+                    char name[NAME_MAX + 1];
+                    struct stat target;
+                    if (entry.name.size() <= NAME_MAX) {
+                        std::memcpy(name, entry.name.data(), entry.name.size());
+                        name[entry.name.size()] = '\0';
+                        item.isFolder = ::fstatat(listed.fd(), name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+                    }
+                } else {
+                    item.isFolder = entry.status && S_ISDIR(entry.status->st_mode);
+                }
+            }
+            list.append(std::move(item));
+        }
+    };
+    walk.run({QFile::encodeName(folder).toStdString()});
+    return list;
+}
+
+// Hard links are counted once per measured entry, as measuring each entry on
+// its own would: the same file linked from two entries counts in both.
+class LinksPerEntry {
+public:
+    bool firstSighting(std::size_t entry, const struct stat& status)
+    {
+        const std::lock_guard lock(mutex);
+        return seen.insert(Key{entry, status.st_dev, status.st_ino}).second;
+    }
+
+private:
+    struct Key {
+        std::size_t entry;
+        dev_t device;
+        ino_t inode;
+        bool operator==(const Key&) const = default;
+    };
+    struct Hash {
+        std::size_t operator()(const Key& key) const noexcept
+        {
+            std::size_t h = std::hash<std::size_t>{}(key.entry);
+            h ^= std::hash<std::uint64_t>{}(std::uint64_t(key.device)) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+            h ^= std::hash<std::uint64_t>{}(std::uint64_t(key.inode)) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+            return h;
+        }
+    };
+    std::mutex mutex;
+    std::unordered_set<Key, Hash> seen;
+};
+
+// Size and newest modification time of one entry's tree, added up from the
+// folders of that tree as the walk's threads finish them.
+struct EntryTotals {
+    bool measured = false; // passed the type and owner tests
+    bool isFolder = false;
+    std::atomic<qint64> bytes{0};
+    std::atomic<qint64> newest{0}; // seconds
+
+    void add(qint64 moreBytes, qint64 newestSeen)
+    {
+        bytes.fetch_add(moreBytes, std::memory_order_relaxed);
+        qint64 seen = newest.load(std::memory_order_relaxed);
+        while (newestSeen > seen && !newest.compare_exchange_weak(seen, newestSeen, std::memory_order_relaxed)) {
+        }
+    }
+};
+
 }
 
 QList<Candidate> Scanner::scanTemporary(int minAgeDays)
@@ -71,10 +175,12 @@ QList<Candidate> Scanner::scanTemporary(int minAgeDays)
     if (!cache)
         return result;
 
+    // One listing serves both groups.
+    const QList<ListedEntry> cacheEntries = listFolder(*cache, false, true);
     QStringList moduleCaches;
-    for (const QString& entry : FS::contents(*cache, false)) {
-        if (isModuleCacheName(FS::lastComponent(entry)))
-            moduleCaches.append(entry);
+    for (const ListedEntry& entry : cacheEntries) {
+        if (isModuleCacheName(FS::lastComponent(entry.path)))
+            moduleCaches.append(entry.path);
     }
     if (!moduleCaches.isEmpty()) {
         result.append(Candidate(
@@ -98,10 +204,10 @@ QList<Candidate> Scanner::scanTemporary(int minAgeDays)
     }
 
     QStringList apps;
-    for (const QString& entry : FS::contents(*cache, false)) {
-        if (FS::isDirectory(entry) && !FS::lastComponent(entry).startsWith(QLatin1String("com.apple."))
-            && !moduleCaches.contains(entry))
-            apps.append(entry);
+    for (const ListedEntry& entry : cacheEntries) {
+        if (entry.isFolder && !FS::lastComponent(entry.path).startsWith(QLatin1String("com.apple."))
+            && !moduleCaches.contains(entry.path))
+            apps.append(entry.path);
     }
     if (!apps.isEmpty()) {
         QStringList shown;
@@ -124,15 +230,32 @@ void Scanner::scanTempDirectory(const QString& folder, const QString& title, boo
                                 const QDateTime& cutoff, const QHash<QString, KnownTemp>& knownNames,
                                 const QString& agePhrase, QList<Candidate>& result)
 {
-    const QStringList entries = FS::contents(folder, true);
+    const QList<ListedEntry> entries = listFolder(folder, true, false);
     const QString total = QString::number(entries.size());
-
-    QStringList gathered;
-    qint64 gatheredBytes = 0;
-    QDateTime gatheredNewest;
     const uid_t uid = ::getuid();
 
-    for (qsizetype i = 0; i < entries.size(); ++i) {
+    // Every entry is measured on its own, and all of them in one walk: each
+    // entry is a root of it, so its tree is read once, keeps its own device and
+    // counts its hard links for itself. Roots are taken in listing order on
+    // this thread, which reports the progress as it reaches them, while the
+    // pool reads the folders below.
+    std::vector<std::string> roots;
+    roots.reserve(std::size_t(entries.size()));
+    for (const ListedEntry& entry : entries)
+        roots.push_back(QFile::encodeName(entry.path).toStdString());
+    std::vector<EntryTotals> totals(roots.size());
+    LinksPerEntry links;
+    const auto countEntry = [&links](std::size_t entry, const struct stat& st, qint64& bytes, qint64& newest) {
+        // The date moves before the hard-link test: a second link still dates the tree.
+        newest = std::max<qint64>(newest, st.st_mtim.tv_sec);
+        if (!S_ISDIR(st.st_mode) && st.st_nlink >= 2 && !links.firstSighting(entry, st))
+            return;
+        bytes += qint64(st.st_blocks) * 512;
+    };
+
+    TreeWalk walk;
+    walk.onRoot = [&](const TreeWalk::Root& root) {
+        const std::size_t i = root.index;
         if (i % progressEvery == 0) {
             const QString index = QString::number(i);
             progress(L10n::text(QStringLiteral("Controllo i file temporanei in ") + title + QStringLiteral(" (") + index
@@ -140,26 +263,53 @@ void Scanner::scanTempDirectory(const QString& folder, const QString& title, boo
                                 QStringLiteral("Checking temporary files in ") + title + QStringLiteral(" (") + index
                                     + QStringLiteral(" of ") + total + QString::fromUtf8(")…")));
         }
-        const QString& entry = entries[i];
-        struct stat st;
-        if (::lstat(QFile::encodeName(entry).constData(), &st) != 0)
-            continue;
-        const bool isFolder = S_ISDIR(st.st_mode);
-        if (!isFolder && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode))
-            continue;
-        // In the shared folder only the user's own entries are offered; the
-        // owner is the entry's own, not a link target's.
-        if (ownEntriesOnly && st.st_uid != uid)
-            continue;
+        // The entry's own status: a link is judged, owned and measured as itself.
+        if (!root.status)
+            return false;
+        const mode_t mode = root.status->st_mode;
+        if (!S_ISDIR(mode) && !S_ISREG(mode) && !S_ISLNK(mode))
+            return false;
+        // In the shared folder only the user's own entries are offered.
+        if (ownEntriesOnly && root.status->st_uid != uid)
+            return false;
+        EntryTotals& entry = totals[i];
+        entry.measured = true;
+        entry.isFolder = S_ISDIR(mode);
+        qint64 bytes = 0;
+        qint64 newest = 0;
+        countEntry(i, *root.status, bytes, newest);
+        entry.add(bytes, newest);
+        return true;
+    };
+    walk.onFolder = [&](TreeWalk::Folder& folder) {
+        const std::size_t i = folder.rootIndex();
+        qint64 bytes = 0;
+        qint64 newest = 0;
+        for (const TreeWalk::Entry& entry : folder.entries()) {
+            if (entry.status && !entry.closesCycle)
+                countEntry(i, *entry.status, bytes, newest);
+        }
+        totals[i].add(bytes, newest);
+    };
+    walk.run(roots);
 
-        const FS::Measurement measured = FS::measure({entry});
-        const bool old = measured.newest < cutoff;
-        if (measured.bytes < entryFloor) {
+    QStringList gathered;
+    qint64 gatheredBytes = 0;
+    QDateTime gatheredNewest;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const EntryTotals& measured = totals[std::size_t(i)];
+        if (!measured.measured)
+            continue;
+        const QString& entry = entries[i].path;
+        const qint64 bytes = measured.bytes.load();
+        const QDateTime newest = QDateTime::fromSecsSinceEpoch(measured.newest.load(), Qt::UTC);
+        const bool old = newest < cutoff;
+        if (bytes < entryFloor) {
             if (old) {
                 gathered.append(entry);
-                gatheredBytes += measured.bytes;
-                if (!gatheredNewest.isValid() || measured.newest >= gatheredNewest)
-                    gatheredNewest = measured.newest;
+                gatheredBytes += bytes;
+                if (!gatheredNewest.isValid() || newest >= gatheredNewest)
+                    gatheredNewest = newest;
             }
             continue;
         }
@@ -173,22 +323,22 @@ void Scanner::scanTempDirectory(const QString& folder, const QString& title, boo
             detail = known->detail;
         } else {
             displayName = title + QString::fromUtf8(" › ") + name;
-            detail = Names::kind(entry, isFolder)
+            detail = Names::kind(entry, measured.isFolder)
                 + L10n::text(QStringLiteral(" temporaneo."), QStringLiteral(" (temporary)."));
         }
         if (old) {
-            const QString date = Names::mediumDate(measured.newest);
+            const QString date = Names::mediumDate(newest);
             detail += L10n::text(QStringLiteral(" Non modificato dal ") + date + '.',
                                  QStringLiteral(" Not modified since ") + date + '.');
         } else {
-            const QString date = Names::relativeDate(measured.newest);
+            const QString date = Names::relativeDate(newest);
             detail += L10n::text(QStringLiteral(" Modificato ") + date
                                      + QString::fromUtf8(": eliminalo solo se non è in uso."),
                                  QStringLiteral(" Modified ") + date + QStringLiteral(": delete it only if it's not in use."));
         }
         Candidate candidate({entry}, displayName, detail, Category::temp, old ? Safety::temporary : Safety::review);
-        candidate.knownSize = measured.bytes;
-        candidate.date = measured.newest;
+        candidate.knownSize = bytes;
+        candidate.date = newest;
         result.append(candidate);
     }
 
