@@ -73,6 +73,11 @@ QString standardized(const QString& path)
     return cleaned;
 }
 
+QString decodedPath(std::string_view nativePath)
+{
+    return QFile::decodeName(QByteArray(nativePath.data(), qsizetype(nativePath.size())));
+}
+
 QString appending(const QString& base, const QString& relative)
 {
     if (relative.isEmpty())

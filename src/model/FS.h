@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string_view>
 
 // File-system helpers shared by every probe, the deleter and the disk map.
 // Locations are absolute path texts. Nothing here reports an error: an
@@ -27,6 +28,7 @@ QStringList tempRoots();
 std::optional<QString> confstrURL(int name);
 
 // Path helpers.
+QString decodedPath(std::string_view nativePath); // a path as the walking engine gives it
 QString standardized(const QString& path);
 QString appending(const QString& base, const QString& relative);
 QString lastComponent(const QString& path);

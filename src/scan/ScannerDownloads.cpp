@@ -56,11 +56,6 @@ bool isExcludedPackage(std::string_view ext)
                        [ext](std::string_view e) { return equalsIgnoringCase(ext, e); });
 }
 
-QString decoded(std::string_view path)
-{
-    return QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
-}
-
 struct LargeFinding {
     TreeWalk::Position position;
     QString path;
@@ -190,7 +185,7 @@ QList<Candidate> Scanner::scanLargeFiles(qint64 threshold)
                 // A document package counts as one file: measured whole (a walk
                 // of its own on the same threads), never entered.
                 folder.skip(i);
-                const QString path = decoded(folder.entryPath(i));
+                const QString path = FS::decodedPath(folder.entryPath(i));
                 const FS::Measurement measured = FS::measure({path});
                 if (measured.bytes >= threshold)
                     keep({folder.position(i), path, measured.bytes, modificationTime(st), true});
@@ -200,7 +195,7 @@ QList<Candidate> Scanner::scanLargeFiles(qint64 threshold)
                 continue;
             const qint64 size = qint64(st.st_blocks) * 512;
             if (size >= threshold)
-                keep({folder.position(i), decoded(folder.entryPath(i)), size, modificationTime(st), false});
+                keep({folder.position(i), FS::decodedPath(folder.entryPath(i)), size, modificationTime(st), false});
         }
     };
     walk.run(walkRoots);

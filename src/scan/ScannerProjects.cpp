@@ -160,11 +160,6 @@ std::optional<qint64> newestProjectEntry(const TreeWalk::Folder& folder)
     return newest;
 }
 
-QString decoded(std::string_view path)
-{
-    return QFile::decodeName(QByteArray(path.data(), qsizetype(path.size())));
-}
-
 struct Finding {
     TreeWalk::Position position;
     QString path;
@@ -270,7 +265,7 @@ QList<Candidate> Scanner::scanProjects(const QStringList& roots)
             if (const int rule = matchRule(entry.name, folder)) {
                 // A finding is never entered, so nothing inside it is reported again.
                 folder.skip(i);
-                found.push_back({folder.position(i), decoded(folder.entryPath(i)), QString(), std::nullopt, rule});
+                found.push_back({folder.position(i), FS::decodedPath(folder.entryPath(i)), QString(), std::nullopt, rule});
                 continue;
             }
             // Hidden folders without a rule (.git and the like) and archives hold no projects.
@@ -282,13 +277,13 @@ QList<Candidate> Scanner::scanProjects(const QStringList& roots)
             const std::uint64_t before = counted[folder.rootIndex()].fetch_add(folders, std::memory_order_relaxed);
             const std::uint64_t reports = (before + folders) / progressEvery - before / progressEvery;
             for (std::uint64_t r = 0; r < reports; ++r)
-                progress(searching + FS::displayPath(decoded(folder.path())) + QString::fromUtf8("…"));
+                progress(searching + FS::displayPath(FS::decodedPath(folder.path())) + QString::fromUtf8("…"));
         }
         if (found.empty())
             return;
         // The project is the folder being listed: dated from this listing, once.
         const std::optional<qint64> projectDate = newestProjectEntry(folder);
-        const QString parent = decoded(folder.path());
+        const QString parent = FS::decodedPath(folder.path());
         for (Finding& finding : found) {
             finding.parent = parent;
             finding.projectDate = projectDate;
