@@ -116,14 +116,15 @@ std::optional<QString> bundleIdentifier(const QString& bundlePath)
     return identifier;
 }
 
-std::optional<Found> forBundleIdentifier(const QString& identifier)
+QList<Found> allForBundleIdentifier(const QString& identifier)
 {
+    QList<Found> found;
     if (!isPlausibleIdentifier(identifier))
-        return std::nullopt;
+        return found;
     for (const QString& folder : applicationFolders()) {
         for (const QString& bundle : bundlesIn(folder)) {
             if (bundleIdentifier(bundle) == identifier)
-                return Found{bundle, FS::lastComponent(bundle)};
+                found.append(Found{bundle, FS::lastComponent(bundle)});
         }
     }
     const QString entryName = identifier + QStringLiteral(".desktop");
@@ -133,10 +134,18 @@ std::optional<Found> forBundleIdentifier(const QString& identifier)
             QString name = desktopEntryName(path);
             if (name.isEmpty())
                 name = identifier;
-            return Found{path, name};
+            found.append(Found{path, name});
         }
     }
-    return std::nullopt;
+    return found;
+}
+
+std::optional<Found> forBundleIdentifier(const QString& identifier)
+{
+    const QList<Found> found = allForBundleIdentifier(identifier);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
 }
 
 QSet<QString> installedIdentifiers()

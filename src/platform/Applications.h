@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,8 @@ QStringList desktopEntryFolders();
 
 std::optional<QString> bundleIdentifier(const QString& bundlePath);
 std::optional<Found> forBundleIdentifier(const QString& identifier);
+// Every copy registered for the identifier, in search order.
+QList<Found> allForBundleIdentifier(const QString& identifier);
 // Every identifier found; an empty set when nothing could be read at all.
 QSet<QString> installedIdentifiers();
 QSet<QString> runningIdentifiers();

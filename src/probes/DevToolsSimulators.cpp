@@ -146,10 +146,14 @@ QList<Candidate> simulatorItems(const QString& xcrun, const QString& devicesDir)
                     continue;
                 const QVariantMap device = deviceValue.toMap();
                 const std::optional<QString> udid = textOf(device, QStringLiteral("udid"));
-                if (!udid || !isUUID(*udid))
+                if (!udid)
+                    continue;
+                // Every listed device counts for its runtime; only a proper
+                // identifier may go on to name a folder or a command argument.
+                counts[runtime] += 1;
+                if (!isUUID(*udid))
                     continue;
                 const QString folder = FS::appending(devicesDir, *udid);
-                counts[runtime] += 1;
                 if (!FS::isDirectory(folder))
                     continue;
                 if (boolOf(device, QStringLiteral("isAvailable")) == false) {

@@ -181,9 +181,10 @@ bool isOrphan(const QString& bundleID, const QSet<QString>& installed, const QSt
         return false;
     if (vendorPrefixes.contains(vendorPrefix(bundleID)))
         return false;
-    // The system still knows an application for it somewhere else.
-    if (const auto app = Applications::forBundleIdentifier(bundleID)) {
-        if (FS::exists(app->path) && !inTrash(app->path))
+    // The system still knows an application for it somewhere else; a copy
+    // that only lies in a Trash does not count, but another copy does.
+    for (const Applications::Found& app : Applications::allForBundleIdentifier(bundleID)) {
+        if (FS::exists(app.path) && !inTrash(app.path))
             return false;
     }
     return true;

@@ -142,7 +142,8 @@ TEST(SimulatorsTest, OffersStoppedSimulatorsUnavailableOnesAndRuntimes)
     EXPECT_TRUE(ios.urls.isEmpty());
     EXPECT_EQ(ios.knownSize, 7300000000LL);
     EXPECT_EQ(ios.date, QDateTime(QDate(2024, 1, 10), QTime(10, 0, 0, 250), Qt::UTC)); // fractional seconds
-    EXPECT_TRUE(ios.detail.endsWith(" 2 simulators use it and won't start anymore.")) << ios.detail.toStdString();
+    // Every listed device with a "udid" text counts, also those never offered; the one without does not.
+    EXPECT_TRUE(ios.detail.endsWith(" 5 simulators use it and won't start anymore.")) << ios.detail.toStdString();
     EXPECT_EQ(command(ios).args, QStringList({"simctl", "runtime", "delete", "AAAAAAAA-0000-4000-8000-000000000001"}));
 
     // The device without a data folder still counts for its runtime.

@@ -101,10 +101,15 @@ TEST(LeftoversTest, ApplicationKnownElsewhereCountsUnlessInTrash)
     ScratchDir dir;
     makeApp(dir(QStringLiteral("Elsewhere/Tool.app")), QStringLiteral("org.kept.tool"));
     makeApp(dir(QStringLiteral(".Trash/Gone.app")), QStringLiteral("org.gone.tool"));
-    Applications::setFoldersForTesting({dir(QStringLiteral("Elsewhere")), dir(QStringLiteral(".Trash"))}, {});
+    // A trashed copy found first does not hide a live one found later.
+    makeApp(dir(QStringLiteral(".Trash/Twice.app")), QStringLiteral("org.twice.tool"));
+    makeApp(dir(QStringLiteral("Later/Twice.app")), QStringLiteral("org.twice.tool"));
+    Applications::setFoldersForTesting(
+        {dir(QStringLiteral("Elsewhere")), dir(QStringLiteral(".Trash")), dir(QStringLiteral("Later"))}, {});
 
     EXPECT_FALSE(Leftovers::isOrphan("org.kept.tool", {"com.x.y"}, {}));
     EXPECT_TRUE(Leftovers::isOrphan("org.gone.tool", {"com.x.y"}, {}));
+    EXPECT_FALSE(Leftovers::isOrphan("org.twice.tool", {"com.x.y"}, {}));
 }
 
 TEST(LeftoversTest, OneItemPerRemovedAppWithEveryEntry)
