@@ -80,6 +80,16 @@ std::optional<std::vector<QByteArray>> entryNames(int dirFd, int* error = nullpt
     return names;
 }
 
+// Whether an entry is the root of a mount, a bind mount of the same device
+// included: what lies below it belongs elsewhere.
+bool isMountRoot(int dirFd, const char* name)
+{
+    struct statx sx;
+    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_EMPTY_PATH, 0, &sx) != 0)
+        return false;
+    return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
 // A single name inside a folder: never a path that the *at calls would read
 // relative to somewhere else.
 bool isPlainName(const QByteArray& name)
@@ -114,6 +124,11 @@ public:
         if (st.st_dev != device) {
             // A mount point: what lies on the other device stays.
             note(EXDEV);
+            return;
+        }
+        if (isMountRoot(parentFd, name)) {
+            // A bind mount of this same device: its contents live elsewhere.
+            note(EBUSY);
             return;
         }
         const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -217,7 +232,7 @@ void widenBelow(int dirFd, dev_t device, int depthLeft)
         if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
             continue;
         widenAt(dirFd, name.constData(), st);
-        if (!S_ISDIR(st.st_mode) || st.st_dev != device)
+        if (!S_ISDIR(st.st_mode) || st.st_dev != device || isMountRoot(dirFd, name.constData()))
             continue;
         const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
@@ -238,7 +253,7 @@ void makeTreeWritable(const QString& path)
         return;
     struct stat st;
     // Only what the removal itself may enter: the holding folder's device.
-    if (::fstat(fd, &st) == 0 && st.st_dev == parentStat.st_dev)
+    if (::fstat(fd, &st) == 0 && st.st_dev == parentStat.st_dev && !isMountRoot(fd, ""))
         widenBelow(fd, st.st_dev, 4096);
     ::close(fd);
 }
@@ -395,6 +410,9 @@ std::optional<QString> removeGuarded(const QString& path, const QStringList& pro
 std::optional<QString> removeItem(const QString& path, bool toTrash)
 {
     const QString standard = FS::standardized(path);
+    // A relative path would be taken from the working folder, and "/" names no entry.
+    if (!standard.startsWith('/') || !isPlainName(native(FS::lastComponent(standard))))
+        return errorText(EINVAL);
     if (toTrash) {
         const std::optional<QString> error = Trash::moveToTrash(standard);
         if (!error)

@@ -253,6 +253,21 @@ TEST_F(DeleterTest, GuardedRemovalRefusesWithTheSafetyText)
     EXPECT_FALSE(present(home("cache/b")));
 }
 
+TEST_F(DeleterTest, RemovalTakesAbsolutePathsOnly)
+{
+    // A relative path must not be read from the working folder.
+    writeFile(home("victim/file"), 10);
+    ASSERT_TRUE(QDir::setCurrent(home.path()));
+    for (const bool toTrash : {false, true}) {
+        for (const QString& path : {QStringLiteral("victim"), QStringLiteral("./victim/file"), QStringLiteral("/")}) {
+            EXPECT_NE(Deleter::removeItem(path, toTrash), std::nullopt) << path.toStdString() << " " << toTrash;
+            EXPECT_NE(Deleter::removeGuarded(path, {}, toTrash), std::nullopt) << path.toStdString();
+        }
+    }
+    EXPECT_TRUE(present(home("victim/file")));
+    EXPECT_FALSE(present(home(".local/share/Trash/files/victim")));
+}
+
 TEST_F(DeleterTest, ItalianTexts)
 {
     L10n::setItalianForTesting(true);
@@ -337,7 +352,7 @@ TEST_F(DeleterTest, PermanentRemovalStaysOnTheDeviceOfTheHoldingFolder)
     // Mounts in a namespace of this test's own process, where that is allowed.
     if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         GTEST_SKIP() << "no private mounts here";
-    const QStringList mountPoints = {home("cache/tree/mnt"), home("cache/mounted")};
+    const QStringList mountPoints = {home("cache/tree/mnt"), home("cache/mounted"), home("cache/tree/bound")};
     struct Unmount {
         QStringList points;
         ~Unmount()
@@ -346,20 +361,30 @@ TEST_F(DeleterTest, PermanentRemovalStaysOnTheDeviceOfTheHoldingFolder)
                 ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
         }
     } unmount{mountPoints};
-    for (const QString& point : mountPoints) {
+    for (const QString& point : mountPoints.mid(0, 2)) {
         makeDir(point);
         if (::mount("none", QFile::encodeName(point).constData(), "tmpfs", 0, nullptr) != 0)
             GTEST_SKIP() << "no tmpfs mounts here";
         writeFile(point + "/keep", 10);
     }
+    // A bind mount of a folder of this same device: one device, but not the tree's data.
+    writeFile(tools("elsewhere/keep"), 10);
+    makeDir(mountPoints.at(2));
+    if (::mount(QFile::encodeName(tools("elsewhere")).constData(), QFile::encodeName(mountPoints.at(2)).constData(),
+                nullptr, MS_BIND, nullptr)
+        != 0)
+        GTEST_SKIP() << "no bind mounts here";
     writeFile(home("cache/tree/other"), 10);
 
     const Deleter::Outcome outcome =
-        run({filesItem("tree", {home("cache/tree")}), filesItem("mounted", {home("cache/mounted")})}, false);
+        run({filesItem("tree", {home("cache/tree")}), filesItem("mounted", {home("cache/mounted")}),
+             filesItem("bound", {mountPoints.at(2)})},
+            false);
     EXPECT_EQ(outcome.deletedIDs, QStringList());
-    ASSERT_EQ(outcome.errors.size(), 2);
+    ASSERT_EQ(outcome.errors.size(), 3);
     EXPECT_TRUE(outcome.errors.at(0).startsWith("~/cache/tree: "));
     EXPECT_TRUE(outcome.errors.at(1).startsWith("~/cache/mounted: "));
+    EXPECT_TRUE(outcome.errors.at(2).startsWith("~/cache/tree/bound: "));
     EXPECT_FALSE(present(home("cache/tree/other")));
     for (const QString& point : mountPoints)
         EXPECT_TRUE(present(point + "/keep")) << point.toStdString();
@@ -489,24 +514,35 @@ TEST_F(DeleterTest, InstallerRefusedByPermanentRemovalIsRecycled)
     const QString installer = apps + "/Install macOS Sonoma.app";
     RemovalSupport::writeBundle(installer, "com.apple.InstallAssistant.Sonoma");
     // Something the removal cannot take even after widening: a folder this user
-    // cannot write, or, for root, a mount inside the bundle.
-    const QString mountPoint = installer + "/Contents/SharedSupport";
-    struct Unmount {
-        QStringList points;
-        ~Unmount()
+    // cannot write or, for root, an append-only folder inside the bundle (the
+    // widening clears the immutable flag only). No mounts: a bundle holding a
+    // mount point makes the recycler's move depend on the mount table.
+    const QString shared = QStringLiteral("/Contents/SharedSupport");
+    writeFile(installer + shared + "/InstallInfo.plist", 10);
+    struct ClearAppendOnly {
+        QStringList folders;
+        ~ClearAppendOnly()
         {
-            for (const QString& point : points)
-                ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
+            for (const QString& folder : folders)
+                setAppendOnly(folder, false);
         }
-    } unmount;
-    if (runningAsRoot()) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            GTEST_SKIP() << "permissions do not stop root, and no private mounts here";
-        makeDir(mountPoint);
-        if (::mount("none", QFile::encodeName(mountPoint).constData(), "tmpfs", 0, nullptr) != 0)
-            GTEST_SKIP() << "permissions do not stop root, and no tmpfs mounts here";
-        unmount.points = {mountPoint, tools("recycled/Contents/SharedSupport")};
-    }
+        static bool setAppendOnly(const QString& folder, bool on)
+        {
+            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+            if (fd < 0)
+                return false;
+            int flags = 0;
+            bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+            if (done) {
+                flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+                done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            }
+            ::close(fd);
+            return done;
+        }
+    } clear{{installer + shared, tools("recycled") + shared}};
+    if (runningAsRoot() && !ClearAppendOnly::setAppendOnly(installer + shared, true))
+        GTEST_SKIP() << "permissions do not stop root, and the append-only flag cannot be set here";
     writeScript(tools("bin/gio"), "[ \"$1\" = trash ] && [ \"$2\" = -- ] && chmod u+w \"$(dirname \"$3\")\" && mv -- \"$3\" '"
                                       + tools("recycled").toUtf8() + "'\n");
     ::chmod(QFile::encodeName(apps).constData(), runningAsRoot() ? 0700 : 0500);
@@ -515,6 +551,20 @@ TEST_F(DeleterTest, InstallerRefusedByPermanentRemovalIsRecycled)
     EXPECT_EQ(error, std::nullopt);
     EXPECT_TRUE(present(tools("recycled")));
     EXPECT_FALSE(present(installer));
+
+    // Any other application that cannot be removed is reported, never recycled.
+    const QString other = apps + "/Install Something.app";
+    RemovalSupport::writeBundle(other, "com.example.Something");
+    writeFile(other + shared + "/data", 10);
+    clear.folders.append(other + shared);
+    if (runningAsRoot()) {
+        ASSERT_TRUE(ClearAppendOnly::setAppendOnly(other + shared, true));
+    }
+    ::chmod(QFile::encodeName(apps).constData(), runningAsRoot() ? 0700 : 0500);
+    const auto otherError = Deleter::removeItem(other, false);
+    ::chmod(QFile::encodeName(apps).constData(), 0700);
+    EXPECT_NE(otherError, std::nullopt);
+    EXPECT_TRUE(present(other));
 }
 
 TEST_F(DeleterTest, MakeWritableWidensOwnerRightsAndLeavesLinks)
