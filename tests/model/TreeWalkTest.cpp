@@ -381,3 +381,34 @@ TEST(TreeWalk, ManyConcurrentMeasuresAgree)
         EXPECT_EQ(results[c * 2 + 1], pair);
     }
 }
+
+namespace {
+
+// A root that is a link to a folder is entered only when asked, under the
+// link's own path; links below the root are never followed either way.
+TEST(TreeWalk, RootLinksAreFollowedOnlyWhenAsked)
+{
+    ScratchDir dir;
+    makeDir(dir("real/sub"));
+    writeFile(dir("real/sub/f"), 10);
+    makeDir(dir("other/inside"));
+    makeSymlink(dir("real/sub/toOther"), dir("other"));
+    makeSymlink(dir("root"), dir("real"));
+    for (const bool follow : {false, true}) {
+        std::mutex mutex;
+        std::set<std::string> visited;
+        TreeWalk walk;
+        walk.followRootLinks = follow;
+        walk.onFolder = [&](TreeWalk::Folder& folder) {
+            std::lock_guard lock(mutex);
+            visited.insert(std::string(folder.path()));
+        };
+        walk.run({native(dir("root"))});
+        if (follow)
+            EXPECT_EQ(visited, (std::set<std::string>{native(dir("root")), native(dir("root/sub"))}));
+        else
+            EXPECT_TRUE(visited.empty());
+    }
+}
+
+}
