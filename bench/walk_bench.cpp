@@ -7,7 +7,7 @@
 // shared walking engine. Prints one JSON object: every run's seconds, the
 // median and the number of findings, and the engine's thread count.
 #include "model/FS.h"
-#include "model/TreeWalk.h"
+#include "walk/TreeWalk.h"
 #include "scan/Scanner.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "FS.h"
 
-#include "TreeWalk.h"
+#include "walk/TreeWalk.h"
 
 #include <QDir>
 #include <QFileInfo>

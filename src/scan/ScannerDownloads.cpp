@@ -3,7 +3,7 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
-#include "model/TreeWalk.h"
+#include "walk/TreeWalk.h"
 #include "platform/Packages.h"
 
 #include <QFile>

@@ -3,7 +3,7 @@
 // folders vanishing mid-walk) and the descend decisions its users rely on.
 #include "fixtures/TestSupport.h"
 #include "model/FS.h"
-#include "model/TreeWalk.h"
+#include "walk/TreeWalk.h"
 
 #include <QDir>
 #include <QFile>
