@@ -51,7 +51,8 @@ TEST_F(ScannerAppData, InternalCachesOfAnApplicationFolder)
     EXPECT_EQ(linked->urls, QStringList{support("Linked/Code Cache")});
 
     L10n::setItalianForTesting(true);
-    const Candidate* italian = named(Scanner::scanAppData(), QStringLiteral("Slack – cache interne"));
+    const QList<Candidate> italianItems = Scanner::scanAppData();
+    const Candidate* italian = named(italianItems, QStringLiteral("Slack – cache interne"));
     ASSERT_NE(italian, nullptr);
     EXPECT_EQ(italian->detail,
               QStringLiteral("Cache dell'app (Cache, GPUCache, CacheStorage, completed). Si ricreano: chiudi l'app prima."));

@@ -126,7 +126,8 @@ TEST_F(TrashHome, AppCacheTextsInBothLanguages)
     };
     for (const Case& c : cases) {
         L10n::setItalianForTesting(c.italian);
-        const Candidate* found = named(Scanner::scanAppCaches(false), QString::fromUtf8(c.name));
+        const QList<Candidate> items = Scanner::scanAppCaches(false);
+        const Candidate* found = named(items, QString::fromUtf8(c.name));
         ASSERT_NE(found, nullptr) << c.name;
         EXPECT_EQ(found->detail, QString::fromUtf8(c.detail));
     }
