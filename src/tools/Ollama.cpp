@@ -70,6 +70,23 @@ QString repositoryName(const QStringList& parts)
     return repository;
 }
 
+// The blobs a model names, each once whatever its spelling ("sha256:" or "sha256-").
+QSet<QString> distinctBlobs(const Ollama::Model& model)
+{
+    QSet<QString> blobs;
+    for (const QString& digest : model.digests)
+        blobs.insert(Ollama::blobName(digest));
+    return blobs;
+}
+
+// Only a digest of the hash form becomes a path: "/" or ".." in a manifest must not lead out of "blobs".
+std::optional<QString> blobPath(const QString& root, const QString& blob)
+{
+    if (!Ollama::isValidDigest(blob))
+        return std::nullopt;
+    return Ollama::blobURL(root, blob);
+}
+
 const Ollama::Model* findModel(const QList<Ollama::Model>& models, const QString& name)
 {
     for (const Ollama::Model& model : models) {
@@ -151,11 +168,16 @@ bool isValidDigest(const QString& digest)
     return pattern.match(digest).hasMatch();
 }
 
-QString blobURL(const QString& root, const QString& digest)
+QString blobName(const QString& digest)
 {
     QString name = digest;
     name.replace(':', '-');
-    return FS::appending(FS::appending(root, QStringLiteral("blobs")), name);
+    return name;
+}
+
+QString blobURL(const QString& root, const QString& digest)
+{
+    return FS::appending(FS::appending(root, QStringLiteral("blobs")), blobName(digest));
 }
 
 std::optional<QStringList> digests(const QString& manifest)
@@ -172,11 +194,6 @@ std::optional<QStringList> digests(const QString& manifest)
     if (decoded->layers) {
         for (const Manifest::Layer& layer : *decoded->layers)
             list.append(layer.digest);
-    }
-    // A digest becomes a file path below "blobs": anything else (a "/" or "..") makes the manifest unreadable.
-    for (const QString& digest : list) {
-        if (!isValidDigest(digest))
-            return std::nullopt;
     }
     return list;
 }
@@ -206,28 +223,29 @@ QList<Candidate> scan(const QString& root)
 {
     const QList<Model> found = models(root);
 
+    // Every digest of a readable manifest takes part in the sharing count, whatever its form.
     QHash<QString, int> counts;
     QHash<QString, qint64> sizes;
     for (const Model& model : found) {
-        const QSet<QString> distinct(model.digests.cbegin(), model.digests.cend());
-        for (const QString& digest : distinct) {
-            ++counts[digest];
-            if (!sizes.contains(digest))
-                sizes.insert(digest, FS::size(blobURL(root, digest)));
+        for (const QString& blob : distinctBlobs(model)) {
+            ++counts[blob];
+            if (!sizes.contains(blob)) {
+                const auto path = blobPath(root, blob);
+                sizes.insert(blob, path ? FS::size(*path) : 0);
+            }
         }
     }
 
     QList<Candidate> items;
     for (const Model& model : found) {
-        const QSet<QString> distinct(model.digests.cbegin(), model.digests.cend());
         qint64 total = 0;
         qint64 own = 0;
-        QStringList ownDigests;
-        for (const QString& digest : distinct) {
-            total += sizes.value(digest);
-            if (counts.value(digest) == 1) {
-                own += sizes.value(digest);
-                ownDigests.append(digest);
+        QStringList ownBlobs;
+        for (const QString& blob : distinctBlobs(model)) {
+            total += sizes.value(blob);
+            if (counts.value(blob) == 1) {
+                own += sizes.value(blob);
+                ownBlobs.append(blob);
             }
         }
         if (total <= sizeThreshold)
@@ -251,11 +269,11 @@ QList<Candidate> scan(const QString& root)
         }
 
         QStringList urls{model.manifest};
-        std::sort(ownDigests.begin(), ownDigests.end());
-        for (const QString& digest : ownDigests) {
-            const QString blob = blobURL(root, digest);
-            if (FS::exists(blob))
-                urls.append(blob);
+        std::sort(ownBlobs.begin(), ownBlobs.end());
+        for (const QString& blob : ownBlobs) {
+            const auto path = blobPath(root, blob);
+            if (path && FS::exists(*path))
+                urls.append(*path);
         }
 
         Candidate item(urls, QStringLiteral("Ollama \u203A ") + model.name, detail, Category::aiModels,
@@ -312,19 +330,17 @@ QStringList remove(const QString& model, const QString& root, bool filesOnly, co
         return {model + QStringLiteral(": ") + *error};
     removeEmptiedFolders(target.manifest, root);
 
-    QSet<QString> unused(target.digests.cbegin(), target.digests.cend());
-    for (const Model& remaining : models(root)) {
-        for (const QString& digest : remaining.digests)
-            unused.remove(digest);
-    }
+    QSet<QString> unused = distinctBlobs(target);
+    for (const Model& remaining : models(root))
+        unused.subtract(distinctBlobs(remaining));
 
     QStringList errors;
-    for (const QString& digest : unused) {
-        const QString blob = blobURL(root, digest);
-        if (!FS::exists(blob))
+    for (const QString& blob : unused) {
+        const auto path = blobPath(root, blob);
+        if (!path || !FS::exists(*path))
             continue;
-        if (const auto error = remove(blob))
-            errors.append(FS::displayPath(blob) + QStringLiteral(": ") + *error);
+        if (const auto error = remove(*path))
+            errors.append(FS::displayPath(*path) + QStringLiteral(": ") + *error);
     }
     return errors;
 }

@@ -53,8 +53,10 @@ std::optional<QString> executable();
 
 // Whether a digest may name a blob file: "sha256", ":" or "-", 64 hexadecimal digits.
 bool isValidDigest(const QString& digest);
+// The digest as its blob file is named (":" becomes "-"); two spellings of one layer give one name.
+QString blobName(const QString& digest);
 QString blobURL(const QString& root, const QString& digest);
-// Absent when the file cannot be read or decoded, or names a digest that is no blob name.
+// Every digest text of the manifest, as written; absent when the file cannot be read or decoded.
 std::optional<QStringList> digests(const QString& manifest);
 QList<Model> models(const QString& root);
 

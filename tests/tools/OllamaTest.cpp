@@ -148,12 +148,10 @@ TEST(OllamaStore, UnreadableManifestsAreNoModels)
         {R"({"layers":[{"size":3}]})", false},
         {R"({"config":"sha256:)" + hex + R"("})", false},
         {R"({"layers":[{"digest":7}]})", false},
-        // Digests become paths below "blobs": anything but the hash form is refused.
-        {R"({"layers":[{"digest":"sha256:../../../victim"}]})", false},
-        {R"({"layers":[{"digest":"sha256-)" + hex + R"(/../../x"}]})", false},
-        {R"({"layers":[{"digest":"sha256:)" + hex.left(63) + R"("}]})", false},
-        {R"({"layers":[{"digest":"md5:)" + hex + R"("}]})", false},
-        {R"({"layers":[{"digest":"-rf"}]})", false},
+        // Digests of other forms still make a readable manifest; they only never become paths.
+        {R"({"layers":[{"digest":"sha256:../../../victim"}]})", true},
+        {R"({"layers":[{"digest":"sha512:)" + hex + hex + R"("}]})", true},
+        {R"({"layers":[{"digest":"-rf"}]})", true},
     };
     for (const Case& c : cases) {
         const QString path = store.raw("X/case", c.text);
@@ -172,11 +170,11 @@ TEST(OllamaStore, RefusedDigestNeverBecomesAPath)
     writeFile(victim, 100);
     makeDir(store.root + "/blobs");
     // blobs/../../victim is the victim file.
-    store.raw(R + "/library/evil/latest", R"({"layers":[{"digest":"../../victim"}]})");
+    const QString manifest = store.raw(R + "/library/evil/latest", R"({"layers":[{"digest":"../../victim"}]})");
     Recorder recorder;
     EXPECT_TRUE(Ollama::scan(store.root).isEmpty());
     EXPECT_TRUE(Ollama::remove("evil:latest", store.root, true, recorder.function()).isEmpty());
-    EXPECT_TRUE(recorder.removed.isEmpty());
+    EXPECT_EQ(recorder.removed, QStringList{manifest});
     EXPECT_TRUE(QFile::exists(victim));
 }
 
@@ -199,7 +197,7 @@ TEST(OllamaScan, SharedLayersStayOutOfEachModelsSize)
     store.manifest(R + "/library/pair/a", {P, X});
     store.manifest(R + "/library/pair/b", {P, X});
     // An unreadable manifest that names big's config protects nothing.
-    store.raw(R + "/library/broken/latest", R"({"layers":[{"digest":")" + C.toUtf8() + R"("},{"digest":"x"}]})");
+    store.raw(R + "/library/broken/latest", R"({"layers":[{"digest":")" + C.toUtf8() + R"("},{"size":1}]})");
 
     const QList<Candidate> items = Ollama::scan(store.root);
     QStringList names;
@@ -226,6 +224,35 @@ TEST(OllamaScan, SharedLayersStayOutOfEachModelsSize)
             EXPECT_EQ(item.urls.size(), 1);
         }
     }
+}
+
+TEST(OllamaScan, LayerSharedWithAManifestOfOtherDigestFormsStays)
+{
+    L10n::setItalianForTesting(false);
+    Store store;
+    const QString S = "sha256:" + QString(64, '5'), O = "sha256:" + QString(64, 'e');
+    const QString sBlob = store.blob(S, 4096), oBlob = store.blob(O, 50003968);
+    const QString sha512 = "sha512:" + QString(128, 'f');
+    // Its own layer twice, in both spellings: still its own, counted once.
+    const QString a = store.manifest(R + "/library/a/latest", {O, "sha256-" + QString(64, 'e'), S});
+    // Shares S under the other spelling and names a layer of another hash form.
+    const QString b = store.manifest(R + "/library/b/latest", {"sha256-" + QString(64, '5'), sha512});
+
+    const QList<Candidate> items = Ollama::scan(store.root);
+    ASSERT_EQ(items.size(), 1);
+    EXPECT_EQ(items[0].name, "Ollama \u203A a:latest");
+    EXPECT_EQ(items[0].knownSize, FS::size(oBlob));
+    EXPECT_EQ(items[0].urls, (QStringList{a, oBlob}));
+    EXPECT_TRUE(items[0].detail.contains("is shared with other models and stays"));
+
+    Recorder recorder;
+    EXPECT_TRUE(Ollama::remove("a:latest", store.root, true, recorder.function()).isEmpty());
+    EXPECT_EQ(sorted(recorder.removed), sorted({a, oBlob}));
+    EXPECT_TRUE(FS::exists(sBlob));
+
+    recorder.removed.clear();
+    EXPECT_TRUE(Ollama::remove("b:latest", store.root, true, recorder.function()).isEmpty());
+    EXPECT_EQ(sorted(recorder.removed), sorted({b, sBlob}));
 }
 
 TEST(OllamaScan, OwnLayersSortedAndNoSharedNote)
