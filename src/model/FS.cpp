@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <dirent.h>
 #include <mutex>
+#include <pwd.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -222,13 +224,38 @@ bool isExecutableFile(const QString& path)
            && ::access(native.constData(), X_OK) == 0;
 }
 
-QString expandedFolder(const QString& value)
+std::optional<QString> expandedFolder(const QString& value)
 {
+    // Not a path that the file system could be given faithfully.
+    if (value.contains(QChar(0)))
+        return std::nullopt;
     QString path = value;
-    if (path == QLatin1String("~"))
-        path = home();
-    else if (path.startsWith(QLatin1String("~/")))
-        path = home() + path.mid(1);
+    if (path.startsWith('~')) {
+        const qsizetype slash = path.indexOf('/');
+        const QString user = path.mid(1, slash < 0 ? -1 : slash - 1);
+        const QString rest = slash < 0 ? QString() : path.mid(slash);
+        if (user.isEmpty()) {
+            path = home() + rest;
+        } else {
+            // "~name": that user's home folder. An unknown user leaves nothing to expand, and the
+            // text must not be read from the working folder instead: the value is ignored.
+            const QByteArray name = user.toLocal8Bit();
+            long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+            std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
+            struct passwd entry;
+            struct passwd* found = nullptr;
+            int error;
+            while ((error = ::getpwnam_r(name.constData(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE
+                   && buffer.size() < (1u << 20))
+                buffer.resize(buffer.size() * 2);
+            if (error != 0 || !found || !found->pw_dir)
+                return std::nullopt;
+            const QString userHome = QFile::decodeName(found->pw_dir);
+            if (!QDir::isAbsolutePath(userHome))
+                return std::nullopt;
+            path = userHome + rest;
+        }
+    }
     if (!QDir::isAbsolutePath(path))
         path = QDir::current().absoluteFilePath(path);
     return standardized(path);

@@ -43,8 +43,9 @@ QStringList subfolders(const QString& folder);
 // A regular file (links followed) that this process may execute.
 bool isExecutableFile(const QString& path);
 // A folder setting made a standardized absolute path: a leading "~" stands for
-// the home folder, a relative value is taken from the working folder.
-QString expandedFolder(const QString& value);
+// the home folder and "~name" for that user's, a relative value is taken from
+// the working folder. Absent when "~name" names no known user.
+std::optional<QString> expandedFolder(const QString& value);
 std::optional<QDateTime> modificationDate(const QString& path);
 QString displayPath(const QString& path);
 QString canonicalPath(const QString& path);

@@ -147,8 +147,10 @@ std::optional<Manifest> Manifest::decode(const QByteArray& json)
 QString modelsDirectory()
 {
     const QString value = qEnvironmentVariable("OLLAMA_MODELS");
-    if (!value.isEmpty())
-        return FS::expandedFolder(value);
+    if (!value.isEmpty()) {
+        if (auto folder = FS::expandedFolder(value))
+            return *folder;
+    }
     return FS::homeURL(QStringLiteral(".ollama/models"));
 }
 

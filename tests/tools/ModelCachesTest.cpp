@@ -5,11 +5,22 @@
 #include "model/Names.h"
 #include "tools/ModelCaches.h"
 
+#include <QDir>
+
 #include <gtest/gtest.h>
+#include <pwd.h>
 
 using namespace TestSupport;
 
 namespace {
+
+const char* const unknownUser = "~no-such-user-of-pulvo";
+
+QString homeOfRoot()
+{
+    const passwd* entry = ::getpwnam("root");
+    return entry ? QString::fromLocal8Bit(entry->pw_dir) : QString();
+}
 
 void clearEnvironment()
 {
@@ -34,6 +45,9 @@ TEST(ModelCachesLocations, EnvironmentDecidesHomeAndHubCache)
         {"~/hf", nullptr, nullptr, home("hf"), home("hf/hub")},
         {"", "", "/srv/legacy", home(".cache/huggingface"), "/srv/legacy"},
         {"/srv/hf/", "~/hub", "/srv/legacy", "/srv/hf", home("hub")},
+        // "~name" is that user's home folder; a name that is no user makes the value count as unset.
+        {"~root/hf", nullptr, nullptr, homeOfRoot() + "/hf", homeOfRoot() + "/hf/hub"},
+        {"~no-such-user-of-pulvo/hf", "~no-such-user-of-pulvo", "~root", home(".cache/huggingface"), homeOfRoot()},
     };
     for (const Case& c : cases) {
         clearEnvironment();
@@ -189,4 +203,11 @@ TEST(ModelCachesRoots, UnusableSettingsAddNothing)
     }
     writeText(home(".lmstudio/settings.json"), R"({"downloadsFolder": "~/elsewhere"})");
     EXPECT_EQ(ModelCaches::lmStudioRoots(), QStringList{home("elsewhere")});
+
+    // The folder of an unknown user is not looked for in the working folder.
+    makeDir(home(QString::fromLatin1(unknownUser) + "/models"));
+    ASSERT_TRUE(QDir::setCurrent(home.path()));
+    writeText(home(".lmstudio/settings.json"),
+              R"({"downloadsFolder": ")" + QByteArray(unknownUser) + R"(/models"})");
+    EXPECT_TRUE(ModelCaches::lmStudioRoots().isEmpty());
 }

@@ -13,6 +13,7 @@
 #include <QJsonObject>
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 
 using namespace TestSupport;
 
@@ -100,6 +101,11 @@ TEST(OllamaStore, RootFromEnvironment)
     qputenv("OLLAMA_MODELS", "/srv/ollama/");
     EXPECT_EQ(Ollama::modelsDirectory(), "/srv/ollama");
     qputenv("OLLAMA_MODELS", "");
+    EXPECT_EQ(Ollama::modelsDirectory(), home(".ollama/models"));
+    qputenv("OLLAMA_MODELS", "~root/models");
+    EXPECT_EQ(Ollama::modelsDirectory(), QString::fromLocal8Bit(::getpwnam("root")->pw_dir) + "/models");
+    // No such user: the value is ignored rather than read from the working folder.
+    qputenv("OLLAMA_MODELS", "~no-such-user-of-pulvo/models");
     EXPECT_EQ(Ollama::modelsDirectory(), home(".ollama/models"));
     qunsetenv("OLLAMA_MODELS");
     EXPECT_EQ(Ollama::defaultRoot(), home(".ollama/models"));
