@@ -2,7 +2,6 @@
 
 #include "FS.h"
 #include "L10n.h"
-#include "platform/Applications.h"
 
 #include <QLocale>
 
@@ -34,7 +33,7 @@ const QHash<QString, QString>& folderNames()
     return table;
 }
 
-QString appName(const QString& folderName)
+QString appName(const QString& folderName, const InstalledAppName& installedApp)
 {
     const auto& table = folderNames();
     if (auto it = table.constFind(folderName); it != table.constEnd())
@@ -43,8 +42,8 @@ QString appName(const QString& folderName)
     const bool shipIt = folderName.endsWith(suffix);
     const QString base = shipIt ? folderName.chopped(suffix.size()) : folderName;
     if (base.contains('.')) {
-        if (auto app = Applications::forBundleIdentifier(base)) {
-            QString name = app->displayName;
+        if (auto installed = installedApp(base)) {
+            QString name = *installed;
             if (name.endsWith(QLatin1String(".app")))
                 name.chop(4);
             if (shipIt)

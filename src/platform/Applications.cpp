@@ -3,11 +3,9 @@
 #include "Plist.h"
 #include "model/FS.h"
 
-#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMutex>
-#include <QRegularExpression>
-#include <QSettings>
 #include <QTextStream>
 
 #include <sys/stat.h>
@@ -17,13 +15,6 @@ namespace {
 QMutex overrideMutex;
 std::optional<QStringList> appFoldersOverride;
 std::optional<QStringList> desktopFoldersOverride;
-
-// A bundle identifier as it may name a file: letters, digits and the usual separators.
-bool isPlausibleIdentifier(const QString& text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9._-]*$"));
-    return !text.isEmpty() && text.size() <= 255 && pattern.match(text).hasMatch();
-}
 
 // Application bundles among the entries of a folder down to four levels (folders
 // are searched down to three levels below it); the inside of a
@@ -109,59 +100,63 @@ QStringList desktopEntryFolders()
 
 std::optional<QString> bundleIdentifier(const QString& bundlePath)
 {
-    const QVariantMap info = Plist::readDictionary(FS::appending(bundlePath, QStringLiteral("Contents/Info.plist")));
-    const QString identifier = info.value(QStringLiteral("CFBundleIdentifier")).toString();
+    const QString contents = FS::appending(bundlePath, QStringLiteral("Contents"));
+    const QString info = FS::isDirectory(contents) ? FS::appending(contents, QStringLiteral("Info.plist"))
+                                                   : FS::appending(bundlePath, QStringLiteral("Info.plist"));
+    const QString identifier = Plist::readDictionary(info).value(QStringLiteral("CFBundleIdentifier")).toString();
     if (identifier.isEmpty())
         return std::nullopt;
     return identifier;
 }
 
-QList<Found> allForBundleIdentifier(const QString& identifier)
+Index::Index()
 {
-    QList<Found> found;
-    if (!isPlausibleIdentifier(identifier))
-        return found;
     for (const QString& folder : applicationFolders()) {
         for (const QString& bundle : bundlesIn(folder)) {
-            if (bundleIdentifier(bundle) == identifier)
-                found.append(Found{bundle, FS::lastComponent(bundle)});
+            if (auto identifier = bundleIdentifier(bundle))
+                bundles[*identifier].append(bundle);
         }
     }
-    const QString entryName = identifier + QStringLiteral(".desktop");
     for (const QString& folder : desktopEntryFolders()) {
-        const QString path = FS::appending(folder, entryName);
-        if (QFileInfo(path).isFile()) {
-            QString name = desktopEntryName(path);
-            if (name.isEmpty())
-                name = identifier;
-            found.append(Found{path, name});
+        for (const QString& entry : FS::contents(folder, false)) {
+            const QString name = FS::lastComponent(entry);
+            if (name.endsWith(QLatin1String(".desktop")))
+                desktopEntries[name.chopped(8)].append(entry);
         }
+    }
+}
+
+QList<Found> Index::all(const QString& identifier) const
+{
+    QList<Found> found;
+    for (const QString& bundle : bundles.value(identifier))
+        found.append(Found{bundle, FS::lastComponent(bundle)});
+    for (const QString& entry : desktopEntries.value(identifier)) {
+        if (!QFileInfo(entry).isFile())
+            continue;
+        QString name = desktopEntryName(entry);
+        if (name.isEmpty())
+            name = identifier;
+        found.append(Found{entry, name});
     }
     return found;
 }
 
-std::optional<Found> forBundleIdentifier(const QString& identifier)
+std::optional<Found> Index::first(const QString& identifier) const
 {
-    const QList<Found> found = allForBundleIdentifier(identifier);
+    const QList<Found> found = all(identifier);
     if (found.isEmpty())
         return std::nullopt;
     return found.first();
 }
 
-QSet<QString> installedIdentifiers()
+QSet<QString> Index::identifiers() const
 {
     QSet<QString> identifiers;
-    for (const QString& folder : applicationFolders())
-        for (const QString& bundle : bundlesIn(folder))
-            if (auto id = bundleIdentifier(bundle))
-                identifiers.insert(*id);
-    for (const QString& folder : desktopEntryFolders()) {
-        for (const QString& entry : FS::contents(folder, false)) {
-            const QString name = FS::lastComponent(entry);
-            if (name.endsWith(QLatin1String(".desktop")))
-                identifiers.insert(name.chopped(8));
-        }
-    }
+    for (auto it = bundles.cbegin(); it != bundles.cend(); ++it)
+        identifiers.insert(it.key());
+    for (auto it = desktopEntries.cbegin(); it != desktopEntries.cend(); ++it)
+        identifiers.insert(it.key());
     return identifiers;
 }
 

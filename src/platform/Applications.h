@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -19,12 +20,29 @@ struct Found {
 QStringList applicationFolders();
 QStringList desktopEntryFolders();
 
+// The identifier in a bundle's Info.plist: "Contents/Info.plist", or the one at the
+// bundle's root for a bundle without "Contents" (the wrapped iPhone and iPad apps).
 std::optional<QString> bundleIdentifier(const QString& bundlePath);
-std::optional<Found> forBundleIdentifier(const QString& identifier);
-// Every copy registered for the identifier, in search order.
-QList<Found> allForBundleIdentifier(const QString& identifier);
-// Every identifier found; an empty set when nothing could be read at all.
-QSet<QString> installedIdentifiers();
+
+// One reading of the application folders and desktop entries. Searching them
+// means reading every Info.plist, so a scan reads them once and its probes share
+// the result; it is never kept beyond that, since applications come and go.
+class Index {
+public:
+    // Reads the folders now.
+    Index();
+
+    // Every copy registered for the identifier, in search order.
+    QList<Found> all(const QString& identifier) const;
+    std::optional<Found> first(const QString& identifier) const;
+    // Every identifier found; an empty set when nothing could be read at all.
+    QSet<QString> identifiers() const;
+
+private:
+    QHash<QString, QStringList> bundles;        // identifier -> bundles, in search order
+    QHash<QString, QStringList> desktopEntries; // identifier -> entries, in folder order
+};
+
 QSet<QString> runningIdentifiers();
 
 // Tests point the lookups at fixture folders.

@@ -72,9 +72,10 @@ bool inTrash(const QString& path)
 
 namespace Leftovers {
 
-QList<Candidate> scan(bool fullDiskAccess, const QString& library, const std::optional<QSet<QString>>& installed)
+QList<Candidate> scan(bool fullDiskAccess, const QString& library, const Applications::Index& applications,
+                      const std::optional<QSet<QString>>& installed)
 {
-    const QSet<QString> installedIDs = installed ? *installed : installedBundleIDs();
+    const QSet<QString> installedIDs = installed ? *installed : installedBundleIDs(applications);
     // Knowing of no installed application at all means the lookup failed, not
     // that every application was removed: everything would look orphaned.
     if (installedIDs.isEmpty())
@@ -101,7 +102,7 @@ QList<Candidate> scan(bool fullDiskAccess, const QString& library, const std::op
             const std::optional<QString> id = bundleID(name);
             if (!id)
                 continue;
-            if (!isOrphan(*id, installedIDs, vendorPrefixes))
+            if (!isOrphan(*id, installedIDs, vendorPrefixes, applications))
                 continue;
             if (!found.contains(*id))
                 order.append(*id);
@@ -116,9 +117,9 @@ QList<Candidate> scan(bool fullDiskAccess, const QString& library, const std::op
     return candidates;
 }
 
-QSet<QString> installedBundleIDs()
+QSet<QString> installedBundleIDs(const Applications::Index& applications)
 {
-    QSet<QString> ids = Applications::installedIdentifiers();
+    QSet<QString> ids = applications.identifiers();
     ids.unite(Applications::runningIdentifiers());
     return ids;
 }
@@ -172,7 +173,8 @@ std::optional<QString> containerIdentifier(const QString& containerFolder)
     return value.toString();
 }
 
-bool isOrphan(const QString& bundleID, const QSet<QString>& installed, const QStringList& vendorPrefixes)
+bool isOrphan(const QString& bundleID, const QSet<QString>& installed, const QStringList& vendorPrefixes,
+              const Applications::Index& applications)
 {
     const QString lower = bundleID.toLower();
     if (lower.startsWith(QLatin1String("com.apple")) || lower.startsWith(QLatin1String("systemgroup.")))
@@ -183,7 +185,7 @@ bool isOrphan(const QString& bundleID, const QSet<QString>& installed, const QSt
         return false;
     // The system still knows an application for it somewhere else; a copy
     // that only lies in a Trash does not count, but another copy does.
-    for (const Applications::Found& app : Applications::allForBundleIdentifier(bundleID)) {
+    for (const Applications::Found& app : applications.all(bundleID)) {
         if (FS::exists(app.path) && !inTrash(app.path))
             return false;
     }

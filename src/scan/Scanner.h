@@ -4,6 +4,7 @@
 #include "model/CleanItem.h"
 #include "model/ScanOptions.h"
 #include "model/ScanResult.h"
+#include "platform/Applications.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -11,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -38,9 +41,14 @@ public:
     // The whole scan.
     ScanResult scan(const ScanOptions& options);
 
+    // The installed applications, read on first need and shared by the probes of this scan.
+    const Applications::Index& applications() const;
+    // The display name of the application a cache folder belongs to.
+    QString appName(const QString& folderName) const;
+
     // Trash and app caches.
     QList<Candidate> scanTrash();
-    static QList<Candidate> scanAppCaches(bool brewInstalled);
+    QList<Candidate> scanAppCaches(bool brewInstalled);
 
     // Developer tool caches.
     static QList<Candidate> scanDeveloperCaches();
@@ -72,4 +80,11 @@ public:
     static QList<Candidate> scanDownloads(int oldDownloadsDays);
     static std::optional<Candidate> downloadCandidate(const QString& entry, const QDateTime& cutoff);
     QList<Candidate> scanLargeFiles(qint64 threshold);
+
+private:
+    struct InstalledApplications {
+        std::once_flag read;
+        std::optional<Applications::Index> index;
+    };
+    std::shared_ptr<InstalledApplications> installed = std::make_shared<InstalledApplications>();
 };

@@ -108,7 +108,7 @@ ScanResult Scanner::scan(const ScanOptions& options)
 
     progress(L10n::text(QString::fromUtf8("Cerco i resti delle app disinstallate…"),
                         QString::fromUtf8("Looking for leftovers of removed apps…")));
-    candidates += Leftovers::scan(options.fullDiskAccess, SystemData::defaultLibrary());
+    candidates += Leftovers::scan(options.fullDiskAccess, SystemData::defaultLibrary(), applications());
     candidates += SystemData::installersAndUpdates(SystemData::defaultAppFolders(), SystemData::defaultLibrary());
     candidates += VirtualMachines::scan(options.fullDiskAccess, Attachments::defaultHome());
     candidates += Attachments::scan(options.fullDiskAccess, Attachments::defaultHome());

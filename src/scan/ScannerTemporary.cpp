@@ -212,7 +212,7 @@ QList<Candidate> Scanner::scanTemporary(int minAgeDays)
     if (!apps.isEmpty()) {
         QStringList shown;
         for (qsizetype i = 0; i < std::min<qsizetype>(apps.size(), 3); ++i)
-            shown.append(Names::appName(FS::lastComponent(apps[i])));
+            shown.append(appName(FS::lastComponent(apps[i])));
         const QString n = QString::number(apps.size());
         const QString list = shown.join(QStringLiteral(", "));
         result.append(Candidate(

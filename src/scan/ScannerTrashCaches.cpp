@@ -35,6 +35,21 @@ std::optional<qint64> visibleEntryCount(const QString& folder)
 
 }
 
+const Applications::Index& Scanner::applications() const
+{
+    std::call_once(installed->read, [this] { installed->index.emplace(); });
+    return *installed->index;
+}
+
+QString Scanner::appName(const QString& folderName) const
+{
+    return Names::appName(folderName, [this](const QString& identifier) -> std::optional<QString> {
+        if (auto app = applications().first(identifier))
+            return app->displayName;
+        return std::nullopt;
+    });
+}
+
 QList<Candidate> Scanner::scanTrash()
 {
     const QString trash = Trash::itemsFolder();
@@ -72,7 +87,7 @@ QList<Candidate> Scanner::scanAppCaches(bool brewInstalled)
         const QString name = FS::lastComponent(entry);
         if (name.startsWith(QLatin1String("com.apple.")) || skipped.contains(name))
             continue;
-        const QString display = Names::appName(name);
+        const QString display = appName(name);
         const QString detail =
             name.endsWith(QLatin1String(".ShipIt"))
                 ? L10n::text(QString::fromUtf8("Aggiornamenti già installati o in attesa. L'app li riscarica se servono."),

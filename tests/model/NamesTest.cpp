@@ -1,34 +1,34 @@
 #include "model/L10n.h"
 #include "model/Names.h"
-#include "platform/Applications.h"
 #include "fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-void writeBundle(const QString& bundle, const QString& identifier)
-{
-    TestSupport::writeTextPlist(bundle + "/Contents/Info.plist", {{"CFBundleIdentifier", identifier}});
-}
-
 TEST(Names, AppNameTableWinsThenInstalledApps)
 {
-    TestSupport::ScratchDir dir;
-    writeBundle(dir("apps/Tool Box.app"), "com.example.toolbox");
-    TestSupport::writeText(dir("desktop/org.example.Editor.desktop"),
-                           "[Desktop Entry]\nType=Application\nName=Editor\n[Desktop Action x]\nName=Other\n");
-    Applications::setFoldersForTesting({dir("apps")}, {dir("desktop")});
+    QStringList asked;
+    const Names::InstalledAppName installed = [&asked](const QString& identifier) -> std::optional<QString> {
+        asked.append(identifier);
+        if (identifier == "com.example.toolbox" || identifier == "com.spotify.client")
+            return QStringLiteral("Tool Box.app");
+        if (identifier == "org.example.Editor")
+            return QStringLiteral("Editor");
+        return std::nullopt;
+    };
     L10n::setItalianForTesting(false);
 
-    EXPECT_EQ(Names::appName("com.spotify.client"), "Spotify");
-    EXPECT_EQ(Names::appName("com.example.toolbox"), "Tool Box");
-    EXPECT_EQ(Names::appName("com.example.toolbox.ShipIt"), QString::fromUtf8("Tool Box – downloaded updates"));
-    EXPECT_EQ(Names::appName("org.example.Editor"), "Editor");
-    EXPECT_EQ(Names::appName("com.example.missing.ShipIt"), "com.example.missing.ShipIt");
-    EXPECT_EQ(Names::appName("NoDotName"), "NoDotName");
+    EXPECT_EQ(Names::appName("com.spotify.client", installed), "Spotify");
+    EXPECT_EQ(Names::appName("com.example.toolbox", installed), "Tool Box");
+    EXPECT_EQ(Names::appName("com.example.toolbox.ShipIt", installed), QString::fromUtf8("Tool Box – downloaded updates"));
+    EXPECT_EQ(Names::appName("org.example.Editor", installed), "Editor");
+    EXPECT_EQ(Names::appName("com.example.missing.ShipIt", installed), "com.example.missing.ShipIt");
+    EXPECT_EQ(Names::appName("NoDotName", installed), "NoDotName");
+    // The table answers first, and a name without a dot is no identifier to ask about.
+    EXPECT_EQ(asked, (QStringList{"com.example.toolbox", "com.example.toolbox", "org.example.Editor", "com.example.missing"}));
     L10n::setItalianForTesting(true);
-    EXPECT_EQ(Names::appName("com.example.toolbox.ShipIt"), QString::fromUtf8("Tool Box – aggiornamenti scaricati"));
+    EXPECT_EQ(Names::appName("com.example.toolbox.ShipIt", installed), QString::fromUtf8("Tool Box – aggiornamenti scaricati"));
 }
 
 TEST(Names, Kinds)

@@ -83,17 +83,18 @@ TEST(LeftoversTest, VendorPrefix)
 TEST(LeftoversTest, OrphanRules)
 {
     Applications::setFoldersForTesting({}, {});
+    const Applications::Index none;
     const QSet<QString> installed = {"com.example.editor", "net.other.app"};
     const QStringList prefixes = Leftovers::installedVendorPrefixes(installed);
 
-    EXPECT_FALSE(Leftovers::isOrphan("com.apple.Safari", installed, prefixes));
-    EXPECT_FALSE(Leftovers::isOrphan("COM.APPLE.x.y", installed, prefixes));
-    EXPECT_FALSE(Leftovers::isOrphan("com.applesque.tool", installed, prefixes));
-    EXPECT_FALSE(Leftovers::isOrphan("systemgroup.com.x.y", installed, prefixes));
-    EXPECT_FALSE(Leftovers::isOrphan("com.example.editor", installed, prefixes));
-    EXPECT_FALSE(Leftovers::isOrphan("com.example.oldtool", installed, prefixes)); // same vendor
-    EXPECT_TRUE(Leftovers::isOrphan("org.removed.tool", installed, prefixes));
-    EXPECT_TRUE(Leftovers::isOrphan("net.Other.App", installed, {})); // exact comparison
+    EXPECT_FALSE(Leftovers::isOrphan("com.apple.Safari", installed, prefixes, none));
+    EXPECT_FALSE(Leftovers::isOrphan("COM.APPLE.x.y", installed, prefixes, none));
+    EXPECT_FALSE(Leftovers::isOrphan("com.applesque.tool", installed, prefixes, none));
+    EXPECT_FALSE(Leftovers::isOrphan("systemgroup.com.x.y", installed, prefixes, none));
+    EXPECT_FALSE(Leftovers::isOrphan("com.example.editor", installed, prefixes, none));
+    EXPECT_FALSE(Leftovers::isOrphan("com.example.oldtool", installed, prefixes, none)); // same vendor
+    EXPECT_TRUE(Leftovers::isOrphan("org.removed.tool", installed, prefixes, none));
+    EXPECT_TRUE(Leftovers::isOrphan("net.Other.App", installed, {}, none)); // exact comparison
 }
 
 TEST(LeftoversTest, ApplicationKnownElsewhereCountsUnlessInTrash)
@@ -106,10 +107,11 @@ TEST(LeftoversTest, ApplicationKnownElsewhereCountsUnlessInTrash)
     makeApp(dir(QStringLiteral("Later/Twice.app")), QStringLiteral("org.twice.tool"));
     Applications::setFoldersForTesting(
         {dir(QStringLiteral("Elsewhere")), dir(QStringLiteral(".Trash")), dir(QStringLiteral("Later"))}, {});
+    const Applications::Index applications;
 
-    EXPECT_FALSE(Leftovers::isOrphan("org.kept.tool", {"com.x.y"}, {}));
-    EXPECT_TRUE(Leftovers::isOrphan("org.gone.tool", {"com.x.y"}, {}));
-    EXPECT_FALSE(Leftovers::isOrphan("org.twice.tool", {"com.x.y"}, {}));
+    EXPECT_FALSE(Leftovers::isOrphan("org.kept.tool", {"com.x.y"}, {}, applications));
+    EXPECT_TRUE(Leftovers::isOrphan("org.gone.tool", {"com.x.y"}, {}, applications));
+    EXPECT_FALSE(Leftovers::isOrphan("org.twice.tool", {"com.x.y"}, {}, applications));
 }
 
 TEST(LeftoversTest, OneItemPerRemovedAppWithEveryEntry)
@@ -118,7 +120,7 @@ TEST(LeftoversTest, OneItemPerRemovedAppWithEveryEntry)
     Applications::setFoldersForTesting({}, {});
     FakeLibrary fake;
 
-    const QList<Candidate> found = Leftovers::scan(true, fake.library, QSet<QString>{"com.installed.editor"});
+    const QList<Candidate> found = Leftovers::scan(true, fake.library, Applications::Index(), QSet<QString>{"com.installed.editor"});
     ASSERT_EQ(found.size(), 1);
     const Candidate& item = found.first();
     const QString lib = fake.library;
@@ -141,7 +143,7 @@ TEST(LeftoversTest, ContainersAreReadOnlyWithFullDiskAccess)
     FakeLibrary fake;
     writeFile(fake.library + "/Group Containers/group.org.grouped.only/x", 10);
 
-    const QList<Candidate> found = Leftovers::scan(false, fake.library, QSet<QString>{"com.installed.editor"});
+    const QList<Candidate> found = Leftovers::scan(false, fake.library, Applications::Index(), QSet<QString>{"com.installed.editor"});
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first().urls.size(), 3);
     for (const QString& url : found.first().urls)
@@ -155,13 +157,20 @@ TEST(LeftoversTest, CollectsInstalledApplicationsItself)
     makeApp(apps(QStringLiteral("Applications/Editor.app")), QStringLiteral("com.installed.editor"));
     writeText(apps(QStringLiteral("share/applications/net.desktop.viewer.desktop")), "[Desktop Entry]\nName=Viewer\n");
     writeFile(fake.library + "/Preferences/net.desktop.viewer.plist", 10);
+    // An iPhone app keeps its Info.plist at the root of the bundle inside "Wrapper".
+    writeTextPlist(apps(QStringLiteral("Applications/Game.app/Wrapper/Game.app/Info.plist")),
+                   {{QStringLiteral("CFBundleIdentifier"), QStringLiteral("io.wrapped.game")}}, true);
+    writeFile(fake.library + "/Application Support/io.wrapped.game/saves", 4096);
+    writeFile(fake.library + "/Preferences/io.wrapped.game.plist", 10);
     Applications::setFoldersForTesting({apps(QStringLiteral("Applications"))}, {apps(QStringLiteral("share/applications"))});
+    const Applications::Index applications;
 
-    const QSet<QString> installed = Leftovers::installedBundleIDs();
+    const QSet<QString> installed = Leftovers::installedBundleIDs(applications);
     EXPECT_TRUE(installed.contains("com.installed.editor"));
     EXPECT_TRUE(installed.contains("net.desktop.viewer"));
+    EXPECT_TRUE(installed.contains("io.wrapped.game"));
 
-    const QList<Candidate> found = Leftovers::scan(true, fake.library);
+    const QList<Candidate> found = Leftovers::scan(true, fake.library, applications);
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first().name.right(16), "org.removed.tool");
 }
@@ -175,6 +184,7 @@ TEST(LeftoversTest, NothingIsOfferedWhenNoInstalledApplicationCanBeRead)
     if (!Applications::runningIdentifiers().isEmpty())
         GTEST_SKIP() << "applications are running on this machine";
 
-    EXPECT_TRUE(Leftovers::scan(true, fake.library).isEmpty());
-    EXPECT_TRUE(Leftovers::scan(true, fake.library, QSet<QString>{}).isEmpty());
+    const Applications::Index none;
+    EXPECT_TRUE(Leftovers::scan(true, fake.library, none).isEmpty());
+    EXPECT_TRUE(Leftovers::scan(true, fake.library, none, QSet<QString>{}).isEmpty());
 }

@@ -233,7 +233,7 @@ TEST_F(TempRoots, SystemCacheFolderGroups)
     ASSERT_EQ(apps.urls.size(), 2);
     QStringList shown;
     for (const QString& url : apps.urls)
-        shown.append(Names::appName(FS::lastComponent(url)));
+        shown.append(scanner.appName(FS::lastComponent(url)));
     EXPECT_EQ(apps.name, QStringLiteral("Temporary app caches"));
     EXPECT_EQ(apps.detail, "Caches of 2 apps (" + shown.join(", ")
                                + QString::fromUtf8("…). Rebuilt automatically; quit the apps first."));

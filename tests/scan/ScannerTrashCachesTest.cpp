@@ -1,6 +1,7 @@
 #include "fixtures/TestSupport.h"
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "platform/Applications.h"
 #include "platform/Trash.h"
 #include "scan/Scanner.h"
 
@@ -91,9 +92,10 @@ TEST_F(TrashHome, AppCachesSkipSystemAndListedFolders)
     makeSymlink(caches + "/Linked", home("elsewhere/cache"));
     makeSymlink(caches + "/Dangling", home("elsewhere/missing"));
 
-    EXPECT_EQ(sortedNames(Scanner::scanAppCaches(true)),
+    Scanner scanner;
+    EXPECT_EQ(sortedNames(scanner.scanAppCaches(true)),
               (QStringList{"Linked", "MyTool", "Spotify", "com.apple"}));
-    const QList<Candidate> withoutBrew = Scanner::scanAppCaches(false);
+    const QList<Candidate> withoutBrew = scanner.scanAppCaches(false);
     EXPECT_EQ(sortedNames(withoutBrew), (QStringList{"Homebrew", "Linked", "MyTool", "Spotify", "com.apple"}));
 
     const Candidate* spotify = named(withoutBrew, "Spotify");
@@ -126,9 +128,28 @@ TEST_F(TrashHome, AppCacheTextsInBothLanguages)
     };
     for (const Case& c : cases) {
         L10n::setItalianForTesting(c.italian);
-        const QList<Candidate> items = Scanner::scanAppCaches(false);
+        const QList<Candidate> items = Scanner().scanAppCaches(false);
         const Candidate* found = named(items, QString::fromUtf8(c.name));
         ASSERT_NE(found, nullptr) << c.name;
         EXPECT_EQ(found->detail, QString::fromUtf8(c.detail));
     }
+}
+
+TEST_F(TrashHome, AppCachesNamedAfterInstalledAppsReadOncePerScan)
+{
+    writeTextPlist(home("Applications/Tool Box.app/Contents/Info.plist"), {{"CFBundleIdentifier", "com.example.toolbox"}});
+    writeText(home("desktop/org.example.Editor.desktop"),
+              "[Desktop Entry]\nType=Application\nName=Editor\n[Desktop Action x]\nName=Other\n");
+    Applications::setFoldersForTesting({home("Applications")}, {home("desktop")});
+    for (const char* folder : {"com.example.toolbox", "com.example.toolbox.ShipIt", "org.example.Editor", "net.example.later"})
+        writeFile(home("Library/Caches/") + folder + "/data", 10);
+
+    Scanner scanner;
+    EXPECT_EQ(sortedNames(scanner.scanAppCaches(false)),
+              (QStringList{"Editor", "Tool Box", QString::fromUtf8("Tool Box – downloaded updates"), "net.example.later"}));
+
+    // Installed during the scan: this scan keeps what it read, the next one sees it.
+    writeTextPlist(home("Applications/Later.app/Contents/Info.plist"), {{"CFBundleIdentifier", "net.example.later"}});
+    EXPECT_TRUE(sortedNames(scanner.scanAppCaches(false)).contains("net.example.later"));
+    EXPECT_TRUE(sortedNames(Scanner().scanAppCaches(false)).contains("Later"));
 }
