@@ -1,6 +1,7 @@
 // Developer tool: runs pieces of the scan engine from the command line and
 // prints machine-readable results for benchmarks and comparisons.
 #include "model/FS.h"
+#include "platform/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -49,6 +50,7 @@ int measure(const QStringList& paths)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    SettingsStore::installLanguageReader();
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         return usage();

@@ -1,3 +1,4 @@
+#include "platform/SettingsStore.h"
 #include "ui/MainWindow.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Pulvo"));
     QApplication::setApplicationVersion(QStringLiteral(PULVO_VERSION));
+    SettingsStore::installLanguageReader();
     MainWindow window;
     window.show();
     return QApplication::exec();

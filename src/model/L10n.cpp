@@ -1,7 +1,5 @@
 #include "L10n.h"
 
-#include "platform/SettingsStore.h"
-
 #include <atomic>
 #include <mutex>
 
@@ -10,12 +8,17 @@ std::once_flag decided;
 bool italian = false;
 std::atomic<int> pinned{-1}; // -1: not pinned; 0 English; 1 Italian
 
+std::mutex readerMutex;
+std::function<QVariant()> storedLanguageReader;
+
 bool decideFromEnvironment()
 {
-    QVariant stored;
-    if (auto settings = SettingsStore::application(); settings)
-        stored = settings->value(QString::fromLatin1(L10n::languageKey));
-    return L10n::decide(stored, QLocale::system().uiLanguages());
+    std::function<QVariant()> reader;
+    {
+        std::lock_guard lock(readerMutex);
+        reader = storedLanguageReader;
+    }
+    return L10n::decide(reader ? reader() : QVariant(), QLocale::system().uiLanguages());
 }
 }
 
@@ -58,6 +61,12 @@ QString count(qint64 n, const QString& itSingular, const QString& itPlural, cons
 QLocale locale()
 {
     return isItalian() ? QLocale(QStringLiteral("it_IT")) : QLocale(QStringLiteral("en_US"));
+}
+
+void setStoredLanguageReader(std::function<QVariant()> reader)
+{
+    std::lock_guard lock(readerMutex);
+    storedLanguageReader = std::move(reader);
 }
 
 void setItalianForTesting(std::optional<bool> value)

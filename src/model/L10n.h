@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 #include <optional>
 
 // Every text of the application is an (Italian, English) pair; the language is
@@ -19,6 +20,11 @@ QLocale locale();
 
 // The decision itself: the stored "language" value, then the first preferred language.
 bool decide(const QVariant& stored, const QStringList& preferredLanguages);
+
+// Where the decision reads the stored "language" value. The settings store puts
+// its reader here when the program starts, before any text is built; without
+// one the preferred languages decide.
+void setStoredLanguageReader(std::function<QVariant()> reader);
 
 // Tests pin the language of their process before any text is built.
 void setItalianForTesting(std::optional<bool> italian);

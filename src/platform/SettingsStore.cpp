@@ -1,5 +1,7 @@
 #include "SettingsStore.h"
 
+#include "model/L10n.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QIODevice>
@@ -144,6 +146,14 @@ std::unique_ptr<QSettings> application()
 std::unique_ptr<QSettings> legacySuite()
 {
     return open(legacySuitePath());
+}
+
+void installLanguageReader()
+{
+    L10n::setStoredLanguageReader([] {
+        const auto settings = application();
+        return settings ? settings->value(QString::fromLatin1(L10n::languageKey)) : QVariant();
+    });
 }
 
 void setFolderForTesting(const QString& path)

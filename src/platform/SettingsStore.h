@@ -19,6 +19,10 @@ std::unique_ptr<QSettings> open(const QString& path);
 std::unique_ptr<QSettings> application();
 std::unique_ptr<QSettings> legacySuite();
 
+// Lets the texts' language decision read the stored "language" value; called
+// once at start, before any text is built.
+void installLanguageReader();
+
 // Tests point both files into a fixture folder.
 void setFolderForTesting(const QString& folder);
 

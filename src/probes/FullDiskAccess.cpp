@@ -1,8 +1,9 @@
 #include "FullDiskAccess.h"
 
+#include "platform/SystemSettings.h"
+
 #include <QFile>
 #include <QMutex>
-#include <QProcess>
 #include <QUrl>
 
 #include <fcntl.h>
@@ -50,13 +51,10 @@ bool isGranted()
 
 void openSettings()
 {
-#ifdef Q_OS_MACOS
     const QUrl url(QStringLiteral("x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"));
     if (!url.isValid())
         return;
-    QProcess::startDetached(QStringLiteral("/usr/bin/open"), {url.toString()});
-#endif
-    // Elsewhere there is no such settings page to show.
+    SystemSettings::open(url);
 }
 
 void setProbePathForTesting(const QString& path)

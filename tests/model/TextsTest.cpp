@@ -35,6 +35,7 @@ TEST(L10n, StoredSettingDecidesOncePerProcess)
 {
     TestSupport::ScratchDir dir;
     SettingsStore::setFolderForTesting(dir.path());
+    SettingsStore::installLanguageReader();
     SettingsStore::application()->setValue(QString::fromLatin1(L10n::languageKey), "it");
     EXPECT_TRUE(L10n::isItalian());
     EXPECT_EQ(L10n::locale().name(), "it_IT");
