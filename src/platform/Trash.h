@@ -1,21 +1,32 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
-// The user's Trash: the freedesktop home Trash on Linux, ~/.Trash on macOS.
+// The user's Trash, after the freedesktop rules: the home Trash
+// ($XDG_DATA_HOME/Trash) for entries on its volume, "$top/.Trash-$uid" at the
+// top of any other volume. Each Trash holds the entries in "files" and one
+// record per entry in "info".
 namespace Trash {
 
 // The folder whose entries are the trashed items ("files" of the home Trash).
 QString itemsFolder();
-// The Trash folder itself (holds "files" and "info" on Linux).
+// The home Trash folder itself.
 QString folder();
 // Creates the home Trash (mode 700) when missing; false when it cannot be made.
 bool ensureExists();
-// Moves one path to the Trash; an error text on failure.
-std::optional<QString> moveToTrash(const QString& path);
-// After an entry of the items folder was deleted for good: removes its
-// record ("info/<name>.trashinfo" on Linux), so no orphan stays behind.
-void forget(const QString& itemPath);
+
+// Moves the entry `name` of the folder open at `folderFd` to the Trash of the
+// volume holding that folder: its record is created exclusively first, then
+// the entry itself is renamed, relative to the folder. A link goes as itself;
+// a mount point does not go. `originalPath` (absolute native bytes) is where
+// the entry lies, for its record. An error text on failure.
+[[nodiscard]] std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QByteArray& originalPath);
+
+// After the entry `name` of the home Trash's items folder (offered as
+// `itemsFolderPath`) was deleted for good: removes its record, so no orphan
+// stays behind. Does nothing for any other folder.
+void forget(const QString& itemsFolderPath, const QByteArray& name);
 
 }

@@ -3,7 +3,6 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
-#include "platform/Applications.h"
 #include "platform/Plist.h"
 #include "tools/Shell.h"
 
@@ -166,21 +165,6 @@ QList<Candidate> installersAndUpdates(const QStringList& appFolders, const QStri
         }
     }
     return candidates;
-}
-
-bool isMacOSInstaller(const QString& path)
-{
-    // The removal guard asks this of every application it sees: the name tests
-    // come first so that only likely installers cost a read of their Info.plist.
-    if (FS::pathExtension(path) != QLatin1String("app"))
-        return false;
-    const QString name = FS::lastComponent(path);
-    if (!name.startsWith(QLatin1String("Install macOS")) && !name.startsWith(QLatin1String("Installa macOS")))
-        return false;
-    if (!FS::isDirectory(path))
-        return false;
-    const std::optional<QString> identifier = Applications::bundleIdentifier(path);
-    return identifier && identifier->startsWith(QLatin1String("com.apple.InstallAssistant"));
 }
 
 }

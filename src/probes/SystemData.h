@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Candidate.h"
+#include "platform/Installers.h"
 
 #include <QDateTime>
 #include <QList>
@@ -18,6 +19,8 @@ QList<Candidate> snapshots(const QString& tmutil);
 QStringList snapshotNames(const QString& output);
 std::optional<QDateTime> snapshotDate(const QString& name);
 QList<Candidate> installersAndUpdates(const QStringList& appFolders, const QString& library);
-bool isMacOSInstaller(const QString& path);
+// The installer test lives with the platform's knowledge of applications,
+// where the removal guard reaches it too.
+using Installers::isMacOSInstaller;
 
 }

@@ -1,22 +1,23 @@
 #include "Deleter.h"
 
+#include "Location.h"
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "platform/FileFlags.h"
+#include "platform/Installers.h"
+#include "platform/NativePath.h"
 #include "platform/Trash.h"
-#include "probes/SystemData.h"
+#include "platform/Volume.h"
 #include "tools/Docker.h"
 #include "tools/Ollama.h"
 #include "tools/Shell.h"
-
-#include <QFile>
+#include "walk/DirStream.h"
+#include "walk/SysError.h"
+#include "walk/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -24,142 +25,125 @@
 namespace {
 
 constexpr double commandTimeLimit = 900;
-constexpr double recycleTimeLimit = 120;
+// Deeper than any real tree; each level holds one open folder.
+constexpr int maxDepth = 4096;
 
 QString errorText(int code)
 {
-    char buffer[256];
-    // GNU strerror_r returns the text, which may or may not live in buffer.
-    return QString::fromLocal8Bit(::strerror_r(code, buffer, sizeof buffer));
+    return QString::fromStdString(systemErrorText(code));
 }
 
-QByteArray native(const QString& path)
+QString blockedText()
 {
-    return QFile::encodeName(path);
+    return L10n::text(QStringLiteral("Bloccato per sicurezza"), QStringLiteral("Blocked for safety"));
 }
 
-void closeFd(int fd)
+// The "~" form of a path for error texts; bytes that are not UTF-8 stay visible.
+QString shown(const QByteArray& nativePath)
 {
-    if (fd >= 0)
-        ::close(fd);
+    return FS::displayPath(NativePath::displayText(nativePath));
 }
 
-// The names of a folder's entries; the descriptor stays open and owned by the caller.
-std::optional<std::vector<QByteArray>> entryNames(int dirFd, int* error = nullptr)
+QString shown(const Location& where)
 {
-    const int copy = ::fcntl(dirFd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) {
-        if (error)
-            *error = errno;
-        return std::nullopt;
-    }
-    DIR* dir = ::fdopendir(copy);
+    return where.faithful ? shown(where.nativePath) : FS::displayPath(NativePath::displayText(where.path));
+}
+
+// The names of a folder's entries, as bytes; nothing (and `error`) when the
+// listing fails, also part-way.
+std::optional<std::vector<QByteArray>> entryNames(int folderFd, int& error)
+{
+    DirStream dir = DirStream::fromFolder(folderFd);
     if (!dir) {
-        if (error)
-            *error = errno;
-        ::close(copy);
+        error = errno;
         return std::nullopt;
     }
-    ::rewinddir(dir);
     std::vector<QByteArray> names;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = dir.next()) {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
         names.emplace_back(name);
-        errno = 0;
     }
-    const int readError = errno;
-    ::closedir(dir);
-    if (readError != 0) {
-        if (error)
-            *error = readError;
+    if (dir.failed()) {
+        error = dir.error();
         return std::nullopt;
     }
     return names;
 }
 
-// Whether an entry is the root of a mount, a bind mount of the same device
-// included: what lies below it belongs elsewhere.
-bool isMountRoot(int dirFd, const char* name)
+// Whether a folder entry (not a link) lies beyond a mount: on another device
+// than the folder holding the removal, or the root of a mount of this same
+// device. What lies there belongs elsewhere.
+bool isBeyondMount(int folderFd, const char* name, const struct stat& st, dev_t device)
 {
-    struct statx sx;
-    if (::statx(dirFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_EMPTY_PATH, 0, &sx) != 0)
-        return false;
-    return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+    return st.st_dev != device || Volume::isMountRoot(folderFd, name);
 }
 
-// A single name inside a folder: never a path that the *at calls would read
-// relative to somewhere else.
-bool isPlainName(const QByteArray& name)
-{
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
-}
-
-// Recursive permanent removal that never follows a link and never enters a
-// folder on another device than the folder holding the item (so an item that
-// is itself a mount point is not emptied either). Entries keep being removed
-// after a failure; the first error is what the caller reports.
+// Permanent removal that never follows a link and never goes beyond a mount.
+// Entries keep being removed after a failure; the first error is what the
+// caller reports.
 class TreeRemover {
 public:
     explicit TreeRemover(dev_t device) : device(device) {}
 
     int firstError = 0;
 
-    // Removes `name` inside the open folder `parentFd`.
-    void removeEntry(int parentFd, const char* name)
+    void removeEntry(int folderFd, const char* name, int depthLeft)
     {
         struct stat st;
-        if (::fstatat(parentFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             if (errno != ENOENT)
                 note(errno);
             return;
         }
         if (!S_ISDIR(st.st_mode)) {
-            if (::unlinkat(parentFd, name, 0) != 0 && errno != ENOENT)
+            if (st.st_dev != device) {
+                note(EXDEV); // a file mounted over this one
+                return;
+            }
+            if (::unlinkat(folderFd, name, 0) != 0 && errno != ENOENT)
                 note(errno);
             return;
         }
         if (st.st_dev != device) {
-            // A mount point: what lies on the other device stays.
             note(EXDEV);
             return;
         }
-        if (isMountRoot(parentFd, name)) {
-            // A bind mount of this same device: its contents live elsewhere.
+        if (Volume::isMountRoot(folderFd, name)) {
             note(EBUSY);
             return;
         }
-        const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0) {
+        if (depthLeft <= 0) {
+            note(ELOOP);
+            return;
+        }
+        UniqueFd fd(::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd) {
             const int openError = errno;
             // An empty folder that cannot be opened can still be removed.
-            if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
+            if (::unlinkat(folderFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
                 note(openError);
             return;
         }
         struct stat own;
-        if (::fstat(fd, &own) != 0) {
+        if (::fstat(fd.get(), &own) != 0) {
             note(errno);
-            ::close(fd);
             return;
         }
         if (own.st_dev != st.st_dev || own.st_ino != st.st_ino) {
-            // Replaced between the look and the open.
-            note(EAGAIN);
-            ::close(fd);
+            note(EAGAIN); // replaced between the look and the open
             return;
         }
         int listError = 0;
-        if (const auto names = entryNames(fd, &listError)) {
+        if (const auto names = entryNames(fd.get(), listError)) {
             for (const QByteArray& child : *names)
-                removeEntry(fd, child.constData());
+                removeEntry(fd.get(), child.constData(), depthLeft - 1);
         } else {
             note(listError);
         }
-        ::close(fd);
-        if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
+        fd.reset();
+        if (::unlinkat(folderFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
             note(errno);
     }
 
@@ -173,95 +157,138 @@ private:
     }
 };
 
-// 0 on success (also when nothing is there any more), else the first error.
-int removeTree(const QString& path)
+// 0 once the entry `name` is gone from the open folder, else the first error.
+int removeTree(int folderFd, const QByteArray& name)
 {
-    const QString standard = FS::standardized(path);
-    const QByteArray name = native(FS::lastComponent(standard));
-    if (!standard.startsWith('/') || !isPlainName(name))
-        return EINVAL;
-    const int parentFd = ::open(native(FS::parent(standard)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parentFd < 0)
-        return errno == ENOENT ? 0 : errno;
-    struct stat parentStat;
-    if (::fstat(parentFd, &parentStat) != 0) {
-        const int error = errno;
-        ::close(parentFd);
-        return error;
-    }
-    TreeRemover remover(parentStat.st_dev);
-    remover.removeEntry(parentFd, name.constData());
-    ::close(parentFd);
-    return remover.firstError;
+    struct stat folderStatus;
+    if (::fstat(folderFd, &folderStatus) != 0)
+        return errno;
+    TreeRemover remover(folderStatus.st_dev);
+    remover.removeEntry(folderFd, name.constData(), maxDepth);
+    if (remover.firstError != 0)
+        return remover.firstError;
+    // Gone means gone from this very folder.
+    struct stat st;
+    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return errno == ENOENT ? 0 : errno;
 }
 
 // Adds the owner's rights and clears the immutable flag of one entry that is
-// not a link; failures are ignored.
-void widenAt(int parentFd, const char* name, const struct stat& st)
+// not a link. Device and mount are checked first: nothing beyond a mount is
+// ever changed. Answers whether the entry is a folder to go into.
+bool widenEntry(int folderFd, const char* name, dev_t device)
 {
-    if (S_ISLNK(st.st_mode))
-        return;
+    struct stat st;
+    if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)
+        || isBeyondMount(folderFd, name, st, device))
+        return false;
+    const mode_t wanted = (st.st_mode & 07777) | (S_ISDIR(st.st_mode) ? S_IRWXU : (S_IRUSR | S_IWUSR));
     if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
-        const int fd = ::openat(parentFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-        if (fd >= 0) {
-            int flags = 0;
-            if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
-                flags &= ~FS_IMMUTABLE_FL;
-                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            }
-            ::close(fd);
+        const UniqueFd fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        struct stat own;
+        if (fd && ::fstat(fd.get(), &own) == 0) {
+            if (own.st_dev != st.st_dev || own.st_ino != st.st_ino)
+                return false; // replaced between the look and the open
+            FileFlags::clearImmutable(fd.get());
+            if ((own.st_mode & 07777) != wanted)
+                ::fchmod(fd.get(), wanted);
+            return S_ISDIR(own.st_mode);
         }
     }
-    const mode_t mode = (st.st_mode & 07777) | (S_ISDIR(st.st_mode) ? S_IRWXU : (S_IRUSR | S_IWUSR));
-    if (::fchmodat(parentFd, name, mode, AT_SYMLINK_NOFOLLOW) != 0 && (errno == EOPNOTSUPP || errno == ENOSYS)) {
-        // Without support for the no-follow form; the entry was just seen not to be a link.
-        ::fchmodat(parentFd, name, mode, 0);
-    }
+    // Not openable (no read right): by name, never through a link.
+    ::fchmodat(folderFd, name, wanted, AT_SYMLINK_NOFOLLOW);
+    return S_ISDIR(st.st_mode);
 }
 
-// Widens everything below an open folder, staying on its device.
-void widenBelow(int dirFd, dev_t device, int depthLeft)
+// Widens an entry and everything below it that the removal may enter.
+void widenTree(int folderFd, const char* name, dev_t device, int depthLeft)
 {
-    if (depthLeft <= 0)
+    if (!widenEntry(folderFd, name, device) || depthLeft <= 0)
         return;
-    const auto names = entryNames(dirFd);
+    const UniqueFd fd(::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat own;
+    if (!fd || ::fstat(fd.get(), &own) != 0 || own.st_dev != device || Volume::isMountRoot(fd.get(), ""))
+        return;
+    int error = 0;
+    const auto names = entryNames(fd.get(), error);
     if (!names)
         return;
-    for (const QByteArray& name : *names) {
-        struct stat st;
-        if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode))
-            continue;
-        widenAt(dirFd, name.constData(), st);
-        if (!S_ISDIR(st.st_mode) || st.st_dev != device || isMountRoot(dirFd, name.constData()))
-            continue;
-        const int fd = ::openat(dirFd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        widenBelow(fd, device, depthLeft - 1);
-        ::close(fd);
+    for (const QByteArray& child : *names)
+        widenTree(fd.get(), child.constData(), device, depthLeft - 1);
+}
+
+// Removes the entry `name` of the open folder: to the Trash, or for good with
+// a second attempt after widening. `originalPath` is where it lies.
+std::optional<QString> removeAt(int folderFd, const QByteArray& name, const QByteArray& originalPath, bool toTrash,
+                                bool installer)
+{
+    // This platform has one Trash: the second way there would be the same move.
+    if (toTrash)
+        return Trash::moveEntry(folderFd, name, originalPath);
+    if (removeTree(folderFd, name) == 0)
+        return std::nullopt;
+    struct stat folderStatus;
+    if (::fstat(folderFd, &folderStatus) == 0)
+        widenTree(folderFd, name.constData(), folderStatus.st_dev, maxDepth);
+    const int second = removeTree(folderFd, name);
+    if (second == 0)
+        return std::nullopt;
+    if (installer && Trash::moveEntry(folderFd, name, originalPath) == std::nullopt)
+        return std::nullopt;
+    return errorText(second);
+}
+
+// Removes a located entry that the caller may remove.
+std::optional<QString> removeLocated(const Location& where, bool toTrash)
+{
+    if (!where.faithful)
+        return NativePath::refusalText();
+    if (where.gone())
+        return std::nullopt;
+    if (!where.present())
+        return errorText(where.error());
+    // Known before anything is removed: a failed attempt may already have
+    // taken the bundle's Info.plist with it.
+    const bool installer = !toTrash && Installers::isMacOSInstaller(where.canonicalPath);
+    return removeAt(where.folder.get(), where.name, where.canonicalNativePath, toTrash, installer);
+}
+
+// Empties a located folder entry by entry, the listing's bytes kept as they
+// are. `removed` hears of each entry that went; failures are appended to
+// `errors` as "path: reason".
+bool emptyFolder(const Location& where, bool toTrash, const std::function<void(const QByteArray&)>& removed,
+                 QStringList& errors)
+{
+    const UniqueFd folder(
+        ::openat(where.folder.get(), where.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    int error = folder ? 0 : errno;
+    struct stat own;
+    if (!error && ::fstat(folder.get(), &own) != 0)
+        error = errno;
+    // Still the folder that was judged, and not a mount point put there since.
+    if (!error && (own.st_dev != where.entry.st_dev || own.st_ino != where.entry.st_ino))
+        error = EAGAIN;
+    if (!error && Volume::isMountRoot(folder.get(), ""))
+        error = EBUSY;
+    std::optional<std::vector<QByteArray>> names;
+    if (!error)
+        names = entryNames(folder.get(), error);
+    if (!names) {
+        errors.append(shown(where.nativePath) + QStringLiteral(": ") + errorText(error));
+        return false;
     }
-}
-
-void makeTreeWritable(const QString& path)
-{
-    Deleter::makeWritable(path);
-    struct stat parentStat;
-    if (::stat(native(FS::parent(path)).constData(), &parentStat) != 0)
-        return;
-    const int fd = ::open(native(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    struct stat st;
-    // Only what the removal itself may enter: the holding folder's device.
-    if (::fstat(fd, &st) == 0 && st.st_dev == parentStat.st_dev && !isMountRoot(fd, ""))
-        widenBelow(fd, st.st_dev, 4096);
-    ::close(fd);
-}
-
-bool isGone(const QString& path)
-{
-    struct stat st;
-    return ::lstat(native(path).constData(), &st) != 0 && errno == ENOENT;
+    bool failed = false;
+    for (const QByteArray& name : *names) {
+        const QByteArray originalPath = where.canonicalNativePath + '/' + name;
+        if (const std::optional<QString> failure = removeAt(folder.get(), name, originalPath, toTrash, false)) {
+            errors.append(shown(where.nativePath + '/' + name) + QStringLiteral(": ") + *failure);
+            failed = true;
+        } else {
+            removed(name);
+        }
+    }
+    return !failed;
 }
 
 int sortKey(const CleanItem& item)
@@ -269,29 +296,6 @@ int sortKey(const CleanItem& item)
     if (const auto* docker = std::get_if<RemovalKind::Docker>(&item.removal))
         return static_cast<int>(docker->target);
     return 100;
-}
-
-QString blockedText()
-{
-    return L10n::text(QStringLiteral("Bloccato per sicurezza"), QStringLiteral("Blocked for safety"));
-}
-
-// The entries of a folder that is to be emptied, without following a link at its path.
-std::optional<QStringList> folderTargets(const QString& folder, int* error)
-{
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        *error = errno;
-        return std::nullopt;
-    }
-    const auto names = entryNames(fd, error);
-    ::close(fd);
-    if (!names)
-        return std::nullopt;
-    QStringList targets;
-    for (const QByteArray& name : *names)
-        targets.append(FS::appending(folder, QFile::decodeName(name)));
-    return targets;
 }
 
 }
@@ -355,42 +359,35 @@ Outcome deleteItems(const QList<CleanItem>& items, bool moveToTrash, const QStri
         const bool toTrash = moveToTrash && item.category != Category::trash;
         bool failed = false;
         for (const QString& url : item.urls) {
-            // The guard judges the standardized path, so that is the path removed.
-            const QString path = FS::standardized(url);
-            if (!isAllowed(path, item.contentsOnly, projectRoots)) {
-                outcome.errors.append(blockedText() + QStringLiteral(": ") + FS::displayPath(path));
+            // Judged and removed: the same bytes, the same opened folder.
+            const Location where = Location::of(url);
+            if (!where.faithful) {
+                outcome.errors.append(shown(where) + QStringLiteral(": ") + NativePath::refusalText());
                 failed = true;
                 continue;
             }
-            struct stat st;
-            if (::lstat(native(path).constData(), &st) != 0) {
-                const int error = errno;
-                if (error == ENOENT)
-                    continue; // already gone; a dangling link is still there and goes on
-                outcome.errors.append(FS::displayPath(path) + QStringLiteral(": ") + errorText(error));
+            if (!isAllowed(where, item.contentsOnly, projectRoots)) {
+                outcome.errors.append(blockedText() + QStringLiteral(": ") + shown(where));
                 failed = true;
                 continue;
             }
-            QStringList targets;
+            if (where.gone())
+                continue; // already gone; a dangling link is still there and goes on
+            if (!where.present()) {
+                outcome.errors.append(shown(where) + QStringLiteral(": ") + errorText(where.error()));
+                failed = true;
+                continue;
+            }
             if (item.contentsOnly) {
-                int error = 0;
-                const std::optional<QStringList> entries = folderTargets(path, &error);
-                if (!entries) {
-                    outcome.errors.append(FS::displayPath(path) + QStringLiteral(": ") + errorText(error));
+                const auto removed = [&](const QByteArray& name) {
+                    if (item.category == Category::trash)
+                        Trash::forget(where.path, name);
+                };
+                if (!emptyFolder(where, toTrash, removed, outcome.errors))
                     failed = true;
-                    continue;
-                }
-                targets = *entries;
-            } else {
-                targets = {path};
-            }
-            for (const QString& target : std::as_const(targets)) {
-                if (const std::optional<QString> error = removeItem(target, toTrash)) {
-                    outcome.errors.append(FS::displayPath(target) + QStringLiteral(": ") + *error);
-                    failed = true;
-                } else if (item.category == Category::trash) {
-                    Trash::forget(target);
-                }
+            } else if (const std::optional<QString> error = removeLocated(where, toTrash)) {
+                outcome.errors.append(shown(where) + QStringLiteral(": ") + *error);
+                failed = true;
             }
         }
         if (!failed)
@@ -401,67 +398,32 @@ Outcome deleteItems(const QList<CleanItem>& items, bool moveToTrash, const QStri
 
 std::optional<QString> removeGuarded(const QString& path, const QStringList& projectRoots, bool toTrash)
 {
-    const QString standard = FS::standardized(path);
-    if (!isAllowed(standard, false, projectRoots))
+    const Location where = Location::of(path);
+    if (!where.faithful)
+        return NativePath::refusalText();
+    if (!isAllowed(where, false, projectRoots))
         return blockedText();
-    return removeItem(standard, toTrash);
+    return removeLocated(where, toTrash);
 }
 
 std::optional<QString> removeItem(const QString& path, bool toTrash)
 {
-    const QString standard = FS::standardized(path);
-    // A relative path would be taken from the working folder, and "/" names no entry.
-    if (!standard.startsWith('/') || !isPlainName(native(FS::lastComponent(standard))))
-        return errorText(EINVAL);
-    if (toTrash) {
-        const std::optional<QString> error = Trash::moveToTrash(standard);
-        if (!error)
-            return std::nullopt;
-        if (recycleViaWorkspace(standard))
-            return std::nullopt;
-        return error;
-    }
-    // Known before anything is removed: a failed attempt may already have
-    // taken the bundle's Info.plist with it.
-    const bool installer = SystemData::isMacOSInstaller(standard);
-    if (removeTree(standard) == 0)
-        return std::nullopt;
-    makeTreeWritable(standard);
-    const int second = removeTree(standard);
-    if (second == 0)
-        return std::nullopt;
-    if (installer && recycleViaWorkspace(standard))
-        return std::nullopt;
-    return errorText(second);
+    return removeLocated(Location::of(path), toTrash);
 }
 
 bool recycleViaWorkspace(const QString& path)
 {
-    const QString standard = FS::standardized(path);
-    if (!standard.startsWith('/'))
-        return false;
-    const std::optional<QString> gio = Shell::find(QStringLiteral("gio"));
-    if (!gio)
-        return false;
-    // "--" ends the options, so no path is ever read as one.
-    const Shell::Result result =
-        Shell::run(*gio, {QStringLiteral("trash"), QStringLiteral("--"), standard}, recycleTimeLimit);
-    return result.ok() && isGone(standard);
+    const Location where = Location::of(path);
+    return where.faithful && where.present()
+        && Trash::moveEntry(where.folder.get(), where.name, where.canonicalNativePath) == std::nullopt;
 }
 
 void makeWritable(const QString& path)
 {
-    const QString standard = FS::standardized(path);
-    const QByteArray name = native(FS::lastComponent(standard));
-    if (!standard.startsWith('/') || !isPlainName(name))
-        return;
-    const int parentFd = ::open(native(FS::parent(standard)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (parentFd < 0)
-        return;
-    struct stat st;
-    if (::fstatat(parentFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        widenAt(parentFd, name.constData(), st);
-    closeFd(parentFd);
+    const Location where = Location::of(path);
+    struct stat folderStatus;
+    if (where.present() && ::fstat(where.folder.get(), &folderStatus) == 0)
+        widenEntry(where.folder.get(), where.name.constData(), folderStatus.st_dev);
 }
 
 }

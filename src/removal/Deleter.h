@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SafetyGuard.h"
 #include "model/CleanItem.h"
 
 #include <QList>
@@ -8,7 +9,8 @@
 #include <functional>
 #include <optional>
 
-// Removes confirmed items; every file removal passes the safety guard.
+// Removes confirmed items; every file removal passes the safety guard, and
+// acts on exactly the entry the guard judged.
 namespace Deleter {
 
 struct Outcome {
@@ -22,17 +24,19 @@ Outcome deleteItems(const QList<CleanItem>& items, bool moveToTrash, const QStri
                     const Progress& progress = {});
 // The guarded removal of one path; an error text on failure.
 std::optional<QString> removeGuarded(const QString& path, const QStringList& projectRoots, bool toTrash);
-// Moves one entry to the Trash, or deletes it for good (never following a link,
-// never leaving the holding folder's device); the error's description on failure.
+// Moves one entry to the Trash, or deletes it for good (never following a
+// link, never going beyond a mount); the error's description on failure.
 std::optional<QString> removeItem(const QString& path, bool toTrash);
-// The second way to the Trash ("gio trash"); true only when the entry is gone.
+// The second way to the Trash, for an installer that cannot be deleted: this
+// platform has one Trash, so it is the same move. True only when the entry went.
 bool recycleViaWorkspace(const QString& path);
-// Adds the owner's rights (folders rwx, files rw) and clears the immutable flag; links are left alone.
+// Adds the owner's rights (folders rwx, files rw) and clears the immutable
+// flag; links, and mount points with what lies beyond them, are left alone.
 void makeWritable(const QString& path);
 
 // The safety guard.
-bool isAllowed(const QString& path, bool contentsOnly, const QStringList& projectRoots);
-QStringList protectedPaths();
-QStringList removableHomeFolders();
+using SafetyGuard::isAllowed;
+using SafetyGuard::protectedPaths;
+using SafetyGuard::removableHomeFolders;
 
 }

@@ -1,21 +1,19 @@
-// The last test before anything is removed. Whatever a probe offers, removal
-// happens only inside the temporary roots, as an installer directly in the
-// system application folder, or inside the home folder away from the user's
-// documents, settings, keys and project folders.
-//
 // Every test that looks at where a path lies is made twice: on the path as
-// given (standardized, links kept) and on its canonical form (parent links
-// resolved). A link inside the home folder that leads back to the home folder
-// must not turn ~/link/Documents into something other than ~/Documents.
-#include "Deleter.h"
+// given (standardized, links kept) and on its canonical form (the holding
+// folder's links resolved). A link inside the home folder that leads back to
+// the home folder must not turn ~/link/Documents into something other than
+// ~/Documents. What the guard looks at on disk it looks at through the
+// location's opened folder, the one the removal then works in.
+#include "SafetyGuard.h"
 
+#include "Location.h"
 #include "model/FS.h"
 #include "platform/Applications.h"
+#include "platform/Installers.h"
 #include "platform/Packages.h"
 #include "platform/Trash.h"
-#include "probes/SystemData.h"
+#include "platform/Volume.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 #include <sys/stat.h>
@@ -72,19 +70,19 @@ int componentCount(const QString& standardizedPath)
 }
 
 // A folder with every link resolved, or its standardized path when it does not resolve.
-QString resolved(const QString& path)
+QString fullyResolved(const QString& path)
 {
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? FS::standardized(path) : canonical;
 }
 
 // The forms of a location that a path must not equal: as given, with its
-// parent's links resolved, and with every link resolved.
+// holding folder's links resolved, and with every link resolved.
 QStringList forms(const QString& path)
 {
     const QString standard = FS::standardized(path);
     QStringList list{standard, FS::canonicalPath(standard)};
-    const QString full = resolved(standard);
+    const QString full = fullyResolved(standard);
     if (!list.contains(full))
         list.append(full);
     return list;
@@ -95,18 +93,37 @@ QString systemApplicationsFolder()
 {
     const QStringList folders = Applications::applicationFolders();
     const QString folder = folders.isEmpty() ? QStringLiteral("/Applications") : folders.first();
-    return resolved(folder);
+    return fullyResolved(folder);
 }
 
-bool isSymbolicLink(const QString& path)
+bool isSymbolicLink(const Location& location)
+{
+    return location.present() && S_ISLNK(location.entry.st_mode);
+}
+
+// The entry is a folder, a link at it followed.
+bool isDirectory(const Location& location)
 {
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+    return location.folder.valid() && ::fstatat(location.folder.get(), location.name.constData(), &st, 0) == 0
+        && S_ISDIR(st.st_mode);
+}
+
+// What is mounted at the entry belongs to another volume, or another place.
+bool isMountPoint(const Location& location)
+{
+    if (!location.present() || S_ISLNK(location.entry.st_mode))
+        return false;
+    struct stat folderStatus;
+    if (::fstat(location.folder.get(), &folderStatus) != 0)
+        return true;
+    return location.entry.st_dev != folderStatus.st_dev
+        || Volume::isMountRoot(location.folder.get(), location.name.constData());
 }
 
 }
 
-namespace Deleter {
+namespace SafetyGuard {
 
 QStringList protectedPaths()
 {
@@ -120,36 +137,43 @@ QStringList removableHomeFolders()
 
 bool isAllowed(const QString& path, bool contentsOnly, const QStringList& projectRoots)
 {
-    // Locations are absolute; a relative one would depend on the working folder.
-    if (!path.startsWith('/'))
+    return isAllowed(Location::of(path), contentsOnly, projectRoots);
+}
+
+bool isAllowed(const Location& location, bool contentsOnly, const QStringList& projectRoots)
+{
+    // Only what stands for exactly its bytes; locations are absolute, since a
+    // relative one would depend on the working folder.
+    if (!location.faithful || !location.path.startsWith('/'))
         return false;
 
-    const QString S = FS::standardized(path);
-    const QString P = FS::canonicalPath(S);
+    const QString& standardPath = location.path;
+    const QString& canonicalPath = location.canonicalPath;
 
     // Whole entries strictly inside a temporary root.
     for (const QString& root : FS::tempRoots()) {
         const QString standardRoot = FS::standardized(root);
-        if (!standardRoot.isEmpty() && P.startsWith(standardRoot + '/'))
+        if (!standardRoot.isEmpty() && canonicalPath.startsWith(standardRoot + '/'))
             return !contentsOnly;
     }
 
     // An installer directly in the system application folder.
     const QString applications = systemApplicationsFolder();
-    if (P.startsWith(applications + '/') && componentCount(P) == componentCount(applications) + 1) {
+    if (canonicalPath.startsWith(applications + '/')
+        && componentCount(canonicalPath) == componentCount(applications) + 1) {
         if (contentsOnly)
             return false;
-        return SystemData::isMacOSInstaller(P);
+        return Installers::isMacOSInstaller(canonicalPath);
     }
 
     // Inside the home folder only; the home folder itself never passes.
-    const QString H = FS::home();
-    const QString CH = FS::canonicalHome();
-    if (!S.startsWith(H + '/'))
+    const QString home = FS::home();
+    const QString canonicalHome = FS::canonicalHome();
+    if (!standardPath.startsWith(home + '/'))
         return false;
 
-    // No way out of the home folder through a linked parent.
-    if (!P.startsWith(CH + '/') && P != S)
+    // No way out of the home folder through a linked holding folder.
+    if (!canonicalPath.startsWith(canonicalHome + '/') && canonicalPath != standardPath)
         return false;
 
     // A project folder is never removed or emptied itself.
@@ -157,32 +181,34 @@ bool isAllowed(const QString& path, bool contentsOnly, const QStringList& projec
         if (root.isEmpty())
             continue;
         const QStringList rootForms = forms(root);
-        if (rootForms.contains(S) || rootForms.contains(P))
+        if (rootForms.contains(standardPath) || rootForms.contains(canonicalPath))
             return false;
     }
 
     if (contentsOnly) {
-        // Emptying a link would empty whatever it points to.
-        return !isSymbolicLink(S);
+        // Emptying a link would empty whatever it points to, and emptying a
+        // mount point would empty another volume or another place.
+        return !isSymbolicLink(location) && !isMountPoint(location);
     }
 
     for (const QString& relative : protectedTable()) {
-        const QString given = H + '/' + relative;
-        if (S == given || P == CH + '/' + relative || P == FS::canonicalPath(given))
+        const QString given = home + '/' + relative;
+        if (standardPath == given || canonicalPath == canonicalHome + '/' + relative
+            || canonicalPath == FS::canonicalPath(given))
             return false;
     }
     for (const QString& trash : {Trash::folder(), Trash::itemsFolder()}) {
         const QStringList trashForms = forms(trash);
-        if (trashForms.contains(S) || trashForms.contains(P))
+        if (trashForms.contains(standardPath) || trashForms.contains(canonicalPath))
             return false;
     }
 
-    const int depth = componentCount(S) - componentCount(H);
-    const bool directChild = depth == 1 || FS::parent(P) == CH;
-    if (directChild && FS::isDirectory(S)) {
-        if (Packages::isPackage(S))
+    const int depth = componentCount(standardPath) - componentCount(home);
+    const bool directChild = depth == 1 || FS::parent(canonicalPath) == canonicalHome;
+    if (directChild && isDirectory(location)) {
+        if (Packages::isPackage(standardPath))
             return true;
-        return removableTable().contains(FS::lastComponent(S));
+        return removableTable().contains(FS::lastComponent(standardPath));
     }
     return depth >= 1;
 }

@@ -2,17 +2,24 @@
 
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "platform/AdminRun.h"
+#include "platform/NativePath.h"
+#include "walk/StopRequest.h"
+#include "walk/SysError.h"
+#include "walk/UniqueFd.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <cmath>
+#include <mutex>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -31,29 +38,59 @@ using Clock = std::chrono::steady_clock;
 using Millis = std::chrono::milliseconds;
 
 std::optional<QStringList> searchOverride;
-std::optional<QString> adminOverride;
-
-const QString defaultAdminProgram = QStringLiteral("/usr/bin/pkexec");
+std::atomic<bool> signalsRefused{false};
 
 // Once the child has gone, a descendant that inherited a pipe may keep it
 // open; what is already in the pipe is read, then the run ends after this
 // much silence or this much time in all.
 constexpr Millis drainIdle{200};
 constexpr Millis drainLimit{2000};
-// Polling interval for the child's exit where no process descriptor exists.
-constexpr Millis exitTick{50};
-
-QString adminProgram()
-{
-    return adminOverride ? *adminOverride : defaultAdminProgram;
-}
+// How often a wait looks at the stop request, and at the child's exit where
+// no process descriptor exists.
+constexpr Millis tick{50};
+// After the forced kill: how long the child may take to be gone. One that is
+// still there (a kill that failed: the child runs as another user) is left
+// to the reaper, and the run returns.
+constexpr Millis killedExitLimit{1000};
 
 QString errorText(int code)
 {
-    char buffer[256];
-    // GNU strerror_r returns the text, which may or may not live in buffer.
-    const char* text = ::strerror_r(code, buffer, sizeof buffer);
-    return QString::fromLocal8Bit(text);
+    return QString::fromStdString(systemErrorText(code));
+}
+
+// Children a run gave up waiting for. Each is still our child, so its process
+// id cannot be reused before it is reaped here; every run sweeps the list
+// without blocking.
+class AbandonedChildren {
+public:
+    void add(pid_t pid)
+    {
+        const std::lock_guard lock(mutex);
+        pids.push_back(pid);
+    }
+
+    void reapFinished()
+    {
+        const std::lock_guard lock(mutex);
+        std::erase_if(pids, [](pid_t pid) {
+            int status = 0;
+            pid_t rc;
+            do {
+                rc = ::waitpid(pid, &status, WNOHANG);
+            } while (rc < 0 && errno == EINTR);
+            return rc == pid || (rc < 0 && errno == ECHILD);
+        });
+    }
+
+private:
+    std::mutex mutex;
+    std::vector<pid_t> pids;
+};
+
+AbandonedChildren& abandonedChildren()
+{
+    static AbandonedChildren children;
+    return children;
 }
 
 std::vector<QByteArray> childEnvironment()
@@ -73,8 +110,10 @@ std::vector<QByteArray> childEnvironment()
     // Without an inherited search path no empty entry is left at the end: an
     // empty entry would make children look for programs in their working folder.
     QByteArrayList folders;
-    for (const QString& folder : searchDirectories())
-        folders.append(QFile::encodeName(folder));
+    for (const QString& folder : searchDirectories()) {
+        if (const std::optional<QByteArray> bytes = NativePath::encode(folder))
+            folders.append(*bytes);
+    }
     if (!inheritedPath.isEmpty())
         folders.append(inheritedPath);
     const QByteArray path = "PATH=" + folders.join(':');
@@ -91,19 +130,12 @@ std::vector<QByteArray> childEnvironment()
 class Child {
 public:
     pid_t pid = -1;
-    int pidfd = -1;
-    int fds[2] = {-1, -1};
+    UniqueFd pidfd;
+    UniqueFd fds[2];
     QByteArray data[2];
     bool exited = false;
 
-    ~Child()
-    {
-        for (int& fd : fds)
-            closeFd(fd);
-        closeFd(pidfd);
-    }
-
-    bool pipesOpen() const { return fds[0] >= 0 || fds[1] >= 0; }
+    bool pipesOpen() const { return fds[0].valid() || fds[1].valid(); }
 
     bool checkExited()
     {
@@ -128,15 +160,15 @@ public:
         int count = 0;
         int index[2] = {-1, -1};
         for (int i = 0; i < 2; ++i) {
-            if (fds[i] >= 0) {
+            if (fds[i]) {
                 index[i] = count;
-                set[count++] = pollfd{fds[i], POLLIN, 0};
+                set[count++] = pollfd{fds[i].get(), POLLIN, 0};
             }
         }
         int pidIndex = -1;
-        if (pidfd >= 0 && !exited) {
+        if (pidfd && !exited) {
             pidIndex = count;
-            set[count++] = pollfd{pidfd, POLLIN, 0};
+            set[count++] = pollfd{pidfd.get(), POLLIN, 0};
         }
         const int timeout = int(std::clamp<qint64>(wait.count(), 0, 1 << 30));
         const int rc = ::poll(set, nfds_t(count), timeout);
@@ -154,6 +186,19 @@ public:
         return activity;
     }
 
+    // Waits until the child has exited or `deadline` has passed.
+    bool awaitExit(Clock::time_point deadline)
+    {
+        while (!checkExited()) {
+            const Millis left = std::max(Millis(0), std::chrono::duration_cast<Millis>(deadline - Clock::now()));
+            if (left.count() == 0)
+                return false;
+            pump(std::min(left, tick));
+        }
+        return true;
+    }
+
+    // The exit status of a child that has exited.
     int reap()
     {
         int status = 0;
@@ -170,19 +215,22 @@ public:
         return -1;
     }
 
-private:
-    static void closeFd(int& fd)
+    // The group, and the child itself in case it left the group; it is not
+    // reaped yet, so its id still names it.
+    void signalAll(int sig) const
     {
-        if (fd >= 0)
-            ::close(fd);
-        fd = -1;
+        if (signalsRefused.load(std::memory_order_relaxed))
+            return;
+        ::kill(-pid, sig);
+        ::kill(pid, sig);
     }
 
+private:
     void readAvailable(int i)
     {
         char buffer[65536];
         for (;;) {
-            const ssize_t n = ::read(fds[i], buffer, sizeof buffer);
+            const ssize_t n = ::read(fds[i].get(), buffer, sizeof buffer);
             if (n > 0) {
                 data[i].append(buffer, qsizetype(n));
                 continue;
@@ -191,7 +239,7 @@ private:
                 continue;
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
                 return;
-            closeFd(fds[i]); // end of file or a read error
+            fds[i].reset(); // end of file or a read error
             return;
         }
     }
@@ -202,11 +250,11 @@ Millis until(Clock::time_point deadline)
     return std::max(Millis(0), std::chrono::duration_cast<Millis>(deadline - Clock::now()));
 }
 
-Result launchFailure(int code)
+Result launchFailure(const QString& text)
 {
     Result result;
     result.status = -1;
-    result.err = errorText(code);
+    result.err = text;
     return result;
 }
 
@@ -234,11 +282,26 @@ const QStringList& searchDirectories()
 
 Result run(const QString& exe, const QStringList& args, double timeoutSeconds)
 {
-    const QByteArray path = QFile::encodeName(exe);
+    abandonedChildren().reapFinished();
+    if (StopRequest::raised()) {
+        Result stopped;
+        stopped.timedOut = true;
+        return stopped;
+    }
+
+    // The program and every argument as the bytes the child receives; a text
+    // that has no faithful bytes would run something else.
     std::vector<QByteArray> argBytes;
-    argBytes.push_back(path);
-    for (const QString& arg : args)
-        argBytes.push_back(arg.toUtf8());
+    const std::optional<QByteArray> path = NativePath::encode(exe);
+    if (!path || path->isEmpty())
+        return launchFailure(path ? errorText(ENOENT) : NativePath::refusalText());
+    argBytes.push_back(*path);
+    for (const QString& arg : args) {
+        const std::optional<QByteArray> bytes = NativePath::encode(arg);
+        if (!bytes)
+            return launchFailure(NativePath::refusalText());
+        argBytes.push_back(*bytes);
+    }
     std::vector<char*> argv;
     for (QByteArray& a : argBytes)
         argv.push_back(a.data());
@@ -253,21 +316,19 @@ Result run(const QString& exe, const QStringList& args, double timeoutSeconds)
     int outPipe[2];
     int errPipe[2];
     if (::pipe2(outPipe, O_CLOEXEC) != 0)
-        return launchFailure(errno);
-    if (::pipe2(errPipe, O_CLOEXEC) != 0) {
-        const int code = errno;
-        ::close(outPipe[0]);
-        ::close(outPipe[1]);
-        return launchFailure(code);
-    }
-    child.fds[0] = outPipe[0];
-    child.fds[1] = errPipe[0];
+        return launchFailure(errorText(errno));
+    child.fds[0].reset(outPipe[0]);
+    UniqueFd outWrite(outPipe[1]);
+    if (::pipe2(errPipe, O_CLOEXEC) != 0)
+        return launchFailure(errorText(errno));
+    child.fds[1].reset(errPipe[0]);
+    UniqueFd errWrite(errPipe[1]);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
-    posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+    posix_spawn_file_actions_adddup2(&actions, outWrite.get(), 1);
+    posix_spawn_file_actions_adddup2(&actions, errWrite.get(), 2);
 
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
@@ -283,45 +344,38 @@ Result run(const QString& exe, const QStringList& args, double timeoutSeconds)
     posix_spawnattr_setsigdefault(&attr, &defaults);
 
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, &attr, argv.data(), envp.data());
+    const int spawned = ::posix_spawn(&pid, argBytes.front().constData(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    ::close(outPipe[1]);
-    ::close(errPipe[1]);
+    outWrite.reset();
+    errWrite.reset();
     if (spawned != 0)
-        return launchFailure(spawned);
+        return launchFailure(errorText(spawned));
 
     child.pid = pid;
-    for (int fd : child.fds)
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    for (const UniqueFd& fd : child.fds)
+        ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) | O_NONBLOCK);
 #ifdef SYS_pidfd_open
-    child.pidfd = int(::syscall(SYS_pidfd_open, pid, 0));
+    child.pidfd.reset(int(::syscall(SYS_pidfd_open, pid, 0)));
 #endif
 
     const double limit = std::isfinite(timeoutSeconds) ? std::clamp(timeoutSeconds, 0.0, 1e7) : 1e7;
     const auto deadline = Clock::now() + Millis(qint64(limit * 1000.0));
-    const Millis tick = child.pidfd >= 0 ? Millis::max() : exitTick;
 
     // The child's exit ends the wait, not the end of its pipes: a descendant
     // holding a pipe open must not turn a finished run into a time-out.
     Result result;
     while (!child.checkExited()) {
         const Millis left = until(deadline);
-        if (left.count() == 0) {
+        if (left.count() == 0 || StopRequest::raised()) {
             result.timedOut = true;
             break;
         }
         child.pump(std::min(left, tick));
     }
 
-    // The child itself is signalled too, in case it left the group; it is
-    // not reaped yet, so its id still names it.
-    const auto signalAll = [pid](int sig) {
-        ::kill(-pid, sig);
-        ::kill(pid, sig);
-    };
     if (result.timedOut) {
-        signalAll(SIGTERM);
+        child.signalAll(SIGTERM);
         const auto graceEnd = Clock::now() + Millis(qint64(terminationGraceSeconds * 1000.0));
         while (!(child.checkExited() && !child.pipesOpen())) {
             const Millis left = until(graceEnd);
@@ -332,7 +386,15 @@ Result run(const QString& exe, const QStringList& args, double timeoutSeconds)
         // Anything of the group still alive (or still holding a pipe) after
         // the grace period is killed, so nothing keeps the caller waiting.
         if (!child.exited || child.pipesOpen())
-            signalAll(SIGKILL);
+            child.signalAll(SIGKILL);
+        if (!child.awaitExit(Clock::now() + killedExitLimit)) {
+            // The signals did not reach it: the run ends here all the same.
+            abandonedChildren().add(pid);
+            result.status = -1;
+            result.out = QString::fromUtf8(child.data[0]);
+            result.err = QString::fromUtf8(child.data[1]);
+            return result;
+        }
     }
 
     const auto drainEnd = Clock::now() + drainLimit;
@@ -371,46 +433,21 @@ QString adminScript(const QString& exe, const QStringList& args)
     return QStringLiteral("do shell script \"") + literal + QStringLiteral("\" with administrator privileges");
 }
 
-std::optional<QString> adminSafeExecutable(const QString& exe)
-{
-    const QString real = QFileInfo(exe).canonicalFilePath();
-    if (real.isEmpty() || !QFileInfo(real).isFile())
-        return std::nullopt;
-    // The file itself and every folder above it: whoever can write any of
-    // them can replace what runs with administrator rights.
-    QString current = real;
-    for (;;) {
-        if (::access(QFile::encodeName(current).constData(), W_OK) == 0)
-            return std::nullopt;
-        if (current == QLatin1String("/"))
-            break;
-        current = FS::parent(current);
-        if (current.isEmpty())
-            break;
-    }
-    return real;
-}
-
 Result runAsAdmin(const QString& exe, const QStringList& args, double timeoutSeconds)
 {
-    const std::optional<QString> safe = adminSafeExecutable(exe);
+    const std::optional<QString> safe = AdminRun::safeExecutable(exe);
     if (!safe) {
-        Result refused;
-        refused.status = -1;
         if (!QFileInfo::exists(exe))
-            refused.err = errorText(ENOENT);
-        else
-            refused.err = L10n::text(
-                QStringLiteral("%1 non viene eseguito come amministratore: il programma o una cartella che lo contiene è modificabile senza privilegi")
-                    .arg(exe),
-                QStringLiteral("%1 is not run as administrator: the program or a folder holding it can be changed without privileges")
-                    .arg(exe));
-        return refused;
+            return launchFailure(errorText(ENOENT));
+        return launchFailure(L10n::text(
+            QStringLiteral("%1 non viene eseguito come amministratore: il programma o una cartella che lo contiene è modificabile senza privilegi")
+                .arg(exe),
+            QStringLiteral("%1 is not run as administrator: the program or a folder holding it can be changed without privileges")
+                .arg(exe)));
     }
     // The resolved path goes on the command line, so a link cannot be
     // pointed elsewhere between the check and the run.
-    return run(adminProgram(), {QStringLiteral("/bin/sh"), QStringLiteral("-c"), adminCommandLine(*safe, args)},
-               timeoutSeconds);
+    return run(AdminRun::program(), AdminRun::arguments(adminCommandLine(*safe, args)), timeoutSeconds);
 }
 
 std::optional<QString> find(const QString& name, const QStringList& extra)
@@ -453,9 +490,9 @@ void setSearchDirectories(std::optional<QStringList> folders)
 {
     searchOverride = std::move(folders);
 }
-void setAdminProgram(std::optional<QString> program)
+void setSignalsRefused(bool refused)
 {
-    adminOverride = std::move(program);
+    signalsRefused.store(refused, std::memory_order_relaxed);
 }
 }
 

@@ -20,6 +20,10 @@ struct Result {
 
 const QStringList& searchDirectories();
 
+// Runs the program and returns within the time limit plus the grace period
+// plus a moment, whatever the program does; a child that outlives that (one
+// that cannot be signalled) is reaped later, by a later run. Returns early,
+// as at the time limit, when the application quits.
 Result run(const QString& exe, const QStringList& args, double timeoutSeconds);
 Result runAsAdmin(const QString& exe, const QStringList& args, double timeoutSeconds);
 std::optional<QString> find(const QString& name, const QStringList& extra = {});
@@ -30,18 +34,15 @@ QString adminCommandLine(const QString& exe, const QStringList& args);
 // That command line as a double-quoted literal of the system script language,
 // inside the "do shell script … with administrator privileges" statement.
 QString adminScript(const QString& exe, const QStringList& args);
-// Whether a program may be rerun as administrator: neither its real file nor
-// any folder above it can be written by the real user. Gives the resolved
-// path, or nothing when refused.
-std::optional<QString> adminSafeExecutable(const QString& exe);
 
 // The grace period between the termination request and the forced kill.
 inline constexpr double terminationGraceSeconds = 3.0;
 
-// Tests point the search folders and the administrator program at fakes.
+// Tests point the search folders at fakes, and make signals to children fail
+// as they do for a child that runs as another user.
 namespace Testing {
 void setSearchDirectories(std::optional<QStringList> folders);
-void setAdminProgram(std::optional<QString> program);
+void setSignalsRefused(bool refused);
 }
 
 }

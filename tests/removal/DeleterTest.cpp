@@ -2,6 +2,7 @@
 
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "platform/AdminRun.h"
 #include "platform/Applications.h"
 #include "platform/Trash.h"
 #include "removal/Deleter.h"
@@ -13,11 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/ioctl.h>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -87,8 +84,6 @@ protected:
         L10n::setItalianForTesting(false);
         FS::Testing::setTempRoots(std::nullopt, std::nullopt, tmp.path());
         qputenv("XDG_DATA_HOME", QFile::encodeName(home(".local/share")));
-        // The second way to the Trash wants an existing home folder on the same device.
-        qputenv("HOME", QFile::encodeName(home.path()));
         Applications::setFoldersForTesting({tools("Applications")}, {});
         Shell::Testing::setSearchDirectories(QStringList{tools("bin")});
         makeDir(tools("bin"));
@@ -98,15 +93,6 @@ protected:
     {
         progress.clear();
         return Deleter::deleteItems(items, moveToTrash, roots, [this](const QString& text) { progress.append(text); });
-    }
-
-    // The desktop's own recycler where it is installed, else a stand-in that does its job.
-    void useGio()
-    {
-        if (QFileInfo(QStringLiteral("/usr/bin/gio")).isExecutable())
-            makeSymlink(tools("bin/gio"), QStringLiteral("/usr/bin/gio"));
-        else
-            writeScript(tools("bin/gio"), "[ \"$1\" = trash ] && [ \"$2\" = -- ] && mv -- \"$3\" \"$XDG_DATA_HOME/Trash/files/\"\n");
     }
 
     FixtureHome home;
@@ -175,8 +161,6 @@ TEST_F(DeleterTest, GoneDanglingAndLinkedPaths)
 {
     writeFile(tools("outside/keep"), 100);
     for (const bool toTrash : {false, true}) {
-        if (toTrash)
-            useGio();
         const QString base = home(toTrash ? "t" : "p");
         makeSymlink(base + "/dangling", tools("nowhere"));
         makeSymlink(base + "/outlink", tools("outside"));
@@ -300,33 +284,11 @@ TEST_F(DeleterTest, ReadOnlyTreeIsRemovedOnTheSecondAttempt)
 TEST_F(DeleterTest, ImmutableFileIsRemovedOnTheSecondAttempt)
 {
     writeFile(home("cache/locked/file"), 100);
-    const QByteArray file = QFile::encodeName(home("cache/locked/file"));
-    {
-        const int fd = ::open(file.constData(), O_RDONLY);
-        ASSERT_GE(fd, 0);
-        int flags = 0;
-        const bool set = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0
-            && (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0);
-        ::close(fd);
-        if (!set)
-            GTEST_SKIP() << "the immutable flag cannot be set here";
-    }
     // Should the deleter fail, the fixture must still go away afterwards.
-    struct Unlock {
-        QByteArray path;
-        ~Unlock()
-        {
-            const int fd = ::open(path.constData(), O_RDONLY);
-            int flags = 0;
-            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-                flags &= ~FS_IMMUTABLE_FL;
-                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            }
-            if (fd >= 0)
-                ::close(fd);
-        }
-    } unlock{file};
-    ASSERT_NE(::unlink(file.constData()), 0); // it really is locked
+    RemovalSupport::ClearFlagsAtEnd clear{{home("cache/locked/file")}};
+    if (!RemovalSupport::setFlag(home("cache/locked/file"), FS_IMMUTABLE_FL, true))
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+    ASSERT_NE(::unlink(QFile::encodeName(home("cache/locked/file")).constData()), 0); // it really is locked
     const Deleter::Outcome outcome = run({filesItem("locked", {home("cache/locked")})}, false);
     EXPECT_EQ(outcome.errors, QStringList());
     EXPECT_EQ(outcome.deletedIDs, QStringList({"locked"}));
@@ -349,30 +311,15 @@ TEST_F(DeleterTest, PermanentRemovalNeverFollowsLinksInsideTheTree)
 
 TEST_F(DeleterTest, PermanentRemovalStaysOnTheDeviceOfTheHoldingFolder)
 {
-    // Mounts in a namespace of this test's own process, where that is allowed.
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        GTEST_SKIP() << "no private mounts here";
+    RemovalSupport::PrivateMounts mounts;
     const QStringList mountPoints = {home("cache/tree/mnt"), home("cache/mounted"), home("cache/tree/bound")};
-    struct Unmount {
-        QStringList points;
-        ~Unmount()
-        {
-            for (const QString& point : points)
-                ::umount2(QFile::encodeName(point).constData(), MNT_DETACH);
-        }
-    } unmount{mountPoints};
-    for (const QString& point : mountPoints.mid(0, 2)) {
-        makeDir(point);
-        if (::mount("none", QFile::encodeName(point).constData(), "tmpfs", 0, nullptr) != 0)
-            GTEST_SKIP() << "no tmpfs mounts here";
+    if (!mounts.tmpfs(mountPoints.at(0)) || !mounts.tmpfs(mountPoints.at(1)))
+        GTEST_SKIP() << "no private mounts here";
+    for (const QString& point : mountPoints.mid(0, 2))
         writeFile(point + "/keep", 10);
-    }
     // A bind mount of a folder of this same device: one device, but not the tree's data.
     writeFile(tools("elsewhere/keep"), 10);
-    makeDir(mountPoints.at(2));
-    if (::mount(QFile::encodeName(tools("elsewhere")).constData(), QFile::encodeName(mountPoints.at(2)).constData(),
-                nullptr, MS_BIND, nullptr)
-        != 0)
+    if (!mounts.bind(tools("elsewhere"), mountPoints.at(2)))
         GTEST_SKIP() << "no bind mounts here";
     writeFile(home("cache/tree/other"), 10);
 
@@ -394,7 +341,7 @@ TEST_F(DeleterTest, CommandItemsAndTheAdministratorRerun)
 {
     // The fake administrator program runs what it is given, marked as administrator.
     writeScript(tools("admin"), "echo \"$@\" >> '" + tools("admin.log").toUtf8() + "'\nexport PULVO_AS_ADMIN=1\nexec \"$@\"\n");
-    Shell::Testing::setAdminProgram(tools("admin"));
+    AdminRun::Testing::setProgram(tools("admin"));
     writeScript(tools("bin/fails"), "echo 'disk on fire' >&2\nexit 1\n");
     // Needs the administrator: refuses unless marked.
     const QString needsAdmin = QStringLiteral(
@@ -407,7 +354,7 @@ TEST_F(DeleterTest, CommandItemsAndTheAdministratorRerun)
 
     outcome = run({commandItem("admin", "/bin/sh", {"-c", needsAdmin})}, false);
     EXPECT_EQ(progress, QStringList({"admin…", "Administrator password needed…"}));
-    if (Shell::adminSafeExecutable("/bin/sh")) {
+    if (AdminRun::safeExecutable("/bin/sh")) {
         EXPECT_EQ(outcome.errors, QStringList());
         EXPECT_EQ(outcome.deletedIDs, QStringList({"admin"}));
         EXPECT_TRUE(QFile::exists(tools("admin.log")));
@@ -470,41 +417,25 @@ TEST_F(DeleterTest, OllamaModelThroughTheToolAndThroughGuardedFiles)
     EXPECT_TRUE(present(outsideManifest));
 }
 
-TEST_F(DeleterTest, WorkspaceRecycleEndsOptionsAndChecksTheResult)
+TEST_F(DeleterTest, WorkspaceRecycleMovesTheEntryToTheTrash)
 {
     writeFile(home("cache/-odd"), 10);
-    // A recycler that records its arguments and moves the file away.
-    writeScript(tools("bin/gio"), "echo \"$@\" > '" + tools("gio.log").toUtf8() + "'\n[ \"$1\" = trash ] && [ \"$2\" = -- ] && mv -- \"$3\" '"
-                                      + tools("recycled").toUtf8() + "'\n");
     EXPECT_TRUE(Deleter::recycleViaWorkspace(home("cache/-odd")));
     EXPECT_FALSE(present(home("cache/-odd")));
-    QFile log(tools("gio.log"));
-    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
-    EXPECT_EQ(log.readAll(), "trash -- " + QFile::encodeName(home("cache/-odd")) + "\n");
-
-    // Success reported while the item is still there is no success.
-    writeFile(home("cache/stays"), 10);
-    writeScript(tools("bin/gio"), "exit 0\n");
-    EXPECT_FALSE(Deleter::recycleViaWorkspace(home("cache/stays")));
-    QFile::remove(tools("bin/gio"));
-    EXPECT_FALSE(Deleter::recycleViaWorkspace(home("cache/stays")));
+    EXPECT_TRUE(present(Trash::itemsFolder() + "/-odd"));
+    EXPECT_FALSE(Deleter::recycleViaWorkspace(home("cache/-odd")));
 }
 
-TEST_F(DeleterTest, TrashFailureFallsBackToTheWorkspaceThenReportsTheTrashError)
+TEST_F(DeleterTest, TrashFailureIsReportedAndTheItemStays)
 {
     // A data folder that cannot exist (below a file): the Trash cannot be made.
     writeFile(home("blocker"), 1);
     qputenv("XDG_DATA_HOME", QFile::encodeName(home("blocker/share")));
-    writeFile(home("cache/a"), 10);
     writeFile(home("cache/b"), 10);
-    writeScript(tools("bin/gio"), "[ \"$1\" = trash ] && [ \"$2\" = -- ] && mv -- \"$3\" '" + tools("recycled").toUtf8() + "'\n");
-    Deleter::Outcome outcome = run({filesItem("a", {home("cache/a")})}, true);
-    EXPECT_EQ(outcome.errors, QStringList());
-    EXPECT_TRUE(present(tools("recycled")));
-
-    QFile::remove(tools("bin/gio"));
-    outcome = run({filesItem("b", {home("cache/b")})}, true);
-    EXPECT_EQ(outcome.errors, QStringList({"~/cache/b: cannot create the Trash folder"}));
+    const Deleter::Outcome outcome = run({filesItem("b", {home("cache/b")})}, true);
+    EXPECT_EQ(outcome.errors,
+              QStringList({"~/cache/b: cannot create the Trash folder: " + QString::fromLocal8Bit(std::strerror(ENOTDIR))}));
+    EXPECT_EQ(outcome.deletedIDs, QStringList());
     EXPECT_TRUE(present(home("cache/b")));
 }
 
@@ -513,58 +444,28 @@ TEST_F(DeleterTest, InstallerRefusedByPermanentRemovalIsRecycled)
     const QString apps = tools("Applications");
     const QString installer = apps + "/Install macOS Sonoma.app";
     RemovalSupport::writeBundle(installer, "com.apple.InstallAssistant.Sonoma");
-    // Something the removal cannot take even after widening: a folder this user
-    // cannot write or, for root, an append-only folder inside the bundle (the
-    // widening clears the immutable flag only). No mounts: a bundle holding a
-    // mount point makes the recycler's move depend on the mount table.
+    // Something the removal cannot take even after widening, while the bundle
+    // can still be moved: an append-only folder inside it (the widening
+    // clears the immutable flag only).
     const QString shared = QStringLiteral("/Contents/SharedSupport");
     writeFile(installer + shared + "/InstallInfo.plist", 10);
-    struct ClearAppendOnly {
-        QStringList folders;
-        ~ClearAppendOnly()
-        {
-            for (const QString& folder : folders)
-                setAppendOnly(folder, false);
-        }
-        static bool setAppendOnly(const QString& folder, bool on)
-        {
-            const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
-            if (fd < 0)
-                return false;
-            int flags = 0;
-            bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-            if (done) {
-                flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
-                done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-            }
-            ::close(fd);
-            return done;
-        }
-    } clear{{installer + shared, tools("recycled") + shared}};
-    if (runningAsRoot() && !ClearAppendOnly::setAppendOnly(installer + shared, true))
-        GTEST_SKIP() << "permissions do not stop root, and the append-only flag cannot be set here";
-    writeScript(tools("bin/gio"), "[ \"$1\" = trash ] && [ \"$2\" = -- ] && chmod u+w \"$(dirname \"$3\")\" && mv -- \"$3\" '"
-                                      + tools("recycled").toUtf8() + "'\n");
-    ::chmod(QFile::encodeName(apps).constData(), runningAsRoot() ? 0700 : 0500);
-    const auto error = Deleter::removeItem(installer, false);
-    ::chmod(QFile::encodeName(apps).constData(), 0700);
-    EXPECT_EQ(error, std::nullopt);
-    EXPECT_TRUE(present(tools("recycled")));
-    EXPECT_FALSE(present(installer));
-
-    // Any other application that cannot be removed is reported, never recycled.
     const QString other = apps + "/Install Something.app";
     RemovalSupport::writeBundle(other, "com.example.Something");
     writeFile(other + shared + "/data", 10);
-    clear.folders.append(other + shared);
-    if (runningAsRoot()) {
-        ASSERT_TRUE(ClearAppendOnly::setAppendOnly(other + shared, true));
-    }
-    ::chmod(QFile::encodeName(apps).constData(), runningAsRoot() ? 0700 : 0500);
-    const auto otherError = Deleter::removeItem(other, false);
-    ::chmod(QFile::encodeName(apps).constData(), 0700);
-    EXPECT_NE(otherError, std::nullopt);
+    RemovalSupport::ClearFlagsAtEnd clear{{installer + shared, Trash::itemsFolder() + "/Install macOS Sonoma.app" + shared,
+                                           other + shared}};
+    if (!RemovalSupport::setFlag(installer + shared, FS_APPEND_FL, true)
+        || !RemovalSupport::setFlag(other + shared, FS_APPEND_FL, true))
+        GTEST_SKIP() << "the append-only flag cannot be set here";
+
+    EXPECT_EQ(Deleter::removeItem(installer, false), std::nullopt);
+    EXPECT_FALSE(present(installer));
+    EXPECT_TRUE(present(Trash::itemsFolder() + "/Install macOS Sonoma.app" + shared + "/InstallInfo.plist"));
+
+    // Any other application that cannot be removed is reported, never recycled.
+    EXPECT_NE(Deleter::removeItem(other, false), std::nullopt);
     EXPECT_TRUE(present(other));
+    EXPECT_FALSE(present(Trash::itemsFolder() + "/Install Something.app"));
 }
 
 TEST_F(DeleterTest, MakeWritableWidensOwnerRightsAndLeavesLinks)

@@ -3,9 +3,18 @@
 #include "fixtures/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QString>
+#include <QStringList>
 
+#include <fcntl.h>
+#include <linux/fs.h>
 #include <ostream>
+#include <sched.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace RemovalSupport {
 
@@ -16,6 +25,99 @@ inline void writeBundle(const QString& bundle, const QString& identifier)
                                 {{QStringLiteral("CFBundleIdentifier"), identifier}});
     TestSupport::writeFile(bundle + QStringLiteral("/Contents/MacOS/run"), 64);
 }
+
+// A file at a path given as native bytes (names that are not UTF-8 included).
+inline bool writeBytesFile(const QByteArray& path, const QByteArray& content = "data")
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    ::close(fd);
+    return written;
+}
+
+inline bool exists(const QByteArray& path)
+{
+    struct stat st;
+    return ::lstat(path.constData(), &st) == 0;
+}
+
+// Sets or clears a file flag (immutable, append-only); false where the file
+// system or the user cannot.
+inline bool setFlag(const QString& path, int flag, bool on)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    if (done) {
+        flags = on ? (flags | flag) : (flags & ~flag);
+        done = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    }
+    ::close(fd);
+    return done;
+}
+
+// Clears a flag at the end of a test, so that the fixture can go.
+struct ClearFlagsAtEnd {
+    QStringList paths;
+    ~ClearFlagsAtEnd()
+    {
+        for (const QString& path : paths) {
+            setFlag(path, FS_IMMUTABLE_FL, false);
+            setFlag(path, FS_APPEND_FL, false);
+        }
+    }
+};
+
+// Mounts in a mount namespace of this test's own process (every test case
+// runs as its own process), taken down at the end of the test. Declare it
+// after the fixture folders, so that it is destroyed before them.
+class PrivateMounts {
+public:
+    PrivateMounts()
+    {
+        available = ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    }
+    ~PrivateMounts()
+    {
+        for (auto it = points.crbegin(); it != points.crend(); ++it)
+            ::umount2(it->constData(), MNT_DETACH);
+    }
+    PrivateMounts(const PrivateMounts&) = delete;
+    PrivateMounts& operator=(const PrivateMounts&) = delete;
+
+    // A fresh tmpfs (another volume) at `at`, its root with `mode`.
+    bool tmpfs(const QString& at, mode_t mode = 0755)
+    {
+        QDir().mkpath(at);
+        const QByteArray options = "mode=" + QByteArray::number(mode, 8);
+        return available && mount(at, ::mount("none", QFile::encodeName(at).constData(), "tmpfs", 0, options.constData()));
+    }
+    // The folder `from` shown again at `at`.
+    bool bind(const QString& from, const QString& at)
+    {
+        QDir().mkpath(at);
+        return available
+            && mount(at, ::mount(QFile::encodeName(from).constData(), QFile::encodeName(at).constData(), nullptr,
+                                 MS_BIND, nullptr));
+    }
+
+    bool available = false;
+
+private:
+    bool mount(const QString& at, int rc)
+    {
+        if (rc != 0)
+            return false;
+        points.append(QFile::encodeName(at));
+        return true;
+    }
+
+    QList<QByteArray> points;
+};
 
 }
 

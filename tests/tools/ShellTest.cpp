@@ -1,5 +1,6 @@
 #include "fixtures/TestSupport.h"
 #include "model/L10n.h"
+#include "platform/AdminRun.h"
 #include "tools/Shell.h"
 
 #include <QElapsedTimer>
@@ -276,7 +277,7 @@ TEST(Shell, AdminRerunRefusesAProgramTheUserCanChange)
     L10n::setItalianForTesting(false);
     ScratchDir dir;
     const QString marker = dir("ran");
-    Shell::Testing::setAdminProgram(writeScript(dir("admin"), "touch '" + marker.toUtf8() + "'\nexec \"$@\"\n"));
+    AdminRun::Testing::setProgram(writeScript(dir("admin"), "touch '" + marker.toUtf8() + "'\nexec \"$@\"\n"));
     const QString tool = writeScript(dir("tool"), "echo hello\n");
     makeSymlink(dir("link"), tool);
     // Read-only itself, but inside folders the user can change.
@@ -299,7 +300,7 @@ TEST(Shell, AdminRerunRunsAProtectedProgramThroughTheAdminProgram)
     if (runningAsRoot())
         GTEST_SKIP() << "every file is writable for root";
     ScratchDir dir;
-    Shell::Testing::setAdminProgram(writeScript(dir("admin"), "printf '[%s]' \"$@\"; echo; exec \"$@\"\n"));
+    AdminRun::Testing::setProgram(writeScript(dir("admin"), "printf '[%s]' \"$@\"; echo; exec \"$@\"\n"));
     const QString arg = QStringLiteral("it's \"x\"");
     const Shell::Result r = Shell::runAsAdmin(QStringLiteral("/usr/bin/printf"), {QStringLiteral("%s"), arg}, 10);
     ASSERT_TRUE(r.ok()) << r.err.toStdString();

@@ -1,0 +1,65 @@
+#include "Location.h"
+
+#include "model/FS.h"
+#include "platform/NativePath.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+
+namespace {
+
+bool isPlainName(const QByteArray& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
+}
+
+}
+
+Location Location::of(const QString& offered)
+{
+    Location where;
+    where.path = FS::standardized(offered);
+    where.canonicalPath = where.path;
+    const std::optional<QByteArray> bytes = NativePath::encode(where.path);
+    if (!bytes) {
+        where.folderError = EILSEQ;
+        return where;
+    }
+    where.faithful = true;
+    where.nativePath = *bytes;
+    const qsizetype slash = where.nativePath.lastIndexOf('/');
+    where.name = slash < 0 ? where.nativePath : where.nativePath.mid(slash + 1);
+    // A relative path would be read from the working folder, and "/" names no entry.
+    if (!where.nativePath.startsWith('/') || !isPlainName(where.name)) {
+        where.folderError = EINVAL;
+        return where;
+    }
+
+    const QByteArray parent = slash == 0 ? QByteArray("/") : where.nativePath.left(slash);
+    char resolved[PATH_MAX];
+    if (!::realpath(parent.constData(), resolved)) {
+        // Nothing of the path resolves beyond this point; the guard judges what does.
+        where.folderError = errno;
+        where.canonicalPath = FS::canonicalPath(where.path);
+        return where;
+    }
+    const QByteArray canonicalParent(resolved);
+    where.canonicalNativePath = (canonicalParent == "/" ? QByteArray() : canonicalParent) + '/' + where.name;
+    // The canonical text is what is judged: it must name exactly these bytes.
+    const std::optional<QString> canonicalText = NativePath::decode(where.canonicalNativePath);
+    if (!canonicalText) {
+        where.folderError = EILSEQ;
+        where.canonicalPath = FS::canonicalPath(where.path);
+        return where;
+    }
+    where.canonicalPath = *canonicalText;
+
+    where.folder = NativePath::openFolderWithoutLinks(canonicalParent, where.folderError);
+    if (!where.folder)
+        return where;
+    if (::fstatat(where.folder.get(), where.name.constData(), &where.entry, AT_SYMLINK_NOFOLLOW) != 0)
+        where.entryError = errno;
+    return where;
+}
