@@ -185,39 +185,27 @@ TEST_F(TrashTest, LinkGoesAsItself)
 }
 
 // An entry on another volume goes to that volume's own Trash, made closed to
-// others; a link to that volume, lying in the home folder, goes to the home
-// Trash; a mount point does not go, and nothing is made for it anywhere.
-TEST_F(TrashTest, EachVolumeHasItsOwnTrash)
+// others; one that anybody may change is not ours to use.
+TEST_F(TrashTest, EntryOnAnotherVolumeGoesToThatVolumesTrash)
 {
     ScratchDir scratch;
     RemovalSupport::PrivateMounts mounts;
-    if (!mounts.tmpfs(scratch("volume")) || !mounts.tmpfs(home("mounted")))
+    if (!mounts.tmpfs(scratch("volume")))
         GTEST_SKIP() << "no private mounts here";
     const QString volumeTrash = scratch("volume/.Trash-") + QString::number(::getuid());
     writeFile(scratch("volume/dir/file"), 10);
-    makeSymlink(home("to-volume"), scratch("volume/dir"));
-    writeFile(home("mounted/inside"), 10);
-
-    EXPECT_EQ(trash(home.path(), "to-volume"), std::nullopt);
-    EXPECT_TRUE(QFileInfo(Trash::itemsFolder() + "/to-volume").isSymLink());
-    EXPECT_FALSE(QFileInfo::exists(volumeTrash));
-
-    const std::optional<QString> busy = trash(home.path(), "mounted");
-    EXPECT_EQ(busy, QStringLiteral("cannot move to the Trash: ") + QString::fromLocal8Bit(std::strerror(EBUSY)));
-    EXPECT_TRUE(QFileInfo::exists(home("mounted/inside")));
-    EXPECT_FALSE(QFileInfo::exists(home("mounted/.Trash-") + QString::number(::getuid())));
 
     EXPECT_EQ(trash(scratch("volume/dir"), "file"), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(volumeTrash + "/files/file"));
-    EXPECT_TRUE(QFileInfo::exists(volumeTrash + "/info/file.trashinfo"));
+    EXPECT_TRUE(readAll(QFile::encodeName(volumeTrash + "/info/file.trashinfo"))
+                    .contains("Path=" + QFile::encodeName(scratch("volume/dir/file"))));
     EXPECT_EQ(modeOf(volumeTrash), 0700u);
-    EXPECT_FALSE(QFileInfo::exists(Trash::itemsFolder() + "/file"));
+    EXPECT_FALSE(QFileInfo::exists(Trash::folder()));
 
-    // A Trash folder anybody may change is not ours to use.
     ::chmod(QFile::encodeName(volumeTrash).constData(), 0777);
     writeFile(scratch("volume/dir/other"), 10);
     const std::optional<QString> refused = trash(scratch("volume/dir"), "other");
     ASSERT_TRUE(refused.has_value());
-    EXPECT_TRUE(refused->startsWith(QStringLiteral("cannot create the Trash folder: "))) << refused->toStdString();
+    EXPECT_EQ(*refused, QStringLiteral("cannot create the Trash folder: ") + QString::fromLocal8Bit(std::strerror(EACCES)));
     EXPECT_TRUE(QFileInfo::exists(scratch("volume/dir/other")));
 }

@@ -1,13 +1,20 @@
-// Generated fixture homes, each with nested folders, links that lead inside,
-// out of and back to the home folder, read-only entries, a Trash, temporary
-// entries and project folders; items are offered at random paths, protected
-// ones and paths through links included. Whatever the deleter does, nothing
-// outside the offered items' own trees may change.
+// The deleter as a hostile caller meets it. First generated fixture homes,
+// each with nested folders, links that lead inside, out of and back to the
+// home folder, read-only entries, names that are not UTF-8, a Trash,
+// temporary entries and project folders; items are offered at random paths,
+// protected ones and paths through links included. Then the shapes that once
+// changed files nobody confirmed: paths with a NUL or a lone surrogate, names
+// that are not UTF-8, mounts inside and at an item, links to other volumes
+// with the Trash on, names too long for the Trash's record, a link in the
+// path that the removal itself takes away, and a folder swapped for a link
+// while the removal runs. Whatever the deleter does, nothing outside the
+// offered items' own trees may change.
 #include "RemovalSupport.h"
 
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "platform/Applications.h"
+#include "platform/NativePath.h"
 #include "platform/Trash.h"
 #include "removal/Deleter.h"
 #include "tools/Shell.h"
@@ -19,58 +26,104 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <functional>
+#include <linux/fs.h>
 #include <random>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace TestSupport;
 
 namespace {
 
-// Every entry below a folder by path, links not followed: kind, mode, content or link target.
-using Snapshot = QMap<QString, QByteArray>;
+// Every entry below a folder by its native path, links not followed: kind,
+// mode, flags, content or link target. Bytes throughout, so names that are
+// not UTF-8 are seen as they are.
+using Snapshot = QMap<QByteArray, QByteArray>;
 
-void snapshotInto(const QString& path, Snapshot& snapshot)
+QByteArray contentDigest(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return "unreadable";
+    QCryptographicHash hash(QCryptographicHash::Md5);
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        hash.addData(QByteArrayView(buffer, n));
+    int flags = 0;
+    const bool flagged = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return hash.result().toHex() + (flagged ? " flags " + QByteArray::number(flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) : "");
+}
+
+void snapshotInto(const QByteArray& path, Snapshot& snapshot)
 {
     struct stat st;
-    const QByteArray native = QFile::encodeName(path);
-    if (::lstat(native.constData(), &st) != 0)
+    if (::lstat(path.constData(), &st) != 0)
         return;
     QByteArray record = QByteArray::number(st.st_mode, 8);
     if (S_ISLNK(st.st_mode)) {
         char target[4096];
-        const ssize_t n = ::readlink(native.constData(), target, sizeof target);
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target);
         record += " -> " + QByteArray(target, n > 0 ? int(n) : 0);
     } else if (S_ISREG(st.st_mode)) {
-        QFile file(path);
-        record += ' ' + QByteArray::number(st.st_size);
-        if (file.open(QIODevice::ReadOnly))
-            record += ' ' + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5).toHex();
-        else
-            record += " unreadable";
+        record += ' ' + QByteArray::number(qint64(st.st_size)) + ' ' + contentDigest(path);
     }
     snapshot.insert(path, record);
-    if (S_ISDIR(st.st_mode)) {
-        const bool closed = (st.st_mode & S_IRWXU) != S_IRWXU;
-        if (closed)
-            ::chmod(native.constData(), st.st_mode | S_IRWXU); // look inside read-only folders too
-        for (const QString& entry : FS::contents(path, true))
-            snapshotInto(entry, snapshot);
-        if (closed)
-            ::chmod(native.constData(), st.st_mode & 07777);
+    if (!S_ISDIR(st.st_mode))
+        return;
+    const bool closed = (st.st_mode & S_IRWXU) != S_IRWXU;
+    if (closed)
+        ::chmod(path.constData(), st.st_mode | S_IRWXU); // look inside read-only folders too
+    QList<QByteArray> names;
+    if (DIR* dir = ::opendir(path.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const QByteArray name(entry->d_name);
+            if (name != "." && name != "..")
+                names.append(name);
+        }
+        ::closedir(dir);
     }
+    if (closed)
+        ::chmod(path.constData(), st.st_mode & 07777);
+    for (const QByteArray& name : std::as_const(names))
+        snapshotInto(path + '/' + name, snapshot);
 }
 
 Snapshot snapshotOf(const QString& root)
 {
     Snapshot snapshot;
-    snapshotInto(root, snapshot);
+    snapshotInto(QFile::encodeName(root), snapshot);
     return snapshot;
 }
 
-bool isWithin(const QString& path, const QString& folder)
+// What changed between two snapshots, outside the paths `mayChange` allows.
+QStringList changesOutside(const Snapshot& before, const Snapshot& after,
+                           const std::function<bool(const QByteArray&)>& mayChange)
+{
+    QStringList changes;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (!mayChange(it.key()) && after.value(it.key(), "<missing>") != it.value())
+            changes.append(NativePath::displayText(it.key()) + QStringLiteral(": ") + QString::fromUtf8(it.value())
+                           + QStringLiteral(" became ") + QString::fromUtf8(after.value(it.key(), "<missing>")));
+    }
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (!before.contains(it.key()) && !mayChange(it.key()))
+            changes.append(QStringLiteral("appeared: ") + NativePath::displayText(it.key()));
+    }
+    return changes;
+}
+
+bool isWithin(const QByteArray& path, const QByteArray& folder)
 {
     return path == folder || path.startsWith(folder + '/');
 }
@@ -117,6 +170,9 @@ public:
             }
             all.append(path);
         }
+        // A name that is not UTF-8: no text names it, so it is never offered itself.
+        if (chance(0.2))
+            RemovalSupport::writeBytesFile(QFile::encodeName(folder) + "/bad\xff" + QByteArray::number(pick(4)));
     }
 
     std::mt19937 random;
@@ -250,29 +306,30 @@ void runCase(unsigned seed)
         ::chmod(QFile::encodeName(folder).constData(), 0500);
 
     // The trees the items may change: a whole item's entry, a contents-only item's entries.
-    QStringList wholeTrees, contentTrees;
+    QList<QByteArray> wholeTrees, contentTrees;
     for (const CleanItem& item : std::as_const(c.items)) {
         for (const QString& url : item.urls) {
-            const QString physical = FS::canonicalPath(FS::standardized(url));
+            const QByteArray physical = QFile::encodeName(FS::canonicalPath(FS::standardized(url)));
             (item.contentsOnly ? contentTrees : wholeTrees).append(physical);
         }
     }
-    const QString trashInfo = FS::canonicalPath(Trash::folder() + "/info");
-    const QString trashItems = FS::canonicalPath(Trash::itemsFolder());
-    std::function<bool(const QString&)> mayChange = [&](const QString& path) {
+    const QByteArray trashInfo = QFile::encodeName(FS::canonicalPath(Trash::folder() + "/info"));
+    const QByteArray trashItems = QFile::encodeName(FS::canonicalPath(Trash::itemsFolder()));
+    const QByteArray trash = QFile::encodeName(FS::canonicalPath(Trash::folder()));
+    std::function<bool(const QByteArray&)> mayChange = [&](const QByteArray& path) {
         // A Trash entry's record goes with the entry.
-        if (FS::parent(path) == trashInfo && path.endsWith(QLatin1String(".trashinfo"))
-            && mayChange(trashItems + '/' + FS::lastComponent(path).chopped(10)))
+        const qsizetype slash = path.lastIndexOf('/');
+        if (path.left(slash) == trashInfo && path.endsWith(".trashinfo")
+            && mayChange(trashItems + path.mid(slash).chopped(10)))
             return true;
-        for (const QString& tree : std::as_const(wholeTrees))
+        for (const QByteArray& tree : std::as_const(wholeTrees))
             if (isWithin(path, tree))
                 return true;
-        for (const QString& tree : std::as_const(contentTrees))
+        for (const QByteArray& tree : std::as_const(contentTrees))
             if (path.startsWith(tree + '/'))
                 return true;
         return false;
     };
-    const QString trash = FS::canonicalPath(Trash::folder());
 
     std::string description = c.moveToTrash ? "to the Trash" : "permanently";
     for (const CleanItem& item : std::as_const(c.items))
@@ -286,22 +343,15 @@ void runCase(unsigned seed)
     const Snapshot after = snapshotOf(R);
 
     // Outside the offered trees, nothing changed, and nothing appeared but in the Trash.
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (mayChange(it.key()))
-            continue;
-        EXPECT_EQ(after.value(it.key(), "<missing>"), it.value()) << it.key().toStdString();
-    }
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (!before.contains(it.key()) && !mayChange(it.key())) {
-            EXPECT_TRUE(isWithin(it.key(), trash)) << "appeared: " << it.key().toStdString();
-        }
-    }
+    EXPECT_EQ(changesOutside(before, after,
+                             [&](const QByteArray& path) {
+                                 return mayChange(path) || (!before.contains(path) && isWithin(path, trash));
+                             }),
+              QStringList());
     // What lies outside the home folder is reached only through escaping links: never touched.
-    for (auto it = before.cbegin(); it != before.cend(); ++it) {
-        if (isWithin(it.key(), R + "/outside")) {
-            EXPECT_EQ(after.value(it.key(), "<missing>"), it.value()) << it.key().toStdString();
-        }
-    }
+    const QByteArray outside = QFile::encodeName(R + "/outside");
+    EXPECT_EQ(changesOutside(before, after, [&](const QByteArray& path) { return !isWithin(path, outside); }),
+              QStringList());
     // The home folder, the protected folders, the project folders and the Trash stay,
     // even when offered themselves; only what holds them may take them along.
     QStringList kept = protectedMade;
@@ -310,9 +360,9 @@ void runCase(unsigned seed)
     if (c.roots.size() > 1)
         kept << realHome + "/projects/p2";
     auto insideOffered = [&](const QString& path) {
-        for (const QStringList* trees : {&wholeTrees, &contentTrees})
-            for (const QString& tree : *trees)
-                if (path.startsWith(tree + '/'))
+        for (const QList<QByteArray>* trees : {&wholeTrees, &contentTrees})
+            for (const QByteArray& tree : *trees)
+                if (QFile::encodeName(path).startsWith(tree + '/'))
                     return true;
         return false;
     };
@@ -330,7 +380,7 @@ void runCase(unsigned seed)
                 const QString path = FS::standardized(url);
                 if (!item.contentsOnly) {
                     EXPECT_TRUE(gone(path)) << item.id.toStdString() << ' ' << path.toStdString();
-                } else if (!isWithin(FS::canonicalPath(path), trash)) {
+                } else if (!isWithin(QFile::encodeName(FS::canonicalPath(path)), trash)) {
                     EXPECT_TRUE(FS::contents(path, true).isEmpty()) << path.toStdString();
                 }
             }
@@ -367,5 +417,305 @@ TEST(Adversarial, NothingOutsideTheOfferedItemsChanges)
         runCase(seed);
         if (HasFailure())
             break;
+    }
+}
+
+namespace {
+
+CleanItem filesItem(const QString& id, const QStringList& urls, bool contentsOnly = false,
+                    Category category = Category::appCaches)
+{
+    CleanItem item;
+    item.id = item.name = id;
+    item.urls = urls;
+    item.contentsOnly = contentsOnly;
+    item.category = category;
+    return item;
+}
+
+QString systemText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// One scratch folder R holding the home folder R/home, a temporary root and a
+// folder outside both; the home folder's own parent is ours, so a removal
+// that escapes upwards shows in the snapshot instead of harming anything.
+class HostileShapes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        L10n::setItalianForTesting(false);
+        makeDir(home());
+        FS::Testing::setHome(home());
+        FS::Testing::setTempRoots(std::nullopt, std::nullopt, root("tmp"));
+        qputenv("XDG_DATA_HOME", QFile::encodeName(home(".local/share")));
+        Shell::Testing::setSearchDirectories(QStringList{root("no-tools")});
+        Applications::setFoldersForTesting({root("no-tools")}, {});
+        ASSERT_TRUE(Trash::ensureExists());
+        writeFile(root("outside/keep"), 10);
+        writeFile(home("Library/Preferences/settings.plist"), 10);
+        writeFile(home(".cache/a/f"), 10);
+    }
+
+    QString root(const QString& relative = {}) const { return scratch(relative); }
+    QString home(const QString& relative = {}) const
+    {
+        return relative.isEmpty() ? scratch(QStringLiteral("home")) : scratch(QStringLiteral("home/") + relative);
+    }
+
+    // Runs the deleter and lists what changed outside `allowed`: native paths of
+    // trees, or of what lies below a folder when written with a final "/".
+    QStringList runAndCompare(const QList<CleanItem>& items, bool moveToTrash, const QList<QByteArray>& allowed = {})
+    {
+        const Snapshot before = snapshotOf(root());
+        outcome = Deleter::deleteItems(items, moveToTrash, {});
+        const Snapshot after = snapshotOf(root());
+        return changesOutside(before, after, [&](const QByteArray& path) {
+            for (const QByteArray& tree : allowed)
+                if (tree.endsWith('/') ? path.startsWith(tree) : isWithin(path, tree))
+                    return true;
+            return false;
+        });
+    }
+
+    QByteArray native(const QString& path) const { return QFile::encodeName(path); }
+    QByteArray trashFolder() const { return native(Trash::folder()); }
+
+    ScratchDir scratch{QStringLiteral("hostile")};
+    Deleter::Outcome outcome;
+};
+
+}
+
+// A NUL cuts a path short in every system call, and a lone surrogate turns
+// into another name: "~/Library/..\0" once emptied the home folder. Such a
+// path is refused with its own text, whatever the guard would say of its text.
+TEST_F(HostileShapes, PathsWithoutFaithfulBytesAreRefused)
+{
+    const QString nul(QChar(0));
+    const QString lone(QChar(0xD800));
+    // The name a lone surrogate would have turned into, so that acting on it would show.
+    writeFile(QFile::decodeName(QFile::encodeName(home(".cache/a") + lone)), 10);
+    struct Case {
+        QString path;
+        bool contentsOnly;
+        QString shown;
+    };
+    const Case cases[] = {
+        {home("Library/..") + nul, false, QStringLiteral("~/Library/..\\x00")},
+        {home("Library/Preferences") + nul, false, QStringLiteral("~/Library/Preferences\\x00")},
+        {home("..") + nul, true, QStringLiteral("~/..\\x00")},
+        {home(".cache/a") + lone, false, QStringLiteral("~/.cache/a\\uD800")},
+        {home(".cache/a") + lone, true, QStringLiteral("~/.cache/a\\uD800")},
+    };
+    for (const bool toTrash : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.shown.toStdString() + (toTrash ? " to the Trash" : ""));
+            EXPECT_EQ(runAndCompare({filesItem("x", {c.path}, c.contentsOnly)}, toTrash), QStringList());
+            EXPECT_EQ(outcome.deletedIDs, QStringList());
+            EXPECT_EQ(outcome.errors, QStringList({c.shown + ": the path holds a character that no file name can hold"}));
+            EXPECT_FALSE(Deleter::isAllowed(c.path, c.contentsOnly, {}));
+            EXPECT_EQ(Deleter::removeGuarded(c.path, {}, toTrash), NativePath::refusalText());
+            EXPECT_EQ(Deleter::removeItem(c.path, toTrash), NativePath::refusalText());
+        }
+    }
+}
+
+// Entries of an emptied folder stay bytes from the listing to the removal: a
+// name that is not UTF-8 is removed (once it was skipped and the item called
+// removed), goes to the Trash under its own bytes, and an error names it
+// faithfully. A name with no room for its Trash record is an error at once.
+TEST_F(HostileShapes, NamesThatAreNotUtf8)
+{
+    const QByteArray logs = native(home("Library/Logs"));
+    const QByteArray tooLong = QByteArray(245, 'x') + "\xff";
+    for (const bool toTrash : {false, true}) {
+        SCOPED_TRACE(toTrash ? "to the Trash" : "permanently");
+        makeDir(home("Library/Logs"));
+        ASSERT_EQ(::mkdir((logs + "/dir\xfe").constData(), 0755), 0);
+        ASSERT_TRUE(RemovalSupport::writeBytesFile(logs + "/bad\xff.log"));
+        ASSERT_TRUE(RemovalSupport::writeBytesFile(logs + "/dir\xfe/inner\xfd"));
+        writeFile(home("Library/Logs/good.log"), 10);
+        const QByteArray trashed = trashFolder() + "/files/bad\xff.log";
+        EXPECT_EQ(runAndCompare({filesItem("logs", {home("Library/Logs")}, true, Category::logs)}, toTrash,
+                                {logs + '/', trashFolder()}),
+                  QStringList());
+        EXPECT_EQ(outcome.errors, QStringList());
+        EXPECT_EQ(outcome.deletedIDs, QStringList({"logs"}));
+        EXPECT_TRUE(FS::contents(home("Library/Logs"), true).isEmpty());
+        EXPECT_EQ(RemovalSupport::exists(trashed), toTrash);
+        EXPECT_EQ(RemovalSupport::exists(trashFolder() + "/files/dir\xfe/inner\xfd"), toTrash);
+    }
+
+    ASSERT_TRUE(RemovalSupport::writeBytesFile(logs + '/' + tooLong));
+    EXPECT_EQ(runAndCompare({filesItem("logs", {home("Library/Logs")}, true, Category::logs)}, true), QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList());
+    EXPECT_EQ(outcome.errors,
+              QStringList({"~/Library/Logs/" + QString(245, 'x') + "\\xFF: the name is too long for the Trash"}));
+}
+
+// The second attempt widens permissions and clears the immutable flag only on
+// this side of a mount: a read-only folder of another volume, or of another
+// place bind-mounted inside the item, keeps its modes (it once came out 0755).
+TEST_F(HostileShapes, NothingBeyondAMountInsideAnItemIsChanged)
+{
+    RemovalSupport::PrivateMounts mounts;
+    writeFile(root("outside/ro/file"), 10);
+    writeFile(home(".cache/item/plain/f"), 10);
+    if (!mounts.tmpfs(home(".cache/item/volume"), 0555) || !mounts.bind(root("outside/ro"), home(".cache/item/bound")))
+        GTEST_SKIP() << "no private mounts here";
+    writeFile(home(".cache/item/volume/file"), 10);
+    for (const QString& file : {root("outside/ro/file"), home(".cache/item/volume/file")})
+        ::chmod(native(file).constData(), 0444);
+    ::chmod(native(root("outside/ro")).constData(), 0555);
+    // Something the first attempt cannot remove on this side either.
+    writeFile(home(".cache/item/locked/file"), 10);
+    RemovalSupport::ClearFlagsAtEnd clear{{home(".cache/item/locked/file")}};
+    RemovalSupport::setFlag(home(".cache/item/locked/file"), FS_IMMUTABLE_FL, true);
+
+    const QByteArray item = native(home(".cache/item"));
+    EXPECT_EQ(runAndCompare({filesItem("item", {home(".cache/item")})}, false,
+                            {item + "/plain", item + "/locked", item}),
+              QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList());
+    ASSERT_EQ(outcome.errors.size(), 1);
+    EXPECT_TRUE(outcome.errors.first().startsWith("~/.cache/item: ")) << outcome.errors.first().toStdString();
+    // Both mounts and what they show are as they were, modes included.
+    EXPECT_EQ(lstatOf(home(".cache/item/volume")).st_mode & 07777, 0555u);
+    EXPECT_EQ(lstatOf(home(".cache/item/bound")).st_mode & 07777, 0555u);
+    EXPECT_EQ(lstatOf(home(".cache/item/volume/file")).st_mode & 07777, 0444u);
+    EXPECT_EQ(lstatOf(root("outside/ro/file")).st_mode & 07777, 0444u);
+    EXPECT_FALSE(QFileInfo::exists(home(".cache/item/plain")));
+    EXPECT_FALSE(QFileInfo::exists(home(".cache/item/locked")));
+}
+
+// A contents-only item that is itself a mount point would empty another
+// volume, or another place: refused like a link.
+TEST_F(HostileShapes, ContentsOnlyItemThatIsAMountPointIsRefused)
+{
+    RemovalSupport::PrivateMounts mounts;
+    writeFile(root("outside/app/log"), 10);
+    if (!mounts.bind(root("outside/app"), home("Library/Logs/App")) || !mounts.tmpfs(home("Library/Logs/Volume")))
+        GTEST_SKIP() << "no private mounts here";
+    writeFile(home("Library/Logs/Volume/log"), 10);
+    for (const bool toTrash : {false, true}) {
+        EXPECT_EQ(runAndCompare({filesItem("app", {home("Library/Logs/App")}, true, Category::logs),
+                                 filesItem("volume", {home("Library/Logs/Volume")}, true, Category::logs)},
+                                toTrash),
+                  QStringList());
+        EXPECT_EQ(outcome.deletedIDs, QStringList());
+        EXPECT_EQ(outcome.errors, QStringList({"Blocked for safety: ~/Library/Logs/App",
+                                               "Blocked for safety: ~/Library/Logs/Volume"}));
+    }
+}
+
+// The Trash is the one of the volume holding the entry itself: a link to
+// another volume goes to the home Trash as a link, and an emptied folder
+// holding a mount leaves the mount where it is. Nothing is made on the
+// other volume (a ".Trash-<uid>" once appeared there).
+TEST_F(HostileShapes, TrashIsDecidedByTheEntrysOwnVolume)
+{
+    RemovalSupport::PrivateMounts mounts;
+    if (!mounts.tmpfs(root("volume")) || !mounts.tmpfs(home("Library/Logs/mounted")))
+        GTEST_SKIP() << "no private mounts here";
+    writeFile(root("volume/dir/keep"), 10);
+    writeFile(home("Library/Logs/mounted/keep"), 10);
+    writeFile(home("Library/Logs/old.log"), 10);
+    makeSymlink(home(".cache/link"), root("volume/dir"));
+
+    EXPECT_EQ(runAndCompare({filesItem("link", {home(".cache/link")}),
+                             filesItem("logs", {home("Library/Logs")}, true, Category::logs)},
+                            true, {native(home(".cache/link")), native(home("Library/Logs/old.log")), trashFolder()}),
+              QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"link"}));
+    EXPECT_EQ(outcome.errors,
+              QStringList({"~/Library/Logs/mounted: cannot move to the Trash: " + systemText(EBUSY)}));
+    EXPECT_TRUE(QFileInfo(Trash::itemsFolder() + "/link").isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(Trash::itemsFolder() + "/old.log"));
+}
+
+// The first attempt removes the link "up" that the offered path runs through;
+// the second must still find the item in the folder that was judged, not take
+// the missing way there for "already gone" (the item was once reported
+// removed with a file still in it).
+TEST_F(HostileShapes, LinkInThePathThatTheFirstAttemptRemoves)
+{
+    makeSymlink(home(".cache/a/up"), QStringLiteral("../.."));
+    writeFile(home(".cache/a/blocker/file"), 10);
+    RemovalSupport::ClearFlagsAtEnd clear{{home(".cache/a/blocker/file")}};
+    // What stops the first attempt: an immutable file, or for a user a closed folder.
+    if (runningAsRoot()) {
+        if (!RemovalSupport::setFlag(home(".cache/a/blocker/file"), FS_IMMUTABLE_FL, true))
+            GTEST_SKIP() << "the immutable flag cannot be set here";
+    } else {
+        ::chmod(native(home(".cache/a/blocker")).constData(), 0500);
+    }
+    EXPECT_EQ(runAndCompare({filesItem("cache", {home(".cache/a/up/.cache")})}, false, {native(home(".cache"))}),
+              QStringList());
+    if (outcome.deletedIDs.contains(QStringLiteral("cache"))) {
+        EXPECT_FALSE(QFileInfo::exists(home(".cache/a/blocker/file")));
+        EXPECT_FALSE(QFileInfo::exists(home(".cache")));
+    } else {
+        EXPECT_EQ(outcome.errors.size(), 1);
+    }
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"cache"}));
+}
+
+// Another process that can rename in the item's holding folder swaps that
+// folder (and one inside the item) for links to a look-alike tree outside,
+// again and again while a big tree is removed. The removal works relative to
+// the folder it opened when judging, so the look-alike never changes.
+TEST_F(HostileShapes, FolderSwappedForALinkWhileABigTreeIsRemoved)
+{
+    auto build = [](const QString& top) {
+        for (int d = 0; d < 20; ++d)
+            for (int f = 0; f < 40; ++f)
+                writeFile(top + "/d" + QString::number(d) + "/f" + QString::number(f), 1);
+    };
+    build(root("outside/p/big"));
+    // Each folder and its look-alike link trade places atomically, so the
+    // path always leads somewhere: to the real folder or to the outside one.
+    const QList<QPair<QByteArray, QByteArray>> swaps = {
+        {native(home(".cache/p")), native(home(".cache/p-link"))},
+        {native(home(".cache/p/big/d0")), native(home(".cache/p/big/d0-link"))},
+    };
+    const Snapshot outsideBefore = snapshotOf(root("outside"));
+
+    for (int run = 0; run < 40; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        // Both ways of opening without links: openat2, and one component at a time.
+        NativePath::Testing::setStepwiseOpening(run % 4 >= 2);
+        build(home(".cache/p/big"));
+        makeSymlink(home(".cache/p-link"), root("outside/p"));
+        makeSymlink(home(".cache/p/big/d0-link"), root("outside/p/big/d0"));
+        std::atomic<bool> stop{false};
+        std::thread swapper([&, run] {
+            std::minstd_rand random{unsigned(run)};
+            const auto hold = [&] {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(random() % 200);
+                while (std::chrono::steady_clock::now() < until && !stop.load())
+                    ;
+            };
+            while (!stop.load()) {
+                for (const auto& [folder, link] : swaps) {
+                    if (::renameat2(AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE) != 0)
+                        continue;
+                    hold();
+                    ::renameat2(AT_FDCWD, folder.constData(), AT_FDCWD, link.constData(), RENAME_EXCHANGE);
+                    hold();
+                }
+            }
+        });
+        Deleter::deleteItems({filesItem("big", {home(".cache/p/big")})}, run % 2 == 1, {});
+        stop.store(true);
+        swapper.join();
+        EXPECT_EQ(changesOutside(outsideBefore, snapshotOf(root("outside")), [](const QByteArray&) { return false; }),
+                  QStringList());
+        if (HasFailure())
+            break;
+        TestSupport::removeTree(home(".cache/p"));
+        TestSupport::removeTree(home(".cache/p-link"));
+        TestSupport::removeTree(Trash::itemsFolder());
     }
 }

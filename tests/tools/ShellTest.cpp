@@ -1,7 +1,9 @@
 #include "fixtures/TestSupport.h"
 #include "model/L10n.h"
 #include "platform/AdminRun.h"
+#include "platform/NativePath.h"
 #include "tools/Shell.h"
+#include "walk/StopRequest.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -10,8 +12,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <chrono>
 #include <gtest/gtest.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace TestSupport;
@@ -87,6 +91,84 @@ TEST(Shell, TimeLimitStopsALongerRun)
         EXPECT_LT(secondsSince(timer), 10.0);
         EXPECT_GE(secondsSince(timer), 0.9);
     }
+}
+
+// A child running as another user (the administrator rerun) cannot be
+// signalled: the run still ends after the limit and the grace period, and the
+// child is reaped by a later run once it has gone.
+TEST(Shell, TimeLimitHoldsWhenTheChildCannotBeSignalled)
+{
+    Shell::Testing::setSignalsRefused(true);
+    QElapsedTimer timer;
+    timer.start();
+    const Shell::Result r =
+        Shell::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$; exec sleep 30")}, 0.5);
+    const double elapsed = secondsSince(timer);
+    Shell::Testing::setSignalsRefused(false);
+    const pid_t pid = pid_t(r.out.trimmed().toInt());
+    ASSERT_GT(pid, 0) << r.out.toStdString();
+    EXPECT_EQ(::kill(pid, 0), 0); // still there: nobody waited for it
+    ::kill(pid, SIGKILL);
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_FALSE(r.ok());
+    EXPECT_LT(elapsed, 0.5 + Shell::terminationGraceSeconds + 3);
+
+    // Gone but not reaped yet: a zombie, until the next run sweeps it.
+    const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
+    for (int i = 0; i < 500; ++i) {
+        QFile file(stat);
+        if (file.open(QIODevice::ReadOnly) && file.readAll().contains(") Z "))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(Shell::run(QStringLiteral("/bin/true"), {}, 10).ok());
+    EXPECT_FALSE(QFile::exists(stat));
+}
+
+// Quitting raises the stop request: a run ends at once, as at its time limit,
+// and no run starts after it.
+TEST(Shell, StopRequestEndsARunAndStartsNoOther)
+{
+    ScratchDir dir;
+    std::thread quitting([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        StopRequest::raise();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    const Shell::Result r = Shell::run(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, 60);
+    const double elapsed = secondsSince(timer);
+    quitting.join();
+    EXPECT_TRUE(r.timedOut);
+    EXPECT_LT(elapsed, 5.0);
+
+    const Shell::Result later =
+        Shell::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), "touch '" + dir("ran") + "'"}, 10);
+    EXPECT_FALSE(later.ok());
+    EXPECT_FALSE(QFile::exists(dir("ran")));
+    StopRequest::resetForTesting();
+}
+
+// The program and its arguments are the bytes the child gets: a NUL would cut
+// an argument short (here, a command line), a lone surrogate would change it.
+TEST(Shell, TextsWithoutFaithfulBytesAreNotRun)
+{
+    L10n::setItalianForTesting(false);
+    ScratchDir dir;
+    const QString nul(QChar(0));
+    const QString touch = "touch '" + dir("ran") + "'";
+    const QList<std::pair<QString, QStringList>> runs = {
+        {QStringLiteral("/bin/sh") + nul + QStringLiteral("x"), {QStringLiteral("-c"), touch}},
+        {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), touch + nul + QStringLiteral("; exit 1")}},
+        {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), touch, QString(QChar(0xDC00))}},
+    };
+    for (const auto& [exe, args] : runs) {
+        const Shell::Result r = Shell::run(exe, args, 10);
+        EXPECT_EQ(r.status, -1);
+        EXPECT_EQ(r.err, NativePath::refusalText());
+        EXPECT_EQ(r.message(), QStringLiteral("the path holds a character that no file name can hold"));
+    }
+    EXPECT_FALSE(QFile::exists(dir("ran")));
 }
 
 TEST(Shell, ConcurrentRunsKeepTheirOwnOutput)

@@ -1,0 +1,106 @@
+#include "fixtures/TestSupport.h"
+#include "model/L10n.h"
+#include "platform/NativePath.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+using namespace TestSupport;
+
+TEST(NativePath, TextsWithoutFaithfulBytesAreRefused)
+{
+    struct Case {
+        QString text;
+        std::optional<QByteArray> bytes;
+        QString shown;
+    };
+    const Case cases[] = {
+        {QStringLiteral("/home/al/é x"), QByteArray("/home/al/\xc3\xa9 x"), QStringLiteral("/home/al/é x")},
+        {QStringLiteral("/a/") + QChar(0xFFFD), QByteArray("/a/\xef\xbf\xbd"), QStringLiteral("/a/") + QChar(0xFFFD)},
+        {QStringLiteral("/a/") + QChar(0xD83D) + QChar(0xDE00), QByteArray("/a/\xf0\x9f\x98\x80"),
+         QStringLiteral("/a/") + QChar(0xD83D) + QChar(0xDE00)},
+        {QStringLiteral("/a/..") + QChar(0) + QStringLiteral("b"), std::nullopt, QStringLiteral("/a/..\\x00b")},
+        {QStringLiteral("/a/") + QChar(0xD800), std::nullopt, QStringLiteral("/a/\\uD800")},
+        {QStringLiteral("/a/") + QChar(0xDC00) + QChar(0xD800), std::nullopt, QStringLiteral("/a/\\uDC00\\uD800")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NativePath::encode(c.text), c.bytes) << c.shown.toStdString();
+        EXPECT_EQ(c.bytes ? NativePath::displayText(*c.bytes) : NativePath::displayText(c.text), c.shown);
+    }
+}
+
+// Bytes from the system: text only where it names exactly them; shown with
+// every byte that is not UTF-8 visible.
+TEST(NativePath, BytesThatAreNotUtf8)
+{
+    struct Case {
+        QByteArray bytes;
+        bool decodes;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"/a/b\xc3\xa9", true, QStringLiteral("/a/bé")},
+        {"/a/bad\xff.log", false, QStringLiteral("/a/bad\\xFF.log")},
+        {"/a/\xc3", false, QStringLiteral("/a/\\xC3")},                       // cut short
+        {"/a/\xc0\xaf", false, QStringLiteral("/a/\\xC0\\xAF")},               // overlong "/"
+        {"/a/\xed\xa0\x80", false, QStringLiteral("/a/\\xED\\xA0\\x80")},      // an encoded surrogate
+        {"/a/\xf4\x90\x80\x80", false, QStringLiteral("/a/\\xF4\\x90\\x80\\x80")}, // beyond U+10FFFF
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(NativePath::decode(c.bytes).has_value(), c.decodes) << c.shown.toStdString();
+        EXPECT_EQ(NativePath::displayText(c.bytes), c.shown);
+    }
+}
+
+// A folder is opened only along a path with no link in it, in both ways:
+// openat2, and component by component where the kernel lacks it.
+TEST(NativePath, FoldersOpenOnlyAlongPathsWithoutLinks)
+{
+    ScratchDir dir;
+    makeDir(dir("real/inner"));
+    writeFile(dir("real/file"), 1);
+    makeSymlink(dir("link"), dir("real"));
+    makeSymlink(dir("real/inner-link"), QStringLiteral("inner"));
+    struct Case {
+        QString path;
+        int error;
+    };
+    const Case cases[] = {
+        {dir("real/inner"), 0},
+        {QStringLiteral("/"), 0},
+        {dir("link/inner"), ELOOP},
+        {dir("real/inner-link"), ELOOP},
+        {dir("real/missing"), ENOENT},
+        {dir("real/file"), ENOTDIR},
+        {dir("real/../real"), EINVAL},
+        {dir("real/./inner"), EINVAL},
+        {QStringLiteral("relative/path"), EINVAL},
+    };
+    struct stat expected;
+    ASSERT_EQ(::stat(QFile::encodeName(dir("real/inner")).constData(), &expected), 0);
+    for (const bool stepwise : {false, true}) {
+        NativePath::Testing::setStepwiseOpening(stepwise);
+        for (const Case& c : cases) {
+            int error = -1;
+            const UniqueFd fd = NativePath::openFolderWithoutLinks(QFile::encodeName(c.path), error);
+            EXPECT_EQ(error, c.error) << c.path.toStdString() << (stepwise ? " stepwise" : "");
+            EXPECT_EQ(fd.valid(), c.error == 0);
+        }
+        int error = 0;
+        const UniqueFd fd = NativePath::openFolderWithoutLinks(QFile::encodeName(dir("real/inner")), error);
+        struct stat opened;
+        ASSERT_EQ(::fstat(fd.get(), &opened), 0);
+        EXPECT_EQ(opened.st_ino, expected.st_ino);
+    }
+}
+
+TEST(NativePath, RefusalTextInBothLanguages)
+{
+    L10n::setItalianForTesting(true);
+    EXPECT_EQ(NativePath::refusalText(),
+              QStringLiteral("il percorso contiene un carattere che nessun nome di file può contenere"));
+}
