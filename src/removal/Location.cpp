@@ -56,9 +56,22 @@ Location Location::of(const QString& offered)
     }
     where.canonicalPath = *canonicalText;
 
+    // What the canonical path named when it was resolved must be what is
+    // opened: a folder put in its place in between is not the judged one.
+    struct stat seen;
+    if (::lstat(canonicalParent.constData(), &seen) != 0) {
+        where.folderError = errno;
+        return where;
+    }
     where.folder = NativePath::openFolderWithoutLinks(canonicalParent, where.folderError);
     if (!where.folder)
         return where;
+    struct stat opened;
+    if (::fstat(where.folder.get(), &opened) != 0 || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino) {
+        where.folder.reset();
+        where.folderError = EAGAIN;
+        return where;
+    }
     if (::fstatat(where.folder.get(), where.name.constData(), &where.entry, AT_SYMLINK_NOFOLLOW) != 0)
         where.entryError = errno;
     return where;

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 // An offered path made ready to be judged and acted on. Its text is turned
