@@ -110,8 +110,9 @@ QByteArray parentOf(const QByteArray& path)
 bool openHomeBin(Bin& bin, int& error)
 {
     const std::optional<QByteArray> trash = NativePath::encode(Trash::folder());
-    if (!trash) {
-        error = EILSEQ;
+    // Never a relative place, which would be taken from the working folder.
+    if (!trash || !trash->startsWith('/')) {
+        error = trash ? EINVAL : EILSEQ;
         return false;
     }
     const QByteArray dataHome = parentOf(*trash);
