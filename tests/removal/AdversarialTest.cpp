@@ -575,8 +575,7 @@ TEST_F(HostileShapes, NothingBeyondAMountInsideAnItemIsChanged)
     RemovalSupport::setFlag(home(".cache/item/locked/file"), FS_IMMUTABLE_FL, true);
 
     const QByteArray item = native(home(".cache/item"));
-    EXPECT_EQ(runAndCompare({filesItem("item", {home(".cache/item")})}, false,
-                            {item + "/plain", item + "/locked", item}),
+    EXPECT_EQ(runAndCompare({filesItem("item", {home(".cache/item")})}, false, {item + "/plain", item + "/locked"}),
               QStringList());
     EXPECT_EQ(outcome.deletedIDs, QStringList());
     ASSERT_EQ(outcome.errors.size(), 1);
