@@ -1,0 +1,231 @@
+#include "DiskMapModel.h"
+
+#include "model/FS.h"
+#include "model/L10n.h"
+#include "walk/StopRequest.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFuture>
+#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <sys/stat.h>
+
+// What one entry's own status tells before anything under it is read.
+struct DiskMapModel::Entry {
+    bool isDir = false;
+    bool walk = false;    // a folder of the listed folder's device: its tree is measured
+    qint64 ownBytes = 0;  // otherwise the entry's own allocation
+};
+
+namespace {
+
+// The device of a folder (links followed, as its listing follows them).
+std::optional<quint64> deviceOf(const QString& folder)
+{
+    struct stat status;
+    if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &status) != 0)
+        return std::nullopt;
+    return quint64(status.st_dev);
+}
+
+}
+
+QString DiskMapModel::Node::name() const
+{
+    return FS::lastComponent(url);
+}
+
+size_t qHash(const DiskMapModel::Node& node, size_t seed)
+{
+    return qHashMulti(seed, node.url, node.size, node.isDir);
+}
+
+DiskMapModel::DiskMapModel(QObject* parent) : QObject(parent), current_(FS::home())
+{
+    entryPool_.setMaxThreadCount(QThread::idealThreadCount());
+}
+
+DiskMapModel::~DiskMapModel()
+{
+    runPool_.waitForDone();
+    entryPool_.waitForDone();
+}
+
+void DiskMapModel::load(const QString& url, bool force)
+{
+    const QString folder = FS::standardized(QDir::isAbsolutePath(url) ? url : QDir::current().absoluteFilePath(url));
+    setCurrent(folder);
+    const int run = ++generation_;
+    emit generationChanged();
+
+    if (!force) {
+        const auto cached = cache_.constFind(folder);
+        if (cached != cache_.constEnd()) {
+            setNodes(*cached);
+            setLoading(false);
+            return;
+        }
+    }
+
+    setLoading(true);
+    setNodes({});
+    setProgress(FS::displayPath(folder));
+    QtConcurrent::run(&runPool_, [this, folder] { return measureFolder(folder); })
+        .then(this, [this, run, folder](const QList<Node>& result) { finishRun(run, folder, result); });
+}
+
+void DiskMapModel::finishRun(int run, const QString& folder, const QList<Node>& result)
+{
+    if (run != generation_)
+        return;
+    cache_.insert(folder, result);
+    emit cacheChanged();
+    setNodes(result);
+    setLoading(false);
+}
+
+void DiskMapModel::goUp()
+{
+    if (current_ == QLatin1String("/"))
+        return;
+    load(FS::parent(current_), false);
+}
+
+void DiskMapModel::chooseFolder()
+{
+    if (!chooser_)
+        return;
+    const std::optional<QString> chosen = chooser_(current_, L10n::text(QStringLiteral("Mostra"), QStringLiteral("Show")));
+    if (chosen && !chosen->isEmpty())
+        load(*chosen, false);
+}
+
+void DiskMapModel::setFolderChooser(FolderChooser chooser)
+{
+    chooser_ = std::move(chooser);
+}
+
+QStringList DiskMapModel::breadcrumbs() const
+{
+    QStringList chain;
+    const QString home = FS::home();
+    QString u = FS::standardized(current_);
+    while (true) {
+        chain.prepend(u);
+        if (u == QLatin1String("/") || u == home)
+            break;
+        const QString up = FS::parent(u);
+        if (up == u || !up.startsWith('/'))
+            break; // not an absolute path: nothing above it to show
+        u = up;
+    }
+    return chain;
+}
+
+qint64 DiskMapModel::total() const
+{
+    qint64 sum = 0;
+    for (const Node& node : nodes_)
+        sum += node.size;
+    return sum;
+}
+
+DiskMapModel::Entry DiskMapModel::inspect(const QString& path, const std::optional<quint64>& folderDevice) const
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return {FS::isDirectory(path), true, 0};
+    const bool isDir = S_ISDIR(status.st_mode);
+    const qint64 ownBytes = qint64(status.st_blocks) * 512;
+    // Anything but a folder measures as its own allocation, which is what a
+    // walk from it would count. A folder of another device (a mount point:
+    // /proc, /sys, /dev, a removable disk) is not walked either: the map never
+    // crosses into another file system, and some of them never end.
+    if (!isDir || (folderDevice && quint64(status.st_dev) != *folderDevice))
+        return {isDir, false, ownBytes};
+    return {true, true, 0};
+}
+
+// The sizes of the given paths, in their order, each as FS::size measures it,
+// measured concurrently: large folders do not wait for one another.
+QList<qint64> DiskMapModel::measureEach(const QStringList& paths) const
+{
+    return QtConcurrent::blockingMapped<QList<qint64>>(&entryPool_, paths, [](const QString& path) {
+        return StopRequest::raised() ? qint64(0) : FS::size(path);
+    });
+}
+
+QList<DiskMapModel::Node> DiskMapModel::measureFolder(const QString& url) const
+{
+    const std::optional<quint64> device = deviceOf(url);
+    QList<Node> nodes;
+    QStringList walked;
+    QList<bool> walkedIsDir;
+    for (const QString& path : FS::contents(url, true)) {
+        const Entry entry = inspect(path, device);
+        if (entry.walk) {
+            walked.append(path);
+            walkedIsDir.append(entry.isDir);
+        } else if (entry.ownBytes >= 1) {
+            nodes.append({path, entry.ownBytes, entry.isDir});
+        }
+    }
+    const QList<qint64> sizes = measureEach(walked);
+    for (qsizetype i = 0; i < walked.size(); ++i) {
+        if (sizes[i] >= 1)
+            nodes.append({walked[i], sizes[i], walkedIsDir[i]});
+    }
+    std::stable_sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) { return a.size > b.size; });
+    return nodes;
+}
+
+std::optional<DiskMapModel::Node> DiskMapModel::measureEntry(const QString& url) const
+{
+    const Entry entry = inspect(url, deviceOf(FS::parent(url)));
+    const qint64 size = entry.walk ? measureEach({url}).value(0) : entry.ownBytes;
+    if (size < 1)
+        return std::nullopt;
+    return Node{url, size, entry.isDir};
+}
+
+void DiskMapModel::waitForRunsForTesting()
+{
+    runPool_.waitForDone();
+    QCoreApplication::sendPostedEvents(this);
+}
+
+void DiskMapModel::setCurrent(const QString& value)
+{
+    if (current_ == value)
+        return;
+    current_ = value;
+    emit currentChanged();
+}
+
+void DiskMapModel::setNodes(const QList<Node>& value)
+{
+    if (nodes_ == value)
+        return;
+    nodes_ = value;
+    emit nodesChanged();
+}
+
+void DiskMapModel::setLoading(bool value)
+{
+    if (loading_ == value)
+        return;
+    loading_ = value;
+    emit loadingChanged();
+}
+
+void DiskMapModel::setProgress(const QString& value)
+{
+    if (progress_ == value)
+        return;
+    progress_ = value;
+    emit progressChanged();
+}

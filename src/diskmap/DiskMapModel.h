@@ -1,0 +1,101 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <functional>
+#include <optional>
+
+// The state behind the disk map: which folder is shown, its entries with the
+// space each takes on disk, whether a measurement is under way, and every
+// folder measured so far (kept for the whole run, so walking back to a folder
+// already seen shows it at once). Lives on the GUI thread; folders are measured
+// on pools of its own, and a result is applied only when no later load
+// overtook the run that produced it.
+class DiskMapModel final : public QObject {
+    Q_OBJECT
+public:
+    // One measured entry of a folder; its identity is its path.
+    struct Node {
+        QString url;     // absolute path, as the folder listing gave it
+        qint64 size = 0; // bytes allocated on disk, at least 1
+        bool isDir = false; // a folder (bundles included), never a symbolic link
+
+        QString name() const; // the last path component
+        bool operator==(const Node&) const = default;
+    };
+
+    // Lets the user pick a folder: gets the folder to start in and the text of
+    // the confirm button; gives the chosen folder, or nothing when cancelled.
+    using FolderChooser = std::function<std::optional<QString>(const QString& directory, const QString& prompt)>;
+
+    explicit DiskMapModel(QObject* parent = nullptr);
+    // Waits for every measuring run still under way (they stop early once the
+    // application's stop request is raised).
+    ~DiskMapModel() override;
+
+    const QString& current() const { return current_; }
+    const QList<Node>& nodes() const { return nodes_; }
+    bool loading() const { return loading_; }
+    const QString& progress() const { return progress_; }
+    const QHash<QString, QList<Node>>& cache() const { return cache_; }
+    int generation() const { return generation_; }
+
+    // Shows the folder: from the cache unless force is set, else measured anew.
+    void load(const QString& url, bool force = false);
+    // Shows the parent of the folder shown; nothing at "/".
+    void goUp();
+    // Asks the folder chooser for a folder and shows it; nothing without a chooser.
+    void chooseFolder();
+    void setFolderChooser(FolderChooser chooser);
+
+    // The folders from the home folder (or "/", outside it) down to the one shown.
+    QStringList breadcrumbs() const;
+    qint64 total() const;
+
+    // The entries of a folder, largest first; hidden entries included, entries
+    // that take no space left out. Thread-safe; blocks its caller.
+    QList<Node> measureFolder(const QString& url) const;
+    // One entry; nothing when it takes no space. Thread-safe; blocks its caller.
+    std::optional<Node> measureEntry(const QString& url) const;
+
+    // Blocks until every measuring run has ended and its result was offered to
+    // the model (applied or dropped).
+    void waitForRunsForTesting();
+
+signals:
+    void currentChanged();
+    void nodesChanged();
+    void loadingChanged();
+    void progressChanged();
+    void cacheChanged();
+    void generationChanged();
+
+private:
+    struct Entry;
+    Entry inspect(const QString& path, const std::optional<quint64>& folderDevice) const;
+    QList<qint64> measureEach(const QStringList& paths) const;
+
+    void setCurrent(const QString& value);
+    void setNodes(const QList<Node>& value);
+    void setLoading(bool value);
+    void setProgress(const QString& value);
+    void finishRun(int run, const QString& folder, const QList<Node>& result);
+
+    QString current_;
+    QList<Node> nodes_;
+    bool loading_ = false;
+    QString progress_;
+    QHash<QString, QList<Node>> cache_;
+    int generation_ = 0;
+    FolderChooser chooser_;
+
+    // Declared last, so they are waited for before anything above goes away.
+    mutable QThreadPool entryPool_;
+    QThreadPool runPool_;
+};
+
+size_t qHash(const DiskMapModel::Node& node, size_t seed = 0);
