@@ -13,6 +13,8 @@
 
 int benchScan(const QStringList& args);
 int benchDelete(const QStringList& args);
+int benchMap(const QStringList& args);
+int benchSquarify(const QStringList& args);
 
 namespace {
 
@@ -21,7 +23,9 @@ int usage()
     std::fprintf(stderr, "usage: pulvo-bench measure PATH...\n"
                          "       pulvo-bench scan [--project-root DIR]... [--no-whole-home] [--large-mb N] "
                          "[--downloads-days N] [--temp-days N]\n"
-                         "       pulvo-bench delete --items FILE [--trash] [--project-root DIR]...\n");
+                         "       pulvo-bench delete --items FILE [--trash] [--project-root DIR]...\n"
+                         "       pulvo-bench map DIR\n"
+                         "       pulvo-bench squarify [--cases N] [--seed S]\n");
     return 2;
 }
 
@@ -61,5 +65,9 @@ int main(int argc, char** argv)
         return benchScan(args);
     if (command == QLatin1String("delete"))
         return benchDelete(args);
+    if (command == QLatin1String("map"))
+        return benchMap(args);
+    if (command == QLatin1String("squarify"))
+        return benchSquarify(args);
     return usage();
 }

@@ -33,9 +33,11 @@ double worst(const double* areas, qsizetype count, double side, double s2)
 
 }
 
-QList<QRectF> squarify(const QList<double>& values, const QRectF& rect)
+QList<QRectF> squarify(const QList<double>& values, const QRectF& rect, QList<qsizetype>* rowLengths)
 {
     QList<QRectF> result;
+    if (rowLengths)
+        rowLengths->clear();
     if (values.isEmpty())
         return result;
     double total = 0;
@@ -66,6 +68,8 @@ QList<QRectF> squarify(const QList<double>& values, const QRectF& rect)
         while (j < count && worst(areas.constData() + i, j - i + 1, side, s2) <= worst(areas.constData() + i, j - i, side, s2))
             ++j;
 
+        if (rowLengths)
+            rowLengths->append(j - i);
         double rs = 0;
         for (qsizetype k = i; k < j; ++k)
             rs = rs + areas[k];

@@ -14,7 +14,11 @@
 //
 // An empty list gives an empty list; a total that is not above 0 (or not a
 // number), or a rectangle without area, gives one (0, 0, 0, 0) per value.
-QList<QRectF> squarify(const QList<double>& values, const QRectF& rect);
+//
+// rowLengths, when given, receives how many values each row (or column) took,
+// in order: what comparisons with other layouts need, since one-value rows
+// cannot be told from their geometry alone.
+QList<QRectF> squarify(const QList<double>& values, const QRectF& rect, QList<qsizetype>* rowLengths = nullptr);
 
 // The index of the first rectangle holding the point. Left and top edges
 // belong to a rectangle, right and bottom edges do not; a coordinate that is

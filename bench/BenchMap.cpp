@@ -1,0 +1,123 @@
+// pulvo-bench map DIR
+//     The disk map's entries of DIR, measured as the map measures them: one
+//     JSON object per entry, largest first ({"path", "size", "isDir"}), then
+//     {"summary": {"entries", "bytes", "seconds"}}.
+//
+// pulvo-bench squarify [--cases N] [--seed S]
+//     N random treemap layouts (1 to 121 values in a random rectangle), one
+//     JSON object per line: {"values", "rect": [x, y, w, h], "rects": [[x, y, w, h], ...],
+//     "rows": [number of values in each row, in order]}.
+//     Numbers are printed so that they read back to the same double.
+#include "diskmap/DiskMapModel.h"
+#include "diskmap/Squarify.h"
+#include "model/FS.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+void printLine(const QJsonObject& object)
+{
+    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
+QJsonArray quad(const QRectF& r)
+{
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+// Sizes as a folder's entries have them: spread over many orders of magnitude,
+// with runs of equal values now and then.
+QList<double> randomValues(std::mt19937_64& random)
+{
+    std::uniform_int_distribution<int> countOf(1, 121);
+    std::uniform_real_distribution<double> exponent(0, 12);
+    std::uniform_int_distribution<int> shape(0, 3);
+    const int count = countOf(random);
+    const int kind = shape(random);
+    QList<double> values;
+    for (int i = 0; i < count; ++i) {
+        if (kind == 1 && i > 0 && random() % 4 == 0)
+            values.append(values.last()); // ties
+        else if (kind == 2)
+            values.append(double(1 + random() % 10)); // small integers, many ties
+        else
+            values.append(std::floor(std::pow(10.0, exponent(random))) + 1);
+    }
+    // Mostly largest first, as the map passes them; sometimes in any order.
+    if (kind != 3)
+        std::sort(values.begin(), values.end(), std::greater<>());
+    return values;
+}
+
+QRectF randomRect(std::mt19937_64& random)
+{
+    std::uniform_real_distribution<double> origin(0, 1000);
+    std::uniform_real_distribution<double> side(0, 3.7); // 1 to 5000 points
+    return QRectF(std::floor(origin(random) * 8) / 8, std::floor(origin(random) * 8) / 8, std::pow(10.0, side(random)),
+                  std::pow(10.0, side(random)));
+}
+
+}
+
+int benchMap(const QStringList& args)
+{
+    if (args.size() != 1) {
+        std::fprintf(stderr, "usage: pulvo-bench map DIR\n");
+        return 2;
+    }
+    const QString folder = FS::standardized(QDir(args.first()).absolutePath());
+    DiskMapModel model;
+    QElapsedTimer timer;
+    timer.start();
+    const QList<DiskMapModel::Node> nodes = model.measureFolder(folder);
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    qint64 bytes = 0;
+    for (const DiskMapModel::Node& node : nodes) {
+        bytes += node.size;
+        printLine({{"path", node.url}, {"size", double(node.size)}, {"isDir", node.isDir}});
+    }
+    printLine({{"summary", QJsonObject{{"entries", double(nodes.size())}, {"bytes", double(bytes)}, {"seconds", seconds}}}});
+    std::fflush(stdout);
+    return 0;
+}
+
+int benchSquarify(const QStringList& args)
+{
+    qint64 cases = 1000;
+    quint64 seed = 1;
+    for (qsizetype i = 0; i + 1 < args.size(); i += 2) {
+        if (args[i] == QLatin1String("--cases"))
+            cases = args[i + 1].toLongLong();
+        else if (args[i] == QLatin1String("--seed"))
+            seed = args[i + 1].toULongLong();
+    }
+    std::mt19937_64 random(seed);
+    for (qint64 c = 0; c < cases; ++c) {
+        const QList<double> values = randomValues(random);
+        const QRectF rect = randomRect(random);
+        QJsonArray valueArray;
+        for (double v : values)
+            valueArray.append(v);
+        QList<qsizetype> rowLengths;
+        QJsonArray rects;
+        for (const QRectF& r : squarify(values, rect, &rowLengths))
+            rects.append(quad(r));
+        QJsonArray rows;
+        for (qsizetype length : rowLengths)
+            rows.append(double(length));
+        printLine({{"values", valueArray}, {"rect", quad(rect)}, {"rects", rects}, {"rows", rows}});
+    }
+    std::fflush(stdout);
+    return 0;
+}
