@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+// Showing an entry in the desktop's file manager.
+namespace FileManager {
+
+// Asks the file manager to show the entry selected in its folder
+// (org.freedesktop.FileManager1.ShowItems on the session bus). Where no file
+// manager answers, the folder that holds the entry is opened instead; the
+// entry itself is never opened, so nothing is run or handed to an application.
+// Returns at once; the answer is awaited in the event loop.
+void reveal(const QString& path);
+
+// The fallback alone: opens the folder that holds the entry, when it is a folder.
+void openParentFolder(const QString& path);
+
+}

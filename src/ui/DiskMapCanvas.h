@@ -1,0 +1,90 @@
+#pragma once
+
+#include "diskmap/DiskMapModel.h"
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QRectF>
+#include <QWidget>
+#include <optional>
+
+class QMenu;
+
+// The treemap itself: one rounded tile per entry for the largest 120, one grey
+// tile for all the others together, coloured by kind and labelled where there
+// is room. It tracks the tile under the pointer and turns clicks and the
+// context menu into requests; what those requests do is up to its owner.
+class DiskMapCanvas final : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr qsizetype maxTiles = 120;
+
+    // One drawn tile, as last laid out.
+    struct Tile {
+        QRectF rect;  // from the layout: the tile's share of the map, margins included
+        QRectF inner; // the drawn tile: rect less 1 point on every side
+        QColor color;
+        qsizetype node = -1; // index in the nodes; -1 for the others tile
+        bool labelled = false;
+        QString name;     // label, first line (shortened to fit)
+        QString sizeText; // label, second line
+    };
+
+    explicit DiskMapCanvas(QWidget* parent = nullptr);
+
+    void setNodes(const QList<DiskMapModel::Node>& nodes);
+    const QList<DiskMapModel::Node>& nodes() const { return nodes_; }
+
+    // The path of the entry tile under the pointer; none over the others tile,
+    // outside the map, or after the pointer left.
+    const std::optional<QString>& hovered() const { return hovered_; }
+    void clearHovered();
+
+    const QList<Tile>& tiles() const { return tiles_; }
+    // The layout's rectangles, in tile order; they decide what the pointer hits.
+    const QList<QRectF>& rects() const { return rects_; }
+    // The tile index at a point of the map, if any.
+    std::optional<qsizetype> tileAt(const QPointF& point) const;
+    // The context menu of an entry tile (none for the others tile); the caller owns it.
+    QMenu* menuFor(qsizetype tile);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    void hoveredChanged();
+    void openFolderRequested(const QString& path);
+    void previewRequested(const QString& path);
+    void revealRequested(const QString& path);
+    void copyPathRequested(const QString& path);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void relayout();
+    void setHovered(const std::optional<QString>& path);
+    const DiskMapModel::Node* entryAt(const QPointF& point) const;
+    void paintTile(QPainter& painter, const Tile& tile, bool hot) const;
+
+    QList<DiskMapModel::Node> nodes_;
+    QList<QRectF> rects_;
+    QList<Tile> tiles_;
+    std::optional<QString> hovered_;
+    std::optional<qsizetype> pressed_;
+    // Label fonts and where their lines sit, taken from the widget's font.
+    QFont nameFont_;
+    QFont sizeFont_;
+    double nameAscent_ = 0;
+    double sizeBaseline_ = 0; // below the name's top
+    double labelHeight_ = 0;
+};

@@ -1,0 +1,261 @@
+#include "PreviewWindow.h"
+
+#include "ElidedLabel.h"
+#include "ProgressPane.h"
+#include "TextStyles.h"
+#include "model/FS.h"
+#include "model/FormatBytes.h"
+#include "model/L10n.h"
+#include "model/Names.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QFuture>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+constexpr QSize largestPicture(2400, 2400);
+
+// A picture drawn as large as fits, proportions kept, centred.
+class PictureView final : public QWidget {
+public:
+    explicit PictureView(QWidget* parent) : QWidget(parent)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+    void setImage(const QImage& image)
+    {
+        image_ = image;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (image_.isNull())
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        QSizeF size = image_.size() / image_.devicePixelRatio();
+        const QSizeF room = contentsRect().size();
+        if (size.width() > room.width() || size.height() > room.height())
+            size.scale(room, Qt::KeepAspectRatio);
+        const QRectF target(contentsRect().x() + (room.width() - size.width()) / 2,
+                            contentsRect().y() + (room.height() - size.height()) / 2, size.width(), size.height());
+        painter.drawImage(target, image_);
+    }
+
+private:
+    QImage image_;
+};
+
+QString dateText(const QDateTime& date)
+{
+    return Names::mediumDate(date) + QStringLiteral(", ")
+           + L10n::locale().toString(date.toLocalTime().time(), QLocale::ShortFormat);
+}
+
+}
+
+PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
+{
+    setWindowTitle(L10n::text(QStringLiteral("Anteprima rapida"), QStringLiteral("Quick Look")));
+    resize(720, 540);
+
+    title_ = new ElidedLabel(this);
+    title_->setFont(TextStyles::semibold(font()));
+    subtitle_ = new ElidedLabel(this);
+    subtitle_->setElideMode(Qt::ElideRight);
+    subtitle_->setTone(TextStyles::Tone::secondary);
+
+    pages_ = new QStackedWidget(this);
+    reading_ = new ProgressPane(pages_);
+    picture_ = new PictureView(pages_);
+    text_ = new QPlainTextEdit(pages_);
+    text_->setReadOnly(true);
+    text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    text_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    facts_ = new QWidget(pages_);
+    auto* factsOuter = new QVBoxLayout(facts_);
+    factsForm_ = new QFormLayout;
+    factsForm_->setLabelAlignment(Qt::AlignRight);
+    factsOuter->addStretch(1);
+    factsOuter->addLayout(factsForm_);
+    factsOuter->addStretch(2);
+    pages_->addWidget(reading_);
+    pages_->addWidget(picture_);
+    pages_->addWidget(text_);
+    pages_->addWidget(facts_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 10, 12, 12);
+    layout->setSpacing(2);
+    layout->addWidget(title_);
+    layout->addWidget(subtitle_);
+    layout->addSpacing(8);
+    layout->addWidget(pages_, 1);
+}
+
+PreviewWindow::~PreviewWindow()
+{
+    pool_.waitForDone();
+}
+
+PreviewRequest PreviewWindow::request()
+{
+    return PreviewRequest([window = QPointer<PreviewWindow>(this)](const std::optional<QString>& path) {
+        if (window)
+            window->showFile(path);
+    });
+}
+
+void PreviewWindow::setFile(const std::optional<QString>& path)
+{
+    if (file_ == path)
+        return;
+    file_ = path;
+    emit fileChanged();
+}
+
+void PreviewWindow::showFile(const std::optional<QString>& path)
+{
+    ++generation_;
+    if (!path) {
+        content_.reset();
+        setFile(std::nullopt);
+        hide();
+        return;
+    }
+    setFile(path);
+    content_.reset();
+    title_->setText(FS::lastComponent(*path));
+    subtitle_->setText(FS::displayPath(*path));
+    reading_->setMessage(FS::displayPath(*path));
+    pages_->setCurrentWidget(reading_);
+
+    const int run = generation_;
+    const QString entry = *path;
+    QtConcurrent::run(&pool_, [entry] { return PreviewContent::read(entry, largestPicture); })
+        .then(this, [this, run](const PreviewContent& content) {
+            if (run == generation_)
+                present(content);
+        });
+    if (!isVisible()) {
+        if (parentWidget()) {
+            const QRect owner = parentWidget()->window()->geometry();
+            move(owner.center() - rect().center());
+        }
+        show();
+    }
+    raise();
+    activateWindow();
+}
+
+void PreviewWindow::present(const PreviewContent& content)
+{
+    content_ = content;
+    QStringList summary{content.kindText};
+    if (content.size)
+        summary << formatBytes(*content.size);
+    subtitle_->setText(summary.join(QStringLiteral(" · ")));
+
+    while (factsForm_->rowCount() > 0)
+        factsForm_->removeRow(0);
+    for (const auto& [label, text] : facts()) {
+        auto* value = new QLabel(text, facts_);
+        value->setTextFormat(Qt::PlainText);
+        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* name = new QLabel(label, facts_);
+        name->setTextFormat(Qt::PlainText);
+        factsForm_->addRow(name, value);
+    }
+
+    switch (content.kind) {
+    case PreviewContent::Kind::image:
+        static_cast<PictureView*>(picture_)->setImage(content.image);
+        pages_->setCurrentWidget(picture_);
+        break;
+    case PreviewContent::Kind::text:
+        text_->setPlainText(content.textCut ? content.text + QStringLiteral("\n…") : content.text);
+        pages_->setCurrentWidget(text_);
+        break;
+    case PreviewContent::Kind::facts:
+        pages_->setCurrentWidget(facts_);
+        break;
+    }
+}
+
+std::optional<PreviewContent::Kind> PreviewWindow::shownKind() const
+{
+    if (!content_)
+        return std::nullopt;
+    return content_->kind;
+}
+
+QString PreviewWindow::shownText() const
+{
+    return text_->toPlainText();
+}
+
+QList<std::pair<QString, QString>> PreviewWindow::facts() const
+{
+    QList<std::pair<QString, QString>> rows;
+    if (!content_)
+        return rows;
+    const PreviewContent& c = *content_;
+    rows.append({L10n::text(QStringLiteral("Nome"), QStringLiteral("Name")), c.name});
+    rows.append({L10n::text(QStringLiteral("Tipo"), QStringLiteral("Kind")), c.kindText});
+    if (c.size)
+        rows.append({L10n::text(QStringLiteral("Dimensione"), QStringLiteral("Size")), formatBytes(*c.size)});
+    if (c.created)
+        rows.append({L10n::text(QStringLiteral("Creato"), QStringLiteral("Created")), dateText(*c.created)});
+    if (c.modified)
+        rows.append({L10n::text(QStringLiteral("Modificato"), QStringLiteral("Modified")), dateText(*c.modified)});
+    rows.append({L10n::text(QStringLiteral("Posizione"), QStringLiteral("Where")), FS::displayPath(FS::parent(c.path))});
+    if (!c.problem.isEmpty())
+        rows.append({L10n::text(QStringLiteral("Errore"), QStringLiteral("Error")), c.problem});
+    return rows;
+}
+
+QStringList PreviewWindow::shownFacts() const
+{
+    QStringList lines;
+    for (const auto& [label, value] : facts())
+        lines << label + QStringLiteral(": ") + value;
+    return lines;
+}
+
+void PreviewWindow::waitForReadingForTesting()
+{
+    pool_.waitForDone();
+    QCoreApplication::sendPostedEvents(this);
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event)
+{
+    ++generation_;
+    content_.reset();
+    setFile(std::nullopt);
+    QWidget::closeEvent(event);
+}

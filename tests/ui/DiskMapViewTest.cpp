@@ -1,0 +1,269 @@
+// The disk-map tab on a real fixture home: its states, toolbar, breadcrumbs,
+// legend and the actions of its tiles.
+#include "WidgetTestSupport.h"
+#include "diskmap/DiskMapModel.h"
+#include "fixtures/TestSupport.h"
+#include "model/FS.h"
+#include "model/FormatBytes.h"
+#include "model/L10n.h"
+#include "ui/DiskMapCanvas.h"
+#include "ui/DiskMapView.h"
+#include "ui/ElidedLabel.h"
+#include "ui/EmptyStatePane.h"
+#include "ui/ProgressPane.h"
+#include "walk/StopRequest.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+namespace {
+
+class DiskMapViewTest : public ::testing::Test {
+protected:
+    DiskMapViewTest()
+    {
+        L10n::setItalianForTesting(false);
+        writeFile(home("Projects/app/build.bin"), 300000);
+        writeFile(home("Movies/clip.mov"), 200000);
+        writeFile(home("notes.txt"), 50000);
+    }
+
+    template <class T>
+    T* part(DiskMapView& view, const char* name)
+    {
+        T* found = view.findChild<T*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    QWidget* shownContent(DiskMapView& view) { return view.findChild<QStackedWidget*>()->currentWidget(); }
+
+    QList<QToolButton*> crumbs(DiskMapView& view)
+    {
+        return part<QScrollArea>(view, "breadcrumbs")->widget()->findChildren<QToolButton*>();
+    }
+
+    QStringList crumbTexts(DiskMapView& view)
+    {
+        QStringList texts;
+        for (QToolButton* button : crumbs(view))
+            texts << button->text();
+        return texts;
+    }
+
+    WidgetTestApp app;
+    FixtureHome home;
+};
+
+TEST_F(DiskMapViewTest, FirstShownItMeasuresTheHomeFolderThenShowsItsMap)
+{
+    DiskMapModel model;
+    DiskMapView view(model);
+    view.resize(900, 600);
+    EXPECT_EQ(model.generation(), 0);
+    view.show();
+    EXPECT_EQ(model.generation(), 1);
+
+    // While measuring: the pane, no total, the buttons off, the breadcrumbs on.
+    auto* pane = part<ProgressPane>(view, "measuringPane");
+    EXPECT_EQ(shownContent(view), pane);
+    EXPECT_EQ(pane->message(), "Measuring " + FS::home() + "…");
+    EXPECT_TRUE(pane->showsSpinner());
+    EXPECT_FALSE(part<QWidget>(view, "totalLabel")->isVisibleTo(&view));
+    EXPECT_FALSE(part<QToolButton>(view, "parentFolderButton")->isEnabled());
+    EXPECT_FALSE(part<QToolButton>(view, "measureAgainButton")->isEnabled());
+    EXPECT_FALSE(part<QPushButton>(view, "chooseFolderButton")->isEnabled());
+    EXPECT_TRUE(crumbs(view).first()->isEnabled());
+
+    model.waitForRunsForTesting();
+    EXPECT_EQ(shownContent(view)->findChild<DiskMapCanvas*>(), view.canvas());
+    EXPECT_EQ(view.canvas()->tiles().size(), 3);
+    auto* total = part<ElidedLabel>(view, "totalLabel");
+    EXPECT_TRUE(total->isVisibleTo(&view));
+    EXPECT_EQ(total->text(), formatBytes(model.total()));
+    EXPECT_TRUE(part<QToolButton>(view, "parentFolderButton")->isEnabled());
+    EXPECT_TRUE(part<QToolButton>(view, "measureAgainButton")->isEnabled());
+    EXPECT_EQ(crumbTexts(view), QStringList{"~"});
+    EXPECT_EQ(crumbs(view).first()->font().weight(), QFont::DemiBold);
+
+    // Shown again with something to show: nothing is measured.
+    view.hide();
+    view.show();
+    EXPECT_EQ(model.generation(), 1);
+}
+
+TEST_F(DiskMapViewTest, BreadcrumbsLeadBackAndOnlyTheLastIsSemibold)
+{
+    DiskMapModel model;
+    DiskMapView view(model);
+    model.load(home("Projects/app"));
+    EXPECT_EQ(crumbTexts(view), QStringList({"~", "Projects", "app"}));
+    const QList<QToolButton*> buttons = crumbs(view);
+    EXPECT_EQ(buttons[0]->font().weight(), QFont::Normal);
+    EXPECT_EQ(buttons[2]->font().weight(), QFont::DemiBold);
+    EXPECT_TRUE(buttons[1]->isEnabled()); // still while measuring
+    buttons[1]->click();
+    EXPECT_EQ(model.current(), home("Projects"));
+    model.waitForRunsForTesting();
+}
+
+TEST_F(DiskMapViewTest, AtTheRootTheParentButtonIsOff)
+{
+    DiskMapModel model;
+    DiskMapView view(model);
+    StopRequest::raise(); // nothing below the root is walked
+    model.load("/");
+    model.waitForRunsForTesting();
+    StopRequest::resetForTesting();
+    EXPECT_EQ(crumbTexts(view), QStringList{"/"});
+    EXPECT_FALSE(part<QToolButton>(view, "parentFolderButton")->isEnabled());
+    EXPECT_TRUE(part<QToolButton>(view, "measureAgainButton")->isEnabled());
+}
+
+TEST_F(DiskMapViewTest, OfTwoQuickLoadsTheMapShowsTheSecond)
+{
+    DiskMapModel model;
+    DiskMapView view(model);
+    view.resize(900, 600);
+    model.load(home("Projects"));
+    model.load(home("Movies"));
+    model.waitForRunsForTesting();
+    ASSERT_EQ(view.canvas()->nodes().size(), 1);
+    EXPECT_EQ(view.canvas()->nodes().first().url, home("Movies/clip.mov"));
+    EXPECT_EQ(crumbTexts(view), QStringList({"~", "Movies"}));
+}
+
+TEST_F(DiskMapViewTest, TheEmptyStatePointsToFullDiskAccessOnlyWithoutIt)
+{
+    makeDir(home("Empty"));
+    DiskMapModel model;
+    DiskMapView view(model);
+    model.load(home("Empty"));
+    model.waitForRunsForTesting();
+    auto* empty = part<EmptyStatePane>(view, "emptyState");
+    EXPECT_EQ(shownContent(view), empty);
+    EXPECT_EQ(empty->title(), "Empty or unreadable folder");
+    EXPECT_EQ(empty->description(), "");
+    view.setFullDiskAccess(false);
+    EXPECT_EQ(empty->description(), "Some folders require Full Disk Access.");
+    EXPECT_EQ(part<ElidedLabel>(view, "totalLabel")->text(), formatBytes(0));
+}
+
+TEST_F(DiskMapViewTest, TheLegendShowsTheHoveredEntryAndOtherwiseTheHint)
+{
+    for (int i = 0; i < 121; ++i)
+        writeFile(home(QStringLiteral("many/f%1.bin").arg(i, 3, 10, QChar('0'))), 4096 * (200 - i));
+    DiskMapModel model;
+    DiskMapView view(model);
+    view.resize(1000, 700);
+    view.show();
+    model.load(home("many"));
+    model.waitForRunsForTesting();
+    DiskMapCanvas* canvas = view.canvas();
+    ASSERT_EQ(canvas->tiles().size(), 121);
+    auto* hint = part<ElidedLabel>(view, "legendHint");
+    auto* hover = part<QWidget>(view, "legendHover");
+    EXPECT_EQ(hint->text(), "Click a folder to open it · right-click for more");
+    EXPECT_TRUE(hint->isVisibleTo(&view));
+
+    sendMouse(canvas, QEvent::MouseMove, canvas->tiles()[0].rect.center());
+    EXPECT_TRUE(hover->isVisibleTo(&view));
+    EXPECT_FALSE(hint->isVisibleTo(&view));
+    EXPECT_EQ(hover->findChild<ElidedLabel*>()->text(), "~/many/f000.bin");
+    EXPECT_EQ(hover->findChild<QLabel*>()->text(), formatBytes(model.nodes()[0].size));
+
+    // The others tile highlights nothing and brings the hint back.
+    sendMouse(canvas, QEvent::MouseMove, canvas->tiles().last().rect.center());
+    EXPECT_EQ(canvas->hovered(), std::nullopt);
+    EXPECT_TRUE(hint->isVisibleTo(&view));
+
+    // A hovered entry that a new folder no longer holds shows the hint too.
+    sendMouse(canvas, QEvent::MouseMove, canvas->tiles()[0].rect.center());
+    model.load(home.path());
+    model.waitForRunsForTesting();
+    EXPECT_TRUE(hint->isVisibleTo(&view));
+}
+
+TEST_F(DiskMapViewTest, TileActionsOpenPreviewRevealAndCopy)
+{
+    DiskMapModel model;
+    DiskMapView view(model);
+    view.resize(900, 600);
+    view.show();
+    model.waitForRunsForTesting();
+    DiskMapCanvas* canvas = view.canvas();
+    const auto tileOf = [&](const QString& path) {
+        for (const DiskMapCanvas::Tile& tile : canvas->tiles())
+            if (tile.node >= 0 && model.nodes()[tile.node].url == path)
+                return tile;
+        ADD_FAILURE() << path.toStdString();
+        return DiskMapCanvas::Tile();
+    };
+
+    // A file tile with no preview owner: nothing happens, the map stays.
+    click(canvas, tileOf(home("notes.txt")).rect.center());
+    EXPECT_EQ(model.generation(), 1);
+    QStringList previewed;
+    view.setPreviewRequest(PreviewRequest([&](const std::optional<QString>& path) { previewed << path.value_or("none"); }));
+    click(canvas, tileOf(home("notes.txt")).rect.center());
+    EXPECT_EQ(previewed, QStringList{home("notes.txt")});
+    EXPECT_EQ(model.generation(), 1);
+
+    // Copy path puts the path on the clipboard.
+    QMenu* menu = canvas->menuFor(tileOf(home("Movies")).node);
+    menu->actions().last()->trigger();
+    delete menu;
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), home("Movies"));
+
+    // A folder tile opens the folder in the map.
+    click(canvas, tileOf(home("Projects")).rect.center());
+    EXPECT_EQ(model.current(), home("Projects"));
+    model.waitForRunsForTesting();
+}
+
+// Receives the addresses that would be handed to the desktop.
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+TEST_F(DiskMapViewTest, ShowInFinderWithoutAFileManagerOpensTheFolderThatHoldsTheEntry)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pulvo-test-bus");
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    DiskMapModel model;
+    DiskMapView view(model);
+    view.resize(900, 600);
+    view.show();
+    model.waitForRunsForTesting();
+    DiskMapCanvas* canvas = view.canvas();
+    qsizetype notes = -1;
+    for (qsizetype i = 0; i < model.nodes().size(); ++i)
+        if (model.nodes()[i].url == home("notes.txt"))
+            notes = i;
+    ASSERT_GE(notes, 0);
+    QMenu* menu = canvas->menuFor(notes);
+    menu->actions().first()->trigger(); // a file: "Show in Finder" comes first
+    delete menu;
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls.first(), QUrl::fromLocalFile(home.path()));
+}
+
+}
+
+#include "DiskMapViewTest.moc"

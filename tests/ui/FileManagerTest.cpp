@@ -1,0 +1,119 @@
+// Showing an entry in the file manager: over D-Bus when a file manager
+// answers, else by opening the folder that holds it, never the entry itself.
+#include "WidgetTestSupport.h"
+#include "fixtures/TestSupport.h"
+#include "platform/gui/FileManager.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+using namespace TestSupport;
+
+namespace {
+
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};
+
+// Stands in for a file manager on the bus.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+public:
+    QStringList shown;
+public slots:
+    void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
+};
+
+// A private session bus for one test, started before the application.
+class PrivateBus {
+public:
+    PrivateBus()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return;
+        process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
+            return;
+        address = QString::fromUtf8(process.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    }
+    ~PrivateBus()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    QProcess process;
+    QString address;
+};
+
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+class FileManagerTest : public ::testing::Test {
+protected:
+    FileManagerTest() { QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open"); }
+    ~FileManagerTest() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    PrivateBus bus; // before the application, which reads the address
+    WidgetTestApp app;
+    ScratchDir dir;
+    OpenedUrls opened;
+};
+
+TEST_F(FileManagerTest, AFileManagerOnTheBusIsAskedToShowTheEntry)
+{
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    writeFile(dir("folder/report #1.pdf"), 1000);
+    FakeFileManager fake;
+    QDBusConnection service = QDBusConnection::connectToBus(bus.address, QStringLiteral("fake-file-manager"));
+    ASSERT_TRUE(service.registerService(QStringLiteral("org.freedesktop.FileManager1")));
+    ASSERT_TRUE(service.registerObject(QStringLiteral("/org/freedesktop/FileManager1"), &fake, QDBusConnection::ExportAllSlots));
+
+    FileManager::reveal(dir("folder/report #1.pdf"));
+    ASSERT_TRUE(waitFor([&] { return !fake.shown.isEmpty(); }));
+    EXPECT_EQ(fake.shown, QStringList{QUrl::fromLocalFile(dir("folder/report #1.pdf")).toString(QUrl::FullyEncoded)});
+    EXPECT_TRUE(opened.urls.isEmpty());
+    QDBusConnection::disconnectFromBus(QStringLiteral("fake-file-manager"));
+}
+
+TEST_F(FileManagerTest, WithoutAnAnswerTheFolderThatHoldsTheEntryIsOpened)
+{
+    if (bus.address.isEmpty())
+        GTEST_SKIP() << "no dbus-daemon";
+    writeFile(dir("folder/run.sh"), 1000);
+    FileManager::reveal(dir("folder/run.sh"));
+    ASSERT_TRUE(waitFor([&] { return !opened.urls.isEmpty(); }));
+    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(dir("folder"))});
+}
+
+TEST_F(FileManagerTest, AParentThatIsNoFolderIsNotOpened)
+{
+    FileManager::openParentFolder(dir("missing/entry"));
+    FileManager::openParentFolder(QStringLiteral("relative/entry"));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(opened.urls.isEmpty());
+}
+
+}
+
+#include "FileManagerTest.moc"

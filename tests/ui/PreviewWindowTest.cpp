@@ -1,0 +1,145 @@
+// The in-app preview: pictures, text heads and facts, read without following
+// links or blocking on special files; the request that drives it.
+#include "WidgetTestSupport.h"
+#include "fixtures/TestSupport.h"
+#include "model/FormatBytes.h"
+#include "model/L10n.h"
+#include "ui/PreviewWindow.h"
+
+#include <QFile>
+#include <QImage>
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace TestSupport;
+
+namespace {
+
+class PreviewWindowTest : public ::testing::Test {
+protected:
+    PreviewWindowTest() { L10n::setItalianForTesting(false); }
+
+    WidgetTestApp app;
+    ScratchDir dir;
+};
+
+TEST_F(PreviewWindowTest, APictureIsReadScaledToFit)
+{
+    QImage image(4000, 1000, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(dir("wide.png")));
+    const PreviewContent content = PreviewContent::read(dir("wide.png"), QSize(800, 800));
+    EXPECT_EQ(content.kind, PreviewContent::Kind::image);
+    EXPECT_EQ(content.image.size(), QSize(800, 200));
+
+    PreviewWindow window;
+    window.showFile(dir("wide.png"));
+    EXPECT_TRUE(window.isVisible());
+    window.waitForReadingForTesting();
+    EXPECT_EQ(window.shownKind(), PreviewContent::Kind::image);
+}
+
+TEST_F(PreviewWindowTest, ATextShowsItsFirstLines)
+{
+    QByteArray text;
+    for (int i = 1; i <= 500; ++i)
+        text += "line " + QByteArray::number(i) + " · è\n";
+    writeText(dir("notes.txt"), text);
+    PreviewWindow window;
+    window.showFile(dir("notes.txt"));
+    window.waitForReadingForTesting();
+    ASSERT_EQ(window.shownKind(), PreviewContent::Kind::text);
+    const QStringList lines = window.shownText().split('\n');
+    EXPECT_EQ(lines.first(), QString::fromUtf8("line 1 · è"));
+    EXPECT_EQ(lines[PreviewContent::maxLines - 1], QString::fromUtf8("line 200 · è"));
+    EXPECT_EQ(lines.last(), QString::fromUtf8("…"));
+}
+
+TEST_F(PreviewWindowTest, OtherFilesShowTheirFacts)
+{
+    QByteArray binary(3000, '\0');
+    binary[10] = 'x';
+    writeText(dir("data.bin"), binary);
+    PreviewWindow window;
+    window.showFile(dir("data.bin"));
+    window.waitForReadingForTesting();
+    EXPECT_EQ(window.shownKind(), PreviewContent::Kind::facts);
+    const QStringList facts = window.shownFacts();
+    EXPECT_TRUE(facts.contains("Name: data.bin"));
+    EXPECT_TRUE(facts.contains("Kind: File"));
+    EXPECT_TRUE(facts.contains("Size: " + formatBytes(3000)));
+    EXPECT_TRUE(std::any_of(facts.begin(), facts.end(), [](const QString& f) { return f.startsWith("Modified: "); }));
+}
+
+TEST_F(PreviewWindowTest, ALinkShowsItsOwnFactsNotWhatItPointsTo)
+{
+    writeText(dir("secret.txt"), "the target's text\n");
+    makeSymlink(dir("link.txt"), dir("secret.txt"));
+    const PreviewContent content = PreviewContent::read(dir("link.txt"), QSize(800, 800));
+    EXPECT_EQ(content.kind, PreviewContent::Kind::facts);
+    EXPECT_EQ(content.kindText, "Symbolic link");
+    EXPECT_TRUE(content.text.isEmpty());
+}
+
+TEST_F(PreviewWindowTest, APipeIsNeverOpened)
+{
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir("pipe")).constData(), 0600), 0);
+    // Opening a pipe for reading would wait for a writer forever.
+    const PreviewContent content = PreviewContent::read(dir("pipe"), QSize(800, 800));
+    EXPECT_EQ(content.kind, PreviewContent::Kind::facts);
+}
+
+TEST_F(PreviewWindowTest, AMissingEntrySaysWhy)
+{
+    const PreviewContent content = PreviewContent::read(dir("gone.txt"), QSize(800, 800));
+    EXPECT_EQ(content.kind, PreviewContent::Kind::facts);
+    EXPECT_FALSE(content.problem.isEmpty());
+}
+
+TEST_F(PreviewWindowTest, AFolderShowsWhatItTakesOnDisk)
+{
+    writeFile(dir("folder/a.bin"), 100000);
+    const PreviewContent content = PreviewContent::read(dir("folder"), QSize(800, 800));
+    EXPECT_EQ(content.kind, PreviewContent::Kind::facts);
+    EXPECT_EQ(content.kindText, "Folder");
+    EXPECT_GE(content.size.value_or(0), 100000);
+}
+
+TEST_F(PreviewWindowTest, TheLatestRequestWinsAndClosingClearsIt)
+{
+    writeText(dir("first.txt"), "first\n");
+    writeText(dir("second.txt"), "second\n");
+    PreviewWindow window;
+    const PreviewRequest request = window.request();
+    request.show(dir("first.txt"));
+    request.show(dir("second.txt"));
+    window.waitForReadingForTesting();
+    EXPECT_EQ(window.file(), dir("second.txt"));
+    EXPECT_EQ(window.shownText(), "second\n");
+
+    window.close();
+    EXPECT_EQ(window.file(), std::nullopt);
+    request.show(dir("first.txt"));
+    window.waitForReadingForTesting();
+    EXPECT_EQ(window.shownText(), "first\n");
+    request.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.file(), std::nullopt);
+}
+
+TEST_F(PreviewWindowTest, RequestsWithoutAWindowDoNothing)
+{
+    PreviewRequest unset;
+    unset.show(dir("anything"));
+    unset.close();
+    PreviewRequest orphan;
+    {
+        PreviewWindow window;
+        orphan = window.request();
+    }
+    orphan.show(dir("anything"));
+    SUCCEED();
+}
+
+}
