@@ -97,7 +97,7 @@ int paint(QStringList args)
         target.fill(Qt::transparent);
         QElapsedTimer timer;
         timer.start();
-        canvas.render(&target);
+        canvas.render(&target, QPoint(), QRegion(), QWidget::RenderFlags());
         if (i >= 5) // the first few warm caches up
             times.append(double(timer.nsecsElapsed()) / 1e6);
     }

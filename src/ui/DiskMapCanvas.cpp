@@ -24,6 +24,18 @@ constexpr double labelPadding = 5;
 constexpr double labelMinWidth = 70;
 constexpr double labelMinHeight = 34;
 
+// A brush of one colour over the rectangle. Qt's raster engine draws
+// antialiased shapes with a gradient brush many times faster than with a plain
+// colour brush (which takes a slower, thread-synchronised span path), and a
+// gradient whose stops are equal paints the same pixels.
+QBrush flatBrush(const QColor& color, const QRectF& over)
+{
+    QLinearGradient gradient(over.topLeft(), over.bottomLeft());
+    gradient.setColorAt(0, color);
+    gradient.setColorAt(1, color);
+    return QBrush(gradient);
+}
+
 QString othersLabel(qsizetype count)
 {
     const QString number = QString::number(count);
@@ -82,8 +94,7 @@ void DiskMapCanvas::relayout()
     sizeFont_ = TextStyles::caption2(font());
     const QFontMetricsF nameMetrics(nameFont_);
     const QFontMetricsF sizeMetrics(sizeFont_);
-    nameAscent_ = nameMetrics.ascent();
-    sizeBaseline_ = nameMetrics.height() + 1 + sizeMetrics.ascent();
+    sizeTop_ = nameMetrics.height() + 1;
     labelHeight_ = nameMetrics.height() + 1 + sizeMetrics.height();
     tiles_.clear();
     tiles_.reserve(rects_.size());
@@ -100,6 +111,12 @@ void DiskMapCanvas::relayout()
             const QString name = others ? othersLabel(nodes_.size() - maxTiles) : nodes_[i].name();
             tile.name = nameMetrics.elidedText(name, Qt::ElideMiddle, tile.inner.width() - 2 * labelPadding);
             tile.sizeText = formatBytes(others ? othersSize : nodes_[i].size);
+            tile.nameText = QStaticText(tile.name);
+            tile.nameText.setTextFormat(Qt::PlainText);
+            tile.nameText.prepare(QTransform(), nameFont_);
+            tile.sizeStaticText = QStaticText(tile.sizeText);
+            tile.sizeStaticText.setTextFormat(Qt::PlainText);
+            tile.sizeStaticText.prepare(QTransform(), sizeFont_);
         }
         tiles_.append(tile);
     }
@@ -164,7 +181,7 @@ void DiskMapCanvas::paintTile(QPainter& painter, const Tile& tile, bool hot) con
     const double line = hot ? 2 : 1;
     QColor white(Qt::white);
     white.setAlphaF(hot ? 0.9f : 0.25f);
-    painter.setPen(QPen(white, line));
+    painter.setPen(QPen(flatBrush(white, inner), line));
     painter.setBrush(Qt::NoBrush);
     const double inset = line / 2;
     painter.drawRoundedRect(inner.adjusted(inset, inset, -inset, -inset), cornerRadius - inset, cornerRadius - inset);
@@ -178,14 +195,14 @@ void DiskMapCanvas::paintTile(QPainter& painter, const Tile& tile, bool hot) con
     }
     const double left = inner.x() + labelPadding;
     const double nameTop = inner.y() + labelPadding;
-    painter.setPen(Qt::white);
+    painter.setPen(QPen(flatBrush(Qt::white, inner), 1));
     painter.setFont(nameFont_);
-    painter.drawText(QPointF(left, nameTop + nameAscent_), tile.name);
+    painter.drawStaticText(QPointF(left, nameTop), tile.nameText);
     QColor faint(Qt::white);
     faint.setAlphaF(0.85f);
-    painter.setPen(faint);
+    painter.setPen(QPen(flatBrush(faint, inner), 1));
     painter.setFont(sizeFont_);
-    painter.drawText(QPointF(left, nameTop + sizeBaseline_), tile.sizeText);
+    painter.drawStaticText(QPointF(left, nameTop + sizeTop_), tile.sizeStaticText);
     if (!fits)
         painter.restore();
 }

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QList>
 #include <QRectF>
+#include <QStaticText>
 #include <QWidget>
 #include <optional>
 
@@ -29,6 +30,8 @@ public:
         bool labelled = false;
         QString name;     // label, first line (shortened to fit)
         QString sizeText; // label, second line
+        QStaticText nameText; // both lines laid out once, for painting
+        QStaticText sizeStaticText;
     };
 
     explicit DiskMapCanvas(QWidget* parent = nullptr);
@@ -84,7 +87,6 @@ private:
     // Label fonts and where their lines sit, taken from the widget's font.
     QFont nameFont_;
     QFont sizeFont_;
-    double nameAscent_ = 0;
-    double sizeBaseline_ = 0; // below the name's top
+    double sizeTop_ = 0; // below the name's top
     double labelHeight_ = 0;
 };
