@@ -8,6 +8,10 @@
 //                      [--hover N] [--state map|measuring|empty] FOLDER
 //       Renders the disk-map view of FOLDER (taken as the home folder) to a
 //       picture, after measuring it; --hover N puts the pointer on tile N.
+//   diskmap-bench preview --out FILE.png [--lang it|en] [--dark] PATH
+//       Renders the preview window showing PATH.
+//   diskmap-bench progress --out FILE.png [--fraction F] MESSAGE
+//       Renders the progress pane (a spinner without --fraction).
 //
 // Run on the offscreen platform (QT_QPA_PLATFORM=offscreen) unless a display
 // is wanted.
@@ -16,6 +20,8 @@
 #include "model/L10n.h"
 #include "ui/DiskMapCanvas.h"
 #include "ui/DiskMapView.h"
+#include "ui/PreviewWindow.h"
+#include "ui/ProgressPane.h"
 
 #include <QApplication>
 #include <QDir>
@@ -36,7 +42,9 @@ int usage()
 {
     std::fprintf(stderr, "usage: diskmap-bench paint [--runs N] [--nodes N] [--size WxH]\n"
                          "       diskmap-bench shot --out FILE.png [--lang it|en] [--size WxH] [--dark] [--hover N] "
-                         "[--state map|measuring|empty] FOLDER\n");
+                         "[--state map|measuring|empty] FOLDER\n"
+                         "       diskmap-bench preview --out FILE.png [--lang it|en] [--dark] PATH\n"
+                         "       diskmap-bench progress --out FILE.png [--fraction F] MESSAGE\n");
     return 2;
 }
 
@@ -171,6 +179,36 @@ int shot(QStringList args)
     return saved ? 0 : 1;
 }
 
+int preview(QStringList args)
+{
+    const QString out = option(args, QStringLiteral("--out"));
+    const QString lang = option(args, QStringLiteral("--lang"), QStringLiteral("en"));
+    const bool dark = flag(args, QStringLiteral("--dark"));
+    if (out.isEmpty() || args.size() != 1)
+        return usage();
+    L10n::setItalianForTesting(lang == QLatin1String("it"));
+    usePalette(dark);
+    PreviewWindow window;
+    window.showFile(QDir(args.first()).absolutePath());
+    window.waitForReadingForTesting();
+    QApplication::processEvents();
+    return window.grab().save(out) ? 0 : 1;
+}
+
+int progress(QStringList args)
+{
+    const QString out = option(args, QStringLiteral("--out"));
+    const QString fraction = option(args, QStringLiteral("--fraction"));
+    if (out.isEmpty() || args.size() != 1)
+        return usage();
+    usePalette(false);
+    ProgressPane pane(args.first(), fraction.isEmpty() ? std::nullopt : std::optional<double>(fraction.toDouble()));
+    pane.resize(860, 400);
+    pane.show();
+    QApplication::processEvents();
+    return pane.grab().save(out) ? 0 : 1;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -184,5 +222,9 @@ int main(int argc, char** argv)
         return paint(args);
     if (command == QLatin1String("shot"))
         return shot(args);
+    if (command == QLatin1String("preview"))
+        return preview(args);
+    if (command == QLatin1String("progress"))
+        return progress(args);
     return usage();
 }

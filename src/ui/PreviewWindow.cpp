@@ -86,7 +86,8 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     text_->setReadOnly(true);
     text_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text_->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text_->installEventFilter(this);
     facts_ = new QWidget(pages_);
     auto* factsOuter = new QVBoxLayout(facts_);
     factsForm_ = new QFormLayout;
@@ -243,13 +244,28 @@ void PreviewWindow::waitForReadingForTesting()
     QCoreApplication::sendPostedEvents(this);
 }
 
+bool PreviewWindow::closesPreview(const QKeyEvent* event)
+{
+    return event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space;
+}
+
 void PreviewWindow::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Space) {
+    if (closesPreview(event)) {
         close();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+// The text keeps the keyboard focus for scrolling; Escape and Space still close.
+bool PreviewWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == text_ && event->type() == QEvent::KeyPress && closesPreview(static_cast<QKeyEvent*>(event))) {
+        close();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void PreviewWindow::closeEvent(QCloseEvent* event)

@@ -45,9 +45,11 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    static bool closesPreview(const QKeyEvent* event);
     void present(const PreviewContent& content);
     QList<std::pair<QString, QString>> facts() const;
     void setFile(const std::optional<QString>& path);

@@ -15,6 +15,8 @@
 
 #include <QClipboard>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -228,6 +230,40 @@ TEST_F(DiskMapViewTest, TileActionsOpenPreviewRevealAndCopy)
     // A folder tile opens the folder in the map.
     click(canvas, tileOf(home("Projects")).rect.center());
     EXPECT_EQ(model.current(), home("Projects"));
+    model.waitForRunsForTesting();
+}
+
+TEST_F(DiskMapViewTest, TheFolderDialogStartsAtTheFolderShownAndConfirmsWithShow)
+{
+    makeDir(home("Chosen"));
+    DiskMapModel model;
+    DiskMapView view(model);
+    model.setFolderChooser(DiskMapView::folderDialog(&view));
+    QString confirm;
+    QString startedAt;
+    bool accept = false;
+    const auto answer = [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        confirm = dialog->labelText(QFileDialog::Accept);
+        startedAt = dialog->directory().absolutePath();
+        if (accept) {
+            dialog->setDirectory(home("Chosen"));
+            QMetaObject::invokeMethod(dialog, "accept");
+        } else {
+            dialog->reject();
+        }
+    };
+    QTimer::singleShot(0, &view, answer);
+    model.chooseFolder();
+    EXPECT_EQ(confirm, "Show");
+    EXPECT_EQ(startedAt, home.path());
+    EXPECT_EQ(model.generation(), 0); // cancelled: nothing changes
+
+    accept = true;
+    QTimer::singleShot(0, &view, answer);
+    model.chooseFolder();
+    EXPECT_EQ(model.current(), home("Chosen"));
     model.waitForRunsForTesting();
 }
 

@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -124,6 +126,20 @@ TEST_F(PreviewWindowTest, TheLatestRequestWinsAndClosingClearsIt)
     window.waitForReadingForTesting();
     EXPECT_EQ(window.shownText(), "first\n");
     request.close();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(window.file(), std::nullopt);
+}
+
+TEST_F(PreviewWindowTest, EscapeClosesEvenFromTheText)
+{
+    writeText(dir("notes.txt"), "text\n");
+    PreviewWindow window;
+    window.showFile(dir("notes.txt"));
+    window.waitForReadingForTesting();
+    QPlainTextEdit* text = window.findChild<QPlainTextEdit*>();
+    ASSERT_NE(text, nullptr);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(text, &escape);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.file(), std::nullopt);
 }
