@@ -14,19 +14,7 @@ set -eu
 
 target=${1:-$HOME}
 runs=${RUNS:-10}
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(dirname "$here")
-build=${BUILD_DIR:-$repo/build-bench}
-bench=$build/bench/pulvo-bench
-
-need() {
-    command -v "$1" >/dev/null 2>&1 && return 0
-    if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-        echo "installing $2" >&2
-        DEBIAN_FRONTEND=noninteractive apt-get install -y "$2" >/dev/null
-    fi
-    command -v "$1" >/dev/null 2>&1 || { echo "missing $1 (Debian package $2)" >&2; exit 2; }
-}
+. "$(dirname "$0")/bench-env.sh"
 need hyperfine hyperfine
 need gdu gdu
 need jq jq
@@ -34,13 +22,9 @@ need du coreutils
 
 [ -d "$target" ] || { echo "not a folder: $target" >&2; exit 2; }
 
-log=$(mktemp)
+build_bench
 json=$(mktemp)
-trap 'rm -f "$log" "$json"' EXIT
-if [ ! -f "$build/build.ninja" ]; then
-    cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF >"$log" 2>&1 || { cat "$log" >&2; exit 2; }
-fi
-ninja -C "$build" pulvo-bench >"$log" 2>&1 || { cat "$log" >&2; exit 2; }
+trap 'rm -f "$json"' EXIT
 
 real=$(realpath "$target")
 quoted=$(printf "'%s'" "$(printf '%s' "$real" | sed "s/'/'\\\\''/g")")

@@ -17,19 +17,7 @@ set -eu
 
 target=${1:-/usr}
 runs=${RUNS:-5}
-here=$(cd "$(dirname "$0")" && pwd)
-repo=$(dirname "$here")
-build=${BUILD_DIR:-$repo/build-bench}
-bench=$build/bench/pulvo-bench
-
-need() {
-    command -v "$1" >/dev/null 2>&1 && return 0
-    if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
-        echo "installing $2" >&2
-        DEBIAN_FRONTEND=noninteractive apt-get install -y "$2" >/dev/null
-    fi
-    command -v "$1" >/dev/null 2>&1 || { echo "missing $1 (Debian package $2)" >&2; exit 2; }
-}
+. "$(dirname "$0")/bench-env.sh"
 need hyperfine hyperfine
 need gdu gdu
 need jq jq

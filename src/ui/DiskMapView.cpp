@@ -57,6 +57,17 @@ private:
     QColor color_;
 };
 
+// An icon-only button; its text is its tooltip and accessible name.
+QToolButton* iconButton(const QString& symbol, const QString& text, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(Symbols::icon(symbol));
+    button->setToolTip(text);
+    button->setAccessibleName(text);
+    button->setAutoRaise(true);
+    return button;
+}
+
 QString crumbLabel(const QString& path)
 {
     if (path == FS::home())
@@ -131,13 +142,9 @@ QWidget* DiskMapView::makeToolbar()
     row->setContentsMargins(16, 8, 16, 8);
     row->setSpacing(8);
 
-    const QString parentText = L10n::text(QStringLiteral("Cartella superiore"), QStringLiteral("Parent folder"));
-    upButton_ = new QToolButton(bar);
+    upButton_ = iconButton(QStringLiteral("chevron.left"),
+                           L10n::text(QStringLiteral("Cartella superiore"), QStringLiteral("Parent folder")), bar);
     upButton_->setObjectName(QStringLiteral("parentFolderButton"));
-    upButton_->setIcon(Symbols::icon(QStringLiteral("chevron.left")));
-    upButton_->setToolTip(parentText);
-    upButton_->setAccessibleName(parentText);
-    upButton_->setAutoRaise(true);
     connect(upButton_, &QToolButton::clicked, &model_, &DiskMapModel::goUp);
 
     breadcrumbArea_ = new QScrollArea(bar);
@@ -154,13 +161,9 @@ QWidget* DiskMapView::makeToolbar()
     total_->setElideMode(Qt::ElideNone);
     total_->setTone(TextStyles::Tone::secondary);
 
-    const QString measureText = L10n::text(QStringLiteral("Misura di nuovo"), QStringLiteral("Measure again"));
-    measureButton_ = new QToolButton(bar);
+    measureButton_ = iconButton(QStringLiteral("arrow.clockwise"),
+                                L10n::text(QStringLiteral("Misura di nuovo"), QStringLiteral("Measure again")), bar);
     measureButton_->setObjectName(QStringLiteral("measureAgainButton"));
-    measureButton_->setIcon(Symbols::icon(QStringLiteral("arrow.clockwise")));
-    measureButton_->setToolTip(measureText);
-    measureButton_->setAccessibleName(measureText);
-    measureButton_->setAutoRaise(true);
     connect(measureButton_, &QToolButton::clicked, this, [this] { model_.load(model_.current(), true); });
 
     chooseButton_ = new QPushButton(L10n::text(QStringLiteral("Scegli cartella…"), QStringLiteral("Choose folder…")), bar);
@@ -274,6 +277,10 @@ void DiskMapView::rebuildBreadcrumbs()
         row->addWidget(crumb);
     }
     row->addStretch(1);
+    // The old strip may hold the button whose click led here: it goes once
+    // that click has been handled.
+    if (QWidget* old = breadcrumbArea_->takeWidget())
+        old->deleteLater();
     breadcrumbArea_->setWidget(strip);
     breadcrumbArea_->setFixedHeight(strip->sizeHint().height());
     // The folder shown is at the end: keep it in view.

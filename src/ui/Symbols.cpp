@@ -21,18 +21,12 @@ struct Symbol {
     Drawing draw;      // the stand-in, stroked with the text colour
 };
 
-void chevronLeft(QPainterPath& p)
+// A chevron whose point is at x = tip.
+void chevron(QPainterPath& p, double tip, double back)
 {
-    p.moveTo(10, 3);
-    p.lineTo(5, 8);
-    p.lineTo(10, 13);
-}
-
-void chevronRight(QPainterPath& p)
-{
-    p.moveTo(6, 3);
-    p.lineTo(11, 8);
-    p.lineTo(6, 13);
+    p.moveTo(back, 3);
+    p.lineTo(tip, 8);
+    p.lineTo(back, 13);
 }
 
 void arrowClockwise(QPainterPath& p)
@@ -63,8 +57,8 @@ void unknown(QPainterPath& p)
 const QHash<QString, Symbol>& table()
 {
     static const QHash<QString, Symbol> symbols = {
-        {QStringLiteral("chevron.left"), {"go-previous", chevronLeft}},
-        {QStringLiteral("chevron.right"), {"go-next", chevronRight}},
+        {QStringLiteral("chevron.left"), {"go-previous", [](QPainterPath& p) { chevron(p, 5, 10); }}},
+        {QStringLiteral("chevron.right"), {"go-next", [](QPainterPath& p) { chevron(p, 11, 6); }}},
         {QStringLiteral("arrow.clockwise"), {"view-refresh", arrowClockwise}},
         {QStringLiteral("folder"), {"folder", folder}},
     };

@@ -48,6 +48,16 @@ protected:
         return found;
     }
 
+    // The tile of the entry at the path.
+    DiskMapCanvas::Tile tileOf(DiskMapView& view, const QString& path)
+    {
+        for (const DiskMapCanvas::Tile& tile : view.canvas()->tiles())
+            if (tile.node >= 0 && view.canvas()->nodes()[tile.node].url == path)
+                return tile;
+        ADD_FAILURE() << "no tile for " << path.toStdString();
+        return {};
+    }
+
     QWidget* shownContent(DiskMapView& view) { return view.findChild<QStackedWidget*>()->currentWidget(); }
 
     QList<QToolButton*> crumbs(DiskMapView& view)
@@ -204,13 +214,7 @@ TEST_F(DiskMapViewTest, TileActionsOpenPreviewRevealAndCopy)
     view.show();
     model.waitForRunsForTesting();
     DiskMapCanvas* canvas = view.canvas();
-    const auto tileOf = [&](const QString& path) {
-        for (const DiskMapCanvas::Tile& tile : canvas->tiles())
-            if (tile.node >= 0 && model.nodes()[tile.node].url == path)
-                return tile;
-        ADD_FAILURE() << path.toStdString();
-        return DiskMapCanvas::Tile();
-    };
+    const auto tileOf = [&](const QString& path) { return this->tileOf(view, path); };
 
     // A file tile with no preview owner: nothing happens, the map stays.
     click(canvas, tileOf(home("notes.txt")).rect.center());
@@ -267,15 +271,6 @@ TEST_F(DiskMapViewTest, TheFolderDialogStartsAtTheFolderShownAndConfirmsWithShow
     model.waitForRunsForTesting();
 }
 
-// Receives the addresses that would be handed to the desktop.
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 TEST_F(DiskMapViewTest, ShowInFinderWithoutAFileManagerOpensTheFolderThatHoldsTheEntry)
 {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pulvo-test-bus");
@@ -286,13 +281,8 @@ TEST_F(DiskMapViewTest, ShowInFinderWithoutAFileManagerOpensTheFolderThatHoldsTh
     view.resize(900, 600);
     view.show();
     model.waitForRunsForTesting();
-    DiskMapCanvas* canvas = view.canvas();
-    qsizetype notes = -1;
-    for (qsizetype i = 0; i < model.nodes().size(); ++i)
-        if (model.nodes()[i].url == home("notes.txt"))
-            notes = i;
-    ASSERT_GE(notes, 0);
-    QMenu* menu = canvas->menuFor(notes);
+    QMenu* menu = view.canvas()->menuFor(tileOf(view, home("notes.txt")).node);
+    ASSERT_NE(menu, nullptr);
     menu->actions().first()->trigger(); // a file: "Show in Finder" comes first
     delete menu;
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
@@ -302,4 +292,3 @@ TEST_F(DiskMapViewTest, ShowInFinderWithoutAFileManagerOpensTheFolderThatHoldsTh
 
 }
 
-#include "DiskMapViewTest.moc"

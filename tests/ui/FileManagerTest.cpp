@@ -18,14 +18,6 @@ using namespace TestSupport;
 
 namespace {
 
-class OpenedUrls : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void open(const QUrl& url) { urls << url; }
-};
-
 // Stands in for a file manager on the bus.
 class FakeFileManager : public QObject {
     Q_OBJECT

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QObject>
+#include <QUrl>
 #include <QWidget>
 
 // A QApplication for one test case (each case runs as its own process).
@@ -29,3 +31,13 @@ inline void click(QWidget* widget, const QPointF& at)
     sendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton);
     sendMouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton);
 }
+
+// Receives the addresses that would be handed to the desktop, once installed
+// with QDesktopServices::setUrlHandler(scheme, &receiver, "open").
+class OpenedUrls : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls << url; }
+};

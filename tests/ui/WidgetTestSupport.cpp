@@ -1,0 +1,2 @@
+// Gives the test helpers' header its meta-object code.
+#include "WidgetTestSupport.h"
