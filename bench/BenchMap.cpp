@@ -31,6 +31,19 @@ void printLine(const QJsonObject& object)
     std::fputc('\n', stdout);
 }
 
+// A text as a JSON string literal.
+QByteArray jsonString(const QString& text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
+}
+
+void printLine(const QByteArray& line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fputc('\n', stdout);
+}
+
 QJsonArray quad(const QRectF& r)
 {
     return {r.x(), r.y(), r.width(), r.height()};
@@ -82,12 +95,15 @@ int benchMap(const QStringList& args)
     timer.start();
     const QList<DiskMapModel::Node> nodes = model.measureFolder(folder);
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    // Written by hand to keep the keys in this order.
     qint64 bytes = 0;
     for (const DiskMapModel::Node& node : nodes) {
         bytes += node.size;
-        printLine({{"path", node.url}, {"size", double(node.size)}, {"isDir", node.isDir}});
+        printLine("{\"path\":" + jsonString(node.url) + ",\"size\":" + QByteArray::number(node.size)
+                  + ",\"isDir\":" + (node.isDir ? "true" : "false") + "}");
     }
-    printLine({{"summary", QJsonObject{{"entries", double(nodes.size())}, {"bytes", double(bytes)}, {"seconds", seconds}}}});
+    printLine("{\"summary\":{\"entries\":" + QByteArray::number(nodes.size()) + ",\"bytes\":" + QByteArray::number(bytes)
+              + ",\"seconds\":" + QByteArray::number(seconds, 'f', 6) + "}}");
     std::fflush(stdout);
     return 0;
 }
