@@ -1,0 +1,371 @@
+#pragma once
+
+#include "app/HistoryEntry.h"
+#include "app/Release.h"
+#include "app/SortOrder.h"
+#include "app/Updater.h"
+#include "model/CleanItem.h"
+#include "model/DeleteSummary.h"
+#include "model/DiskInfo.h"
+#include "model/ItemGroup.h"
+#include "model/ScanOptions.h"
+#include "model/ScanResult.h"
+#include "removal/Deleter.h"
+#include "scan/Scanner.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QThreadPool>
+#include <QUrl>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Notifier;
+class QSettings;
+class QTimer;
+
+// The one application state every window reads: what the application is
+// doing, the results of the last scan, selection, filters, the settings and
+// their storage, the cleanup history, the low-space check and the update offer.
+// It lives on the GUI thread; every field has a getter and a change signal
+// that fires only when the value really changes (`history` and `summary` on
+// every assignment). Stored settings write their key on every assignment.
+// Scans, cleanups and re-measuring run on the model's own thread pool; their
+// progress and results come back to the GUI thread and are applied only while
+// the run that produced them is still the current one.
+class AppModel final : public QObject {
+    Q_OBJECT
+
+public:
+    // What the model is doing; the only guard against overlapping work.
+    enum class Phase { idle, scanning, deleting };
+    Q_ENUM(Phase)
+    // The main window's tab.
+    enum class Tab { clean, map };
+    Q_ENUM(Tab)
+
+    // Everything the model asks of the system, replaceable in tests. The
+    // scan, deletion and size functions run on pool threads.
+    struct Services {
+        std::function<ScanResult(const ScanOptions&, const Scanner::Report&)> scan;
+        std::function<Deleter::Outcome(const QList<CleanItem>&, bool moveToTrash, const QStringList& projectRoots,
+                                       const Deleter::Progress&)>
+            deleteItems;
+        std::function<qint64(const QStringList& paths)> totalSize;
+        std::function<DiskInfo()> currentDisk;
+        std::function<bool()> fullDiskAccessGranted;
+        std::function<QDateTime()> now;
+        // No notifier: nothing is posted. The shell hands in the desktop's.
+        std::shared_ptr<Notifier> notifier;
+        std::function<bool()> loginItemEnabled;
+        // The error's description when the login item could not be changed.
+        std::function<std::optional<QString>(bool enabled)> setLoginItemEnabled;
+        // Empty: the product's site. Tests give a loopback http address.
+        QUrl updateBaseURL;
+        std::chrono::milliseconds updateTimeout = Updater::defaultTimeout;
+
+        // The real scanner, deleter, measuring, volume figures, permission
+        // probe, clock and login item; no notifier.
+        static Services standard();
+    };
+
+    // Made once by the shell. Reads every stored setting, runs the one-time
+    // migration, decides the onboarding sheet, starts the 300-second low-space
+    // timer and runs the low-space check once. Writes nothing but the migration.
+    explicit AppModel(QObject* parent = nullptr);
+    explicit AppModel(Services services, QObject* parent = nullptr);
+    // Waits for the model's background work. The shell raises the process-wide
+    // stop request first, so a running scan or cleanup returns quickly.
+    ~AppModel() override;
+
+    // --- Fields -----------------------------------------------------------
+    // The main window's tab (the header's picker assigns it).
+    Tab tab() const { return m_tab; }
+    void setTab(Tab tab);
+    Phase phase() const { return m_phase; }
+    // The progress pane's text during a scan or cleanup.
+    const QString& progressMessage() const { return m_progressMessage; }
+    // Scan progress between 0 and 1; none shows an indeterminate bar.
+    std::optional<double> progressFraction() const { return m_progressFraction; }
+    // The last scan's items without the ignored ones, shrunk by cleanups.
+    const QList<CleanItem>& items() const { return m_items; }
+    // Ids of the ticked items.
+    const QSet<QString>& selection() const { return m_selection; }
+    // Result sections folded by the user.
+    const QSet<Category>& collapsed() const { return m_collapsed; }
+    // The last scan's warnings, plus login-item failures.
+    const QStringList& warnings() const { return m_warnings; }
+    // Some location of the last scan needed Full Disk Access.
+    bool needsFullDiskAccess() const { return m_needsFullDiskAccess; }
+    // A scan has completed in this run (welcome pane versus results).
+    bool hasScanned() const { return m_hasScanned; }
+    // The start-up volume's figures as last refreshed.
+    const DiskInfo& disk() const { return m_disk; }
+    // Presents the delete confirmation; the alert resets it when it closes.
+    bool showDeleteConfirmation() const { return m_showDeleteConfirmation; }
+    void setShowDeleteConfirmation(bool show);
+    // The last cleanup's result; the summary alert is shown while it is set and clears it.
+    const std::optional<DeleteSummary>& summary() const { return m_summary; }
+    void setSummary(std::optional<DeleteSummary> summary);
+    // Presents the onboarding sheet.
+    bool showOnboarding() const { return m_showOnboarding; }
+    void setShowOnboarding(bool show);
+    // Presents the history sheet.
+    bool showHistory() const { return m_showHistory; }
+    void setShowHistory(bool show);
+    // Full Disk Access as last probed.
+    bool fullDiskAccess() const { return m_fullDiskAccess; }
+    // The release the update banner offers; the banner clears it.
+    const std::optional<Release>& availableUpdate() const { return m_availableUpdate; }
+    void setAvailableUpdate(std::optional<Release> release);
+    // The automatic update check of this run has happened.
+    bool didAutoCheckUpdate() const { return m_didAutoCheckUpdate; }
+    // The results' search text.
+    const QString& searchText() const { return m_searchText; }
+    void setSearchText(const QString& text);
+    // Minimum age in days; 0 shows every date.
+    int minAgeDays() const { return m_minAgeDays; }
+    void setMinAgeDays(int days);
+    // The order inside each result group.
+    SortOrder sortOrder() const { return m_sortOrder; }
+    void setSortOrder(SortOrder order);
+
+    // --- Stored settings (each assignment writes its key) -----------------
+    // Cleanups move items to the Trash instead of deleting them.
+    bool moveToTrash() const { return m_moveToTrash; }
+    void setMoveToTrash(bool value);
+    // Folders searched for projects (absolute paths); also guard the deleter.
+    const QStringList& projectRoots() const { return m_projectRoots; }
+    void setProjectRoots(const QStringList& roots);
+    // Large-file threshold in MB of 1,000,000 bytes.
+    qint64 largeThresholdMB() const { return m_largeThresholdMB; }
+    void setLargeThresholdMB(qint64 value);
+    // Age in days after which downloads are offered.
+    qint64 downloadsDays() const { return m_downloadsDays; }
+    void setDownloadsDays(qint64 value);
+    // Minimum age in days of offered temporary files.
+    qint64 tempDays() const { return m_tempDays; }
+    void setTempDays(qint64 value);
+    // Also look for projects in the rest of the home folder.
+    bool wholeHome() const { return m_wholeHome; }
+    void setWholeHome(bool value);
+    // Ids the user chose always to ignore (stored sorted).
+    const QSet<QString>& ignored() const { return m_ignored; }
+    void setIgnored(const QSet<QString>& ids);
+    // Id to item name, for the settings sheet's list of ignored items.
+    const QMap<QString, QString>& ignoredNames() const { return m_ignoredNames; }
+    void setIgnoredNames(const QMap<QString, QString>& names);
+    // Past cleanups, oldest first, never capped (the history sheet's Reset assigns an empty list).
+    const QList<HistoryEntry>& history() const { return m_history; }
+    void setHistory(const QList<HistoryEntry>& entries);
+    // The tray menu with the free space is shown.
+    bool showMenuBar() const { return m_showMenuBar; }
+    void setShowMenuBar(bool value);
+    // Post a notification when free space runs low; turning it on asks for permission.
+    bool lowSpaceAlert() const { return m_lowSpaceAlert; }
+    void setLowSpaceAlert(bool value);
+    // Low-space threshold in GB of 1,000,000,000 bytes.
+    qint64 lowSpaceGB() const { return m_lowSpaceGB; }
+    void setLowSpaceGB(qint64 value);
+    // "system", "it" or "en"; takes effect at the next start.
+    const QString& language() const { return m_language; }
+    void setLanguage(const QString& value);
+    // The application opens at login. Kept only by the login item itself;
+    // a failure to change it becomes a warning and the field keeps the value.
+    bool launchAtLogin() const { return m_launchAtLogin; }
+    void setLaunchAtLogin(bool value);
+    // The current low-space episode has been handled.
+    bool lowSpaceNotified() const { return m_lowSpaceNotified; }
+
+    // --- Stored-settings readers -------------------------------------------
+    // "projectRoots": the stored list (an empty one stays empty), else the
+    // built-in project folders under the home folder that exist.
+    static QStringList loadProjectRoots(const QSettings& settings);
+    // "history": empty when absent or unreadable.
+    static QList<HistoryEntry> loadHistory(const QSettings& settings);
+
+    // --- Scan flow and result lists ------------------------------------------
+    // Re-probes Full Disk Access; a grant after a completed scan starts a new scan.
+    void refreshFullDiskAccess();
+    // Starts a scan when idle; returns at once.
+    void startScan();
+    // Stores that the onboarding was completed and closes its sheet.
+    void completeOnboarding();
+    // The items that pass the search text and the minimum age, in `items` order.
+    QList<CleanItem> visibleItems() const;
+    // The filter behind `visibleItems`.
+    static QList<CleanItem> filterItems(const QList<CleanItem>& items, const QString& query, int minAgeDays,
+                                        const QDateTime& now);
+    // The visible items grouped by category, largest group first, each sorted by `sortOrder`.
+    QList<ItemGroup> groups() const;
+    // One group per category, its items sorted (stably) by `sortOrder`.
+    QList<ItemGroup> makeGroups(const QMap<Category, QList<CleanItem>>& byCategory) const;
+    // A search text or a minimum age is in force.
+    bool isFiltering() const;
+    // Selected items, visible or not, in `items` order.
+    QList<CleanItem> selectedItems() const;
+    qint64 selectedBytes() const;
+    qint64 totalBytes() const;
+    // Selection operations of the rows, headers and footer.
+    void setSelected(const CleanItem& item, bool selected);
+    void setItemsSelected(const QList<CleanItem>& items, bool selected);
+    // Adds the visible items of known size that are not marked review.
+    void selectRegenerable();
+    void selectVisible();
+    void deselectAll();
+    void toggleCollapsed(Category category);
+    // Ignores the item now and in every later scan.
+    void ignore(const CleanItem& item);
+    // Stops ignoring an id; the item returns at the next scan.
+    void unignore(const QString& id);
+
+    // --- Cleanup -------------------------------------------------------------
+    // Shows the delete confirmation when something is selected.
+    void requestDelete();
+    // Starts the cleanup of the selected items when idle; returns at once.
+    void performDelete();
+    // Bytes freed by all past permanent deletions.
+    qint64 freedSoFar() const;
+
+    // --- Low space -----------------------------------------------------------
+    // Refreshes the volume figures and posts one notification per low-space episode.
+    void checkLowSpace();
+    // The threshold in bytes; none when it lies outside the 64-bit range (never reached).
+    std::optional<qint64> lowSpaceThreshold() const;
+
+    // --- Updates ---------------------------------------------------------------
+    // The automatic check (once per run, honours the skipped version) or a
+    // check the user started; an offered release lands in `availableUpdate`.
+    // The future is fulfilled on the GUI thread.
+    QFuture<Updater::Outcome> checkForUpdates(bool userInitiated);
+    // The Help menu's check: an offer shows in the banner; otherwise
+    // `updateAlert` carries the texts of the alert to show.
+    void checkForUpdatesFromMenu();
+    // Stores the offered version as skipped and hides the banner.
+    void skipUpdate();
+    // Hides the banner for this run.
+    void dismissUpdate();
+
+signals:
+    void tabChanged();
+    void phaseChanged();
+    void progressMessageChanged();
+    void progressFractionChanged();
+    void itemsChanged();
+    void selectionChanged();
+    void collapsedChanged();
+    void warningsChanged();
+    void needsFullDiskAccessChanged();
+    void hasScannedChanged();
+    void diskChanged();
+    void showDeleteConfirmationChanged();
+    void summaryChanged();
+    void showOnboardingChanged();
+    void showHistoryChanged();
+    void fullDiskAccessChanged();
+    void availableUpdateChanged();
+    void didAutoCheckUpdateChanged();
+    void searchTextChanged();
+    void minAgeDaysChanged();
+    void sortOrderChanged();
+    void moveToTrashChanged();
+    void projectRootsChanged();
+    void largeThresholdMBChanged();
+    void downloadsDaysChanged();
+    void tempDaysChanged();
+    void wholeHomeChanged();
+    void ignoredChanged();
+    void ignoredNamesChanged();
+    void historyChanged();
+    void showMenuBarChanged();
+    void lowSpaceAlertChanged();
+    void lowSpaceGBChanged();
+    void languageChanged();
+    void launchAtLoginChanged();
+    void lowSpaceNotifiedChanged();
+    // The Help menu's check ended without an offer: the window shows an alert
+    // with this message and informative text and no extra buttons.
+    void updateAlert(const QString& message, const QString& informativeText);
+
+private:
+    struct CleanupRun;
+
+    template <typename T>
+    bool assign(T& field, T value, void (AppModel::*changed)());
+
+    void readSettings();
+    void migrateLegacySettings();
+    void writeValue(const QString& key, const QVariant& value);
+    void writeIgnored();
+    void writeIgnoredNames();
+    void writeHistory();
+
+    void setPhase(Phase phase);
+    void setProgress(const QString& message, std::optional<double> fraction);
+    void setProgressMessage(const QString& message);
+    void setItems(QList<CleanItem> items);
+    void setSelection(QSet<QString> selection);
+    void setWarnings(QStringList warnings);
+    void setDisk(DiskInfo disk);
+    void setFullDiskAccess(bool granted);
+    void setLowSpaceNotified(bool notified);
+
+    void applyScanProgress(quint64 run, const QString& message, std::optional<double> fraction);
+    void finishScan(quint64 run, const ScanResult& result);
+    void applyCleanupProgress(quint64 run, const QString& message);
+    void remeasureAfterCleanup(std::shared_ptr<CleanupRun> cleanup, Deleter::Outcome outcome);
+    void finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& remeasured);
+
+    Services services;
+    std::unique_ptr<QSettings> settings;
+    QThreadPool pool;
+    std::unique_ptr<Updater> updater;
+    QTimer* monitor = nullptr;
+    quint64 currentRun = 0; // tags the scan or cleanup whose reports are applied
+
+    Tab m_tab = Tab::clean;
+    Phase m_phase = Phase::idle;
+    QString m_progressMessage;
+    std::optional<double> m_progressFraction;
+    QList<CleanItem> m_items;
+    QSet<QString> m_selection;
+    QSet<Category> m_collapsed;
+    QStringList m_warnings;
+    bool m_needsFullDiskAccess = false;
+    bool m_hasScanned = false;
+    DiskInfo m_disk;
+    bool m_showDeleteConfirmation = false;
+    std::optional<DeleteSummary> m_summary;
+    bool m_showOnboarding = false;
+    bool m_showHistory = false;
+    bool m_fullDiskAccess = false;
+    std::optional<Release> m_availableUpdate;
+    bool m_didAutoCheckUpdate = false;
+    QString m_searchText;
+    int m_minAgeDays = 0;
+    SortOrder m_sortOrder = SortOrder::size;
+    bool m_moveToTrash = false;
+    QStringList m_projectRoots;
+    qint64 m_largeThresholdMB = 1000;
+    qint64 m_downloadsDays = 90;
+    qint64 m_tempDays = 3;
+    bool m_wholeHome = true;
+    QSet<QString> m_ignored;
+    QMap<QString, QString> m_ignoredNames;
+    QList<HistoryEntry> m_history;
+    bool m_showMenuBar = true;
+    bool m_lowSpaceAlert = false;
+    qint64 m_lowSpaceGB = 20;
+    QString m_language = QStringLiteral("system");
+    bool m_launchAtLogin = false;
+    bool m_lowSpaceNotified = false;
+};

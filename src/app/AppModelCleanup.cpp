@@ -1,0 +1,161 @@
+#include "AppModel.h"
+
+#include "app/HistoryEntry.h"
+#include "model/L10n.h"
+
+#include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
+#include <variant>
+
+namespace {
+
+// Items of this size or less after a partial removal are not worth showing.
+constexpr qint64 keptAfterCleanupBytes = 1000000;
+
+}
+
+// The values of one cleanup, fixed when it starts and carried to its end.
+struct AppModel::CleanupRun {
+    quint64 run = 0;
+    QList<CleanItem> items; // the selected items, in `items` order
+    bool toTrash = false;
+    QStringList projectRoots;
+    qint64 freeBefore = 0;
+    Deleter::Outcome outcome;
+    QList<CleanItem> notFullyRemoved; // file items of which something may be left
+};
+
+void AppModel::requestDelete()
+{
+    if (!m_selection.isEmpty())
+        setShowDeleteConfirmation(true);
+}
+
+void AppModel::performDelete()
+{
+    QList<CleanItem> toRemove = selectedItems();
+    if (m_phase != Phase::idle || toRemove.isEmpty())
+        return;
+    auto cleanup = std::make_shared<CleanupRun>();
+    cleanup->items = std::move(toRemove);
+    cleanup->toTrash = m_moveToTrash;
+    cleanup->projectRoots = m_projectRoots;
+    setPhase(Phase::deleting);
+    setProgressMessage(cleanup->toTrash
+                           ? L10n::text(QStringLiteral("Sposto nel Cestino…"), QStringLiteral("Moving to the Trash…"))
+                           : L10n::text(QStringLiteral("Elimino…"), QStringLiteral("Deleting…")));
+    cleanup->freeBefore = services.currentDisk().available;
+    cleanup->run = ++currentRun;
+
+    const quint64 run = cleanup->run;
+    // Called on the deleter's thread; the model outlives it (its destructor waits for the pool).
+    Deleter::Progress progress = [this, run](const QString& message) {
+        QMetaObject::invokeMethod(
+            this, [this, run, message] { applyCleanupProgress(run, message); }, Qt::QueuedConnection);
+    };
+    QtConcurrent::run(&pool,
+                      [remove = services.deleteItems, items = cleanup->items, toTrash = cleanup->toTrash,
+                       roots = cleanup->projectRoots, progress] { return remove(items, toTrash, roots, progress); })
+        .then(this, [this, cleanup](const Deleter::Outcome& outcome) { remeasureAfterCleanup(cleanup, outcome); });
+}
+
+void AppModel::applyCleanupProgress(quint64 run, const QString& message)
+{
+    if (m_phase != Phase::deleting || run != currentRun)
+        return;
+    setProgressMessage(message);
+}
+
+void AppModel::remeasureAfterCleanup(std::shared_ptr<CleanupRun> cleanup, Deleter::Outcome outcome)
+{
+    if (m_phase != Phase::deleting || cleanup->run != currentRun)
+        return;
+    cleanup->outcome = std::move(outcome);
+    const QSet<QString> deleted(cleanup->outcome.deletedIDs.begin(), cleanup->outcome.deletedIDs.end());
+    // Items removed by a tool are never measured again; file items that failed
+    // may have lost part of their contents.
+    for (const CleanItem& item : cleanup->items) {
+        if (!deleted.contains(item.id) && std::holds_alternative<RemovalKind::Files>(item.removal))
+            cleanup->notFullyRemoved.append(item);
+    }
+    QtConcurrent::run(&pool,
+                      [measure = services.totalSize, items = cleanup->notFullyRemoved] {
+                          QList<CleanItem> remeasured;
+                          remeasured.reserve(items.size());
+                          for (CleanItem copy : items) {
+                              copy.size = measure(copy.urls);
+                              remeasured.append(std::move(copy));
+                          }
+                          return remeasured;
+                      })
+        .then(this, [this, cleanup](const QList<CleanItem>& remeasured) { finishCleanup(*cleanup, remeasured); });
+}
+
+void AppModel::finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& remeasured)
+{
+    if (m_phase != Phase::deleting || cleanup.run != currentRun)
+        return;
+    const QSet<QString> deleted(cleanup.outcome.deletedIDs.begin(), cleanup.outcome.deletedIDs.end());
+
+    qint64 removedBytes = 0;
+    bool includedDocker = false;
+    for (const CleanItem& item : cleanup.items) {
+        if (!deleted.contains(item.id))
+            continue;
+        removedBytes += item.size;
+        includedDocker = includedDocker || item.category == Category::docker;
+    }
+    // What the partly removed items shrank; one that grew adds nothing.
+    qint64 shrink = 0;
+    for (qsizetype i = 0; i < cleanup.notFullyRemoved.size() && i < remeasured.size(); ++i)
+        shrink += std::max<qint64>(0, cleanup.notFullyRemoved[i].size - remeasured[i].size);
+    const qint64 freed = removedBytes + shrink;
+
+    QList<CleanItem> items = m_items;
+    items.removeIf([&deleted](const CleanItem& item) { return deleted.contains(item.id); });
+    for (const CleanItem& copy : remeasured) {
+        const auto found = std::find_if(items.begin(), items.end(),
+                                        [&copy](const CleanItem& item) { return item.id == copy.id; });
+        if (found == items.end())
+            continue;
+        if (copy.size < keptAfterCleanupBytes)
+            items.erase(found);
+        else
+            *found = copy;
+    }
+    QSet<QString> remaining;
+    for (const CleanItem& item : items)
+        remaining.insert(item.id);
+    setItems(std::move(items));
+    // Removed items leave the selection; items that failed stay selected.
+    setSelection(m_selection & remaining);
+
+    setDisk(services.currentDisk());
+    const qint64 measured = m_disk.available - cleanup.freeBefore;
+
+    if (!deleted.isEmpty()) {
+        HistoryEntry entry;
+        entry.date = services.now();
+        // Space moved to the Trash is not free yet; a permanent deletion may
+        // also free what the sizes did not show.
+        entry.bytes = cleanup.toTrash ? freed : std::max(freed, measured);
+        entry.count = deleted.size();
+        entry.movedToTrash = cleanup.toTrash;
+        QList<HistoryEntry> history = m_history;
+        history.append(entry);
+        setHistory(history);
+    }
+    setSummary(DeleteSummary(int(deleted.size()), freed, cleanup.toTrash, cleanup.outcome.errors, measured,
+                             includedDocker));
+    setPhase(Phase::idle);
+}
+
+qint64 AppModel::freedSoFar() const
+{
+    qint64 sum = 0;
+    for (const HistoryEntry& entry : m_history) {
+        if (!entry.movedToTrash)
+            sum += entry.bytes;
+    }
+    return sum;
+}

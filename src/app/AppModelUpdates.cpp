@@ -1,0 +1,113 @@
+#include "AppModel.h"
+
+#include "app/AppInfo.h"
+#include "app/Notifier.h"
+#include "model/FormatBytes.h"
+#include "model/L10n.h"
+
+#include <QSettings>
+
+namespace {
+
+const QString skippedVersionKey = QStringLiteral("skippedUpdateVersion");
+constexpr qint64 bytesPerGB = 1000000000;
+// Free space must rise this far above the threshold before another episode can begin.
+constexpr qint64 rearmMargin = 2000000000;
+
+}
+
+std::optional<qint64> AppModel::lowSpaceThreshold() const
+{
+    qint64 threshold = 0;
+    qint64 rearmed = 0;
+    // Only a hand-edited setting gets here; such a threshold is never reached.
+    if (__builtin_mul_overflow(m_lowSpaceGB, bytesPerGB, &threshold)
+        || __builtin_add_overflow(threshold, rearmMargin, &rearmed))
+        return std::nullopt;
+    return threshold;
+}
+
+void AppModel::checkLowSpace()
+{
+    if (m_phase != Phase::idle)
+        return;
+    setDisk(services.currentDisk());
+    const std::optional<qint64> threshold = lowSpaceThreshold();
+    if (!threshold)
+        return;
+    const qint64 available = m_disk.available;
+    if (available < *threshold) {
+        if (m_lowSpaceAlert && !m_lowSpaceNotified && services.notifier) {
+            services.notifier->post(
+                QStringLiteral("lowSpace"),
+                L10n::text(QStringLiteral("Spazio su disco quasi esaurito"), QStringLiteral("Disk almost full")),
+                L10n::text(QStringLiteral("Restano ") + formatBytes(available)
+                               + QStringLiteral(" liberi. Apri Pulvo per fare spazio."),
+                           QStringLiteral("Only ") + formatBytes(available)
+                               + QStringLiteral(" left. Open Pulvo to free up space.")));
+        }
+        // Set whether or not anything was posted (alerts off included).
+        setLowSpaceNotified(true);
+    } else if (available > *threshold + rearmMargin && m_lowSpaceNotified) {
+        setLowSpaceNotified(false);
+    }
+}
+
+QFuture<Updater::Outcome> AppModel::checkForUpdates(bool userInitiated)
+{
+    if (!userInitiated) {
+        if (m_didAutoCheckUpdate)
+            return QtFuture::makeReadyFuture(Updater::Outcome::upToDate());
+        // Set before fetching, so a failed automatic check is not repeated in this run.
+        assign(m_didAutoCheckUpdate, true, &AppModel::didAutoCheckUpdateChanged);
+    }
+    return updater->check(AppInfo::version()).then(this, [this, userInitiated](Updater::Outcome outcome) {
+        if (outcome.kind != Updater::Outcome::Kind::update)
+            return outcome;
+        if (!userInitiated) {
+            settings->sync(); // the skipped version is read afresh at each automatic check
+            const QVariant skipped = settings->value(skippedVersionKey);
+            if (skipped.typeId() == QMetaType::QString && skipped.toString() == outcome.release->version)
+                return Updater::Outcome::upToDate();
+        }
+        setAvailableUpdate(outcome.release);
+        return outcome;
+    });
+}
+
+void AppModel::checkForUpdatesFromMenu()
+{
+    updater->check(AppInfo::version()).then(this, [this](const Updater::Outcome& outcome) {
+        switch (outcome.kind) {
+        case Updater::Outcome::Kind::update:
+            setAvailableUpdate(outcome.release); // the banner is the answer
+            break;
+        case Updater::Outcome::Kind::failed:
+            emit updateAlert(
+                L10n::text(QStringLiteral("Impossibile controllare ora"), QStringLiteral("Can't check right now")),
+                L10n::text(QStringLiteral("Non riesco a contattare il sito degli aggiornamenti. Controlla la "
+                                          "connessione e riprova."),
+                           QStringLiteral("Can't reach the update site. Check your connection and try again.")));
+            break;
+        case Updater::Outcome::Kind::upToDate:
+            emit updateAlert(
+                L10n::text(QStringLiteral("Pulvo è aggiornato"), QStringLiteral("Pulvo is up to date")),
+                L10n::text(QStringLiteral("Hai già l'ultima versione (") + AppInfo::version() + QStringLiteral(")."),
+                           QStringLiteral("You already have the latest version (") + AppInfo::version()
+                               + QStringLiteral(").")));
+            break;
+        }
+    });
+}
+
+void AppModel::skipUpdate()
+{
+    if (m_availableUpdate)
+        writeValue(skippedVersionKey, m_availableUpdate->version);
+    setAvailableUpdate(std::nullopt);
+}
+
+void AppModel::dismissUpdate()
+{
+    setAvailableUpdate(std::nullopt);
+}

@@ -1,0 +1,92 @@
+#include "HistoryEntry.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QVariant>
+#include <cmath>
+
+namespace {
+
+// 1 January 2001 00:00:00 UTC, the reference date of the stored "date".
+constexpr qint64 referenceMSecs = 978307200000LL;
+// Beyond this a date no longer fits the millisecond clock (and is no real cleanup).
+constexpr double maxSeconds = 1.0e14;
+
+const QString idKey = QStringLiteral("id");
+const QString dateKey = QStringLiteral("date");
+const QString bytesKey = QStringLiteral("bytes");
+const QString countKey = QStringLiteral("count");
+const QString trashKey = QStringLiteral("movedToTrash");
+
+// A JSON integer: a number without fraction inside the signed 64-bit range.
+std::optional<qint64> integerOf(const QJsonValue& value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const QVariant variant = value.toVariant();
+    if (variant.typeId() == QMetaType::LongLong)
+        return variant.toLongLong();
+    const double d = value.toDouble();
+    if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.0e15)
+        return static_cast<qint64>(d);
+    return std::nullopt;
+}
+
+}
+
+std::optional<QByteArray> HistoryEntry::encodeList(const QList<HistoryEntry>& entries)
+{
+    QJsonArray array;
+    for (const HistoryEntry& entry : entries) {
+        if (!entry.date.isValid())
+            return std::nullopt;
+        const double seconds = double(entry.date.toMSecsSinceEpoch() - referenceMSecs) / 1000.0;
+        QJsonObject object;
+        object.insert(idKey, entry.id.toString(QUuid::WithoutBraces).toUpper());
+        object.insert(dateKey, seconds);
+        object.insert(bytesKey, entry.bytes);
+        object.insert(countKey, entry.count);
+        object.insert(trashKey, entry.movedToTrash);
+        array.append(object);
+    }
+    return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+std::optional<QList<HistoryEntry>> HistoryEntry::decodeList(const QByteArray& data)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QList<HistoryEntry> entries;
+    for (const QJsonValue& element : document.array()) {
+        if (!element.isObject())
+            return std::nullopt;
+        const QJsonObject object = element.toObject();
+        const QJsonValue id = object.value(idKey);
+        const QJsonValue date = object.value(dateKey);
+        const QJsonValue trash = object.value(trashKey);
+        const std::optional<qint64> bytes = integerOf(object.value(bytesKey));
+        const std::optional<qint64> count = integerOf(object.value(countKey));
+        if (!id.isString() || !date.isDouble() || !trash.isBool() || !bytes || !count)
+            return std::nullopt;
+        // Only the canonical 36-character form (either case) names an entry.
+        const QString idText = id.toString();
+        const QUuid uuid = QUuid::fromString(idText);
+        if (idText.size() != 36 || (uuid.isNull() && idText != QLatin1String("00000000-0000-0000-0000-000000000000")))
+            return std::nullopt;
+        const double seconds = date.toDouble();
+        if (!std::isfinite(seconds) || std::abs(seconds) > maxSeconds)
+            return std::nullopt;
+        HistoryEntry entry;
+        entry.id = uuid;
+        entry.date = QDateTime::fromMSecsSinceEpoch(referenceMSecs + std::llround(seconds * 1000.0), Qt::UTC);
+        entry.bytes = *bytes;
+        entry.count = *count;
+        entry.movedToTrash = trash.toBool();
+        entries.append(entry);
+    }
+    return entries;
+}

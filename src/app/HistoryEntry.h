@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QUuid>
+#include <optional>
+
+// One finished cleanup, kept in the history that the history sheet lists and
+// that the "freed so far" figure sums. Identified by its id; it has no equality.
+struct HistoryEntry {
+    QUuid id = QUuid::createUuid();
+    QDateTime date;          // when the cleanup finished
+    qint64 bytes = 0;        // bytes credited to the cleanup
+    qint64 count = 0;        // items removed
+    bool movedToTrash = false;
+
+    // The stored form: one JSON array of objects with the keys "id" (upper-case
+    // UUID text), "date" (seconds since 1 January 2001 UTC, with fraction),
+    // "bytes", "count" and "movedToTrash". None when a date cannot be written.
+    static std::optional<QByteArray> encodeList(const QList<HistoryEntry>& entries);
+    // None when the data are not such an array: a missing key or a value of
+    // another type in any object makes the whole array unreadable.
+    static std::optional<QList<HistoryEntry>> decodeList(const QByteArray& data);
+};

@@ -1,0 +1,55 @@
+#include "DesktopNotifier.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QVariantMap>
+
+namespace {
+
+const QString service = QStringLiteral("org.freedesktop.Notifications");
+const QString path = QStringLiteral("/org/freedesktop/Notifications");
+const QString interface = QStringLiteral("org.freedesktop.Notifications");
+// A service that takes longer than this to answer counts as absent.
+constexpr int answerTimeoutMs = 10000;
+
+}
+
+DesktopNotifier::DesktopNotifier(Fallback fallback, QObject* parent)
+    : DesktopNotifier(std::move(fallback), QDBusConnection::sessionBus(), parent)
+{
+}
+
+DesktopNotifier::DesktopNotifier(Fallback fallback, const QDBusConnection& bus, QObject* parent)
+    : QObject(parent), fallback(std::move(fallback)), bus(bus)
+{
+}
+
+void DesktopNotifier::post(const QString& identifier, const QString& title, const QString& body)
+{
+    if (!bus.isConnected()) {
+        if (fallback)
+            fallback(title, body);
+        return;
+    }
+    QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
+    call << QStringLiteral("Pulvo")              // app_name
+         << shown.value(identifier, 0u)          // replaces_id: 0 shows a new one
+         << QStringLiteral("pulvo")              // app_icon
+         << title                                // summary
+         << body                                 // body (shown as plain text: nothing here is markup)
+         << QStringList()                        // actions
+         << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("pulvo")}}
+         << qint32(-1);                          // expire_timeout: the server's default
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, answerTimeoutMs), this);
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, identifier, title, body] {
+        watcher->deleteLater();
+        const QDBusPendingReply<uint> reply = *watcher;
+        if (reply.isError()) {
+            if (fallback)
+                fallback(title, body);
+            return;
+        }
+        shown.insert(identifier, reply.value());
+    });
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "app/Notifier.h"
+
+#include <QDBusConnection>
+#include <QHash>
+#include <QObject>
+#include <functional>
+
+// User notifications through the desktop's notification service
+// (org.freedesktop.Notifications on the session bus). A notification posted
+// again under the same identifier replaces the one shown before. Where no
+// service answers (no session bus, no notification daemon), the fallback
+// shows the text instead, such as the tray icon's message balloon.
+class DesktopNotifier final : public QObject, public Notifier {
+    Q_OBJECT
+
+public:
+    using Fallback = std::function<void(const QString& title, const QString& body)>;
+
+    explicit DesktopNotifier(Fallback fallback, QObject* parent = nullptr);
+    // Tests talk to a bus of their own.
+    DesktopNotifier(Fallback fallback, const QDBusConnection& bus, QObject* parent = nullptr);
+
+    // Sends the notification without waiting for the answer.
+    void post(const QString& identifier, const QString& title, const QString& body) override;
+
+private:
+    Fallback fallback;
+    QDBusConnection bus;
+    QHash<QString, uint> shown; // our identifier -> the service's id of the notification shown
+};
