@@ -191,16 +191,6 @@ AppModel::~AppModel()
     pool.waitForDone();
 }
 
-template <typename T>
-bool AppModel::assign(T& field, T value, void (AppModel::*changed)())
-{
-    if (field == value)
-        return false;
-    field = std::move(value);
-    emit(this->*changed)();
-    return true;
-}
-
 // --- Settings -------------------------------------------------------------------
 
 QStringList AppModel::loadProjectRoots(const QSettings& store)

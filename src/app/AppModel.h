@@ -369,3 +369,14 @@ private:
     bool m_launchAtLogin = false;
     bool m_lowSpaceNotified = false;
 };
+
+// Stores a value and tells the views, only when it differs from the old one.
+template <typename T>
+bool AppModel::assign(T& field, T value, void (AppModel::*changed)())
+{
+    if (field == value)
+        return false;
+    field = std::move(value);
+    emit(this->*changed)();
+    return true;
+}

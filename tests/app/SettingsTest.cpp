@@ -1,0 +1,337 @@
+#include "AppTestSupport.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+
+namespace {
+
+using namespace AppTest;
+
+class Settings : public ModelTest {
+protected:
+    // Starts from a settings file with exactly this JSON text.
+    void storeJson(const QByteArray& json) { TestSupport::writeText(SettingsStore::applicationPath(), json); }
+};
+
+TEST_F(Settings, FirstStartGivesTheDefaultsAndWritesOnlyTheMigrationFlag)
+{
+    TestSupport::makeDir(home("code"));
+    TestSupport::makeDir(home("Projects"));
+    TestSupport::writeText(home("git"), "a file, not a folder");
+    fakes.loginItemEnabled = true;
+
+    const auto model = makeModel();
+    EXPECT_EQ(model->tab(), AppModel::Tab::clean);
+    EXPECT_EQ(model->phase(), AppModel::Phase::idle);
+    EXPECT_EQ(model->progressMessage(), "");
+    EXPECT_FALSE(model->progressFraction());
+    EXPECT_TRUE(model->items().isEmpty());
+    EXPECT_TRUE(model->selection().isEmpty());
+    EXPECT_FALSE(model->hasScanned());
+    EXPECT_EQ(model->sortOrder(), SortOrder::size);
+    EXPECT_EQ(model->minAgeDays(), 0);
+    EXPECT_EQ(model->disk().available, fakes.available.load());
+
+    EXPECT_FALSE(model->moveToTrash());
+    // The built-in candidates that exist, in candidate order.
+    EXPECT_EQ(model->projectRoots(), (QStringList{home("Projects"), home("code")}));
+    EXPECT_EQ(model->largeThresholdMB(), 1000);
+    EXPECT_EQ(model->downloadsDays(), 90);
+    EXPECT_EQ(model->tempDays(), 3);
+    EXPECT_TRUE(model->wholeHome());
+    EXPECT_TRUE(model->ignored().isEmpty());
+    EXPECT_TRUE(model->ignoredNames().isEmpty());
+    EXPECT_TRUE(model->history().isEmpty());
+    EXPECT_TRUE(model->showMenuBar());
+    EXPECT_FALSE(model->lowSpaceAlert());
+    EXPECT_EQ(model->lowSpaceGB(), 20);
+    EXPECT_EQ(model->language(), "system");
+    EXPECT_TRUE(model->launchAtLogin());
+    EXPECT_TRUE(fakes.loginItemCalls.isEmpty()); // reading the state changes nothing
+
+    EXPECT_EQ(stored()->allKeys(), QStringList{"migratedFromQuillabrenz"});
+    EXPECT_EQ(stored()->value("migratedFromQuillabrenz"), QVariant(true));
+}
+
+TEST_F(Settings, ValuesOfTheWrongTypeGiveTheDefaultsAndLooseBooleansReadLoosely)
+{
+    struct Case {
+        const char* json;
+        std::function<QVariant(const AppModel&)> read;
+        QVariant expected;
+    };
+    const auto trash = [](const AppModel& m) { return QVariant(m.moveToTrash()); };
+    const auto whole = [](const AppModel& m) { return QVariant(m.wholeHome()); };
+    const auto large = [](const AppModel& m) { return QVariant(m.largeThresholdMB()); };
+    const auto alert = [](const AppModel& m) { return QVariant(m.lowSpaceAlert()); };
+    const auto menu = [](const AppModel& m) { return QVariant(m.showMenuBar()); };
+    const auto names = [](const AppModel& m) { return QVariant(qsizetype(m.ignoredNames().size())); };
+    const auto ignored = [](const AppModel& m) { return QVariant(qsizetype(m.ignored().size())); };
+    const auto language = [](const AppModel& m) { return QVariant(m.language()); };
+    const auto gb = [](const AppModel& m) { return QVariant(m.lowSpaceGB()); };
+    const QList<Case> cases{
+        {R"({"wholeHome": "no"})", whole, true},         // strict: a text is no Boolean
+        {R"({"wholeHome": 0})", whole, true},            // nor is a number
+        {R"({"wholeHome": false})", whole, false},
+        {R"({"showMenuBar": 0})", menu, true},
+        {R"({"largeThresholdMB": "500"})", large, qint64(1000)},
+        {R"({"largeThresholdMB": 2.5})", large, qint64(1000)},
+        {R"({"largeThresholdMB": true})", large, qint64(1000)},
+        {R"({"largeThresholdMB": 250})", large, qint64(250)},
+        {R"({"lowSpaceGB": [5]})", gb, qint64(20)},
+        {R"({"moveToTrash": "YES"})", trash, true},     // loose: texts and numbers count
+        {R"({"moveToTrash": 1})", trash, true},
+        {R"({"moveToTrash": "0"})", trash, false},
+        {R"({"moveToTrash": [true]})", trash, false},
+        {R"({"lowSpaceAlert": "true"})", alert, true},
+        {R"({"ignoredNames": {"a": "A", "b": 3}})", names, qsizetype(0)},
+        {R"({"ignoredNames": {"a": "A"}})", names, qsizetype(1)},
+        {R"({"ignored": ["a", 1]})", ignored, qsizetype(0)},
+        {R"({"ignored": "a"})", ignored, qsizetype(0)},
+        {R"({"language": ["it"]})", language, QString("system")},
+        {R"({"language": "it"})", language, QString("it")},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SettingsStore::setFolderForTesting(home("config-" + QString::number(n++)));
+        storeJson(c.json);
+        const auto model = makeModel();
+        EXPECT_EQ(c.read(*model), c.expected) << c.json;
+        // Nothing is written back: the key and the migration flag, no more.
+        EXPECT_EQ(stored()->allKeys().size(), 2) << c.json;
+    }
+}
+
+TEST_F(Settings, StoredProjectRootsAreUsedAsTheyAreAndAnEmptyListStaysEmpty)
+{
+    TestSupport::makeDir(home("code"));
+    storeJson(R"({"projectRoots": []})");
+    EXPECT_TRUE(makeModel()->projectRoots().isEmpty());
+
+    SettingsStore::setFolderForTesting(home("config-2"));
+    storeJson(R"({"projectRoots": ["/srv/work/", "/missing/folder"]})");
+    EXPECT_EQ(makeModel()->projectRoots(), (QStringList{"/srv/work", "/missing/folder"}));
+
+    SettingsStore::setFolderForTesting(home("config-3"));
+    storeJson(R"({"projectRoots": "/srv/work"})"); // not a list: the candidates
+    EXPECT_EQ(makeModel()->projectRoots(), QStringList{home("code")});
+}
+
+TEST_F(Settings, MigrationCopiesOnlyAbsentKeysOnceAndTakesEffectAtTheNextStart)
+{
+    TestSupport::writeText(SettingsStore::legacySuitePath(),
+                           R"({"moveToTrash": true, "tempDays": 7, "largeThresholdMB": 500, "language": "it",
+                               "lowSpaceGB": 50})");
+    storeJson(R"({"tempDays": 1})");
+
+    const auto first = makeModel();
+    EXPECT_FALSE(first->moveToTrash()); // the values read before the migration
+    EXPECT_EQ(first->largeThresholdMB(), 1000);
+    const auto settings = stored();
+    EXPECT_EQ(settings->value("moveToTrash"), QVariant(true));
+    EXPECT_EQ(settings->value("largeThresholdMB").toLongLong(), 500);
+    EXPECT_EQ(settings->value("tempDays").toLongLong(), 1); // the current value stays
+    EXPECT_FALSE(settings->contains("language"));           // not one of the migrated keys
+    EXPECT_FALSE(settings->contains("lowSpaceGB"));
+    EXPECT_EQ(settings->value("migratedFromQuillabrenz"), QVariant(true));
+
+    const auto second = makeModel();
+    EXPECT_TRUE(second->moveToTrash());
+    EXPECT_EQ(second->largeThresholdMB(), 500);
+    EXPECT_EQ(second->tempDays(), 1);
+
+    // Once per user: a key removed afterwards is not copied again.
+    settings->remove("moveToTrash");
+    settings->sync();
+    const auto third = makeModel();
+    EXPECT_FALSE(stored()->contains("moveToTrash"));
+    EXPECT_FALSE(third->moveToTrash());
+}
+
+TEST_F(Settings, UnreadableOlderSuiteCopiesNothingButStillSetsTheFlag)
+{
+    TestSupport::writeText(SettingsStore::legacySuitePath(), "{ not json");
+    const auto model = makeModel();
+    EXPECT_EQ(stored()->allKeys(), QStringList{"migratedFromQuillabrenz"});
+}
+
+TEST_F(Settings, HistoryRoundTripInItsStoredForm)
+{
+    HistoryEntry first;
+    first.date = QDateTime(QDate(2001, 1, 2), QTime(0, 0, 0, 500), Qt::UTC);
+    first.bytes = 6'000'000'000;
+    first.count = 3;
+    first.movedToTrash = true;
+    HistoryEntry second;
+    second.date = QDateTime(QDate(2024, 5, 10), QTime(12, 30, 15, 250), Qt::UTC);
+    second.bytes = 123;
+    second.count = 1;
+    {
+        const auto model = makeModel();
+        QSignalSpy changed(model.get(), &AppModel::historyChanged);
+        model->setHistory({first, second});
+        EXPECT_EQ(changed.count(), 1);
+    }
+
+    const QJsonArray array = QJsonDocument::fromJson(stored()->value("history").toByteArray()).array();
+    ASSERT_EQ(array.size(), 2);
+    const QJsonObject object = array.first().toObject();
+    EXPECT_EQ(object.keys(), (QStringList{"bytes", "count", "date", "id", "movedToTrash"}));
+    EXPECT_EQ(object.value("id").toString(), first.id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(object.value("date").toDouble(), 86400.5); // seconds since 1 January 2001
+    EXPECT_EQ(object.value("bytes").toInteger(), 6'000'000'000);
+    EXPECT_EQ(object.value("movedToTrash"), QJsonValue(true));
+
+    const auto model = makeModel();
+    ASSERT_EQ(model->history().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const HistoryEntry& read = model->history()[i];
+        const HistoryEntry& written = i == 0 ? first : second;
+        EXPECT_EQ(read.id, written.id);
+        EXPECT_EQ(read.date, written.date);
+        EXPECT_EQ(read.bytes, written.bytes);
+        EXPECT_EQ(read.count, written.count);
+        EXPECT_EQ(read.movedToTrash, written.movedToTrash);
+    }
+}
+
+TEST_F(Settings, UnreadableHistoryReadsAsEmptyAndStaysStoredUntilTheNextWrite)
+{
+    const QByteArray good = R"({"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1.5,"bytes":1,"count":1,"movedToTrash":false})";
+    const QList<QByteArray> unreadable{
+        R"([{"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1.5,"bytes":1,"movedToTrash":false}])", // no count
+        R"([{"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":"today","bytes":1,"count":1,"movedToTrash":false}])",
+        R"([{"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1.5,"bytes":1.5,"count":1,"movedToTrash":false}])",
+        R"([{"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1.5,"bytes":1,"count":1,"movedToTrash":1}])",
+        R"([{"id":"not-a-uuid","date":1.5,"bytes":1,"count":1,"movedToTrash":false}])",
+        "[" + good + R"(, {"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1e300,"bytes":1,"count":1,"movedToTrash":false}])",
+        "[" + good + ", 5]",
+        good, // an object, not an array
+        "not json",
+    };
+    int n = 0;
+    for (const QByteArray& data : unreadable) {
+        SettingsStore::setFolderForTesting(home("config-" + QString::number(n++)));
+        {
+            const auto settings = stored();
+            settings->setValue("history", data);
+            settings->sync();
+        }
+        const auto model = makeModel();
+        EXPECT_TRUE(model->history().isEmpty()) << data.constData();
+        EXPECT_EQ(stored()->value("history").toByteArray(), data);
+
+        HistoryEntry entry;
+        entry.date = fakes.now;
+        model->setHistory({entry});
+        EXPECT_EQ(QJsonDocument::fromJson(stored()->value("history").toByteArray()).array().size(), 1);
+    }
+
+    // Extra keys and a lower-case id are read.
+    SettingsStore::setFolderForTesting(home("config-readable"));
+    {
+        const auto settings = stored();
+        settings->setValue("history", QByteArray(R"([{"id":"0f0e9d1c-2b3a-4c5d-8e7f-60718293a4b5","date":-3,"bytes":2,"count":1,"movedToTrash":true,"note":"x"}])"));
+        settings->sync();
+    }
+    const auto model = makeModel();
+    ASSERT_EQ(model->history().size(), 1);
+    EXPECT_EQ(model->history().first().date, QDateTime(QDate(2000, 12, 31), QTime(23, 59, 57), Qt::UTC));
+}
+
+TEST_F(Settings, IgnoredIsStoredSortedByCodePoint)
+{
+    const auto model = makeModel();
+    model->setIgnored({"b", "a", "C", QString::fromUtf8("\U0001F600"), QString::fromUtf8("\uFF21")});
+    EXPECT_EQ(stored()->value("ignored").toStringList(),
+              (QStringList{"C", "a", "b", QString::fromUtf8("\uFF21"), QString::fromUtf8("\U0001F600")}));
+}
+
+TEST_F(Settings, EveryAssignmentWritesItsKeyButOnlyChangesAreSignalled)
+{
+    const auto model = makeModel();
+    QSignalSpy trash(model.get(), &AppModel::moveToTrashChanged);
+    QSignalSpy gb(model.get(), &AppModel::lowSpaceGBChanged);
+    QSignalSpy roots(model.get(), &AppModel::projectRootsChanged);
+    QSignalSpy history(model.get(), &AppModel::historyChanged);
+
+    model->setMoveToTrash(false);
+    model->setLowSpaceGB(20);
+    model->setProjectRoots(model->projectRoots());
+    model->setHistory({});
+    model->setHistory({});
+    EXPECT_EQ(trash.count(), 0);
+    EXPECT_EQ(gb.count(), 0);
+    EXPECT_EQ(roots.count(), 0);
+    EXPECT_EQ(history.count(), 2); // entries have no equality
+    const auto settings = stored();
+    EXPECT_EQ(settings->value("moveToTrash"), QVariant(false));
+    EXPECT_EQ(settings->value("lowSpaceGB").toLongLong(), 20);
+    EXPECT_TRUE(settings->contains("projectRoots"));
+    EXPECT_TRUE(settings->contains("history"));
+
+    model->setMoveToTrash(true);
+    model->setProjectRoots({"/srv/a", "/srv/b"});
+    EXPECT_EQ(trash.count(), 1);
+    EXPECT_EQ(roots.count(), 1);
+    EXPECT_EQ(stored()->value("moveToTrash"), QVariant(true));
+    EXPECT_EQ(stored()->value("projectRoots").toStringList(), (QStringList{"/srv/a", "/srv/b"}));
+}
+
+TEST_F(Settings, LaunchAtLoginFailureBecomesAWarningAndTheFieldKeepsTheValue)
+{
+    fakes.loginItemError = QStringLiteral("Permission denied");
+    const auto model = makeModel();
+    model->setLaunchAtLogin(true);
+    EXPECT_TRUE(model->launchAtLogin());
+    EXPECT_EQ(model->warnings(), QStringList{"Can't change launch at login: Permission denied"});
+
+    fakes.loginItemError.reset();
+    model->setLaunchAtLogin(true); // told again, changed or not
+    EXPECT_EQ(fakes.loginItemCalls, (QList<bool>{true, true}));
+    EXPECT_EQ(model->warnings().size(), 1);
+    EXPECT_FALSE(stored()->contains("launchAtLogin")); // the login item is the only record
+}
+
+TEST_F(Settings, TurningTheLowSpaceAlertOnAsksForPermissionEveryTime)
+{
+    const auto model = makeModel();
+    model->setLowSpaceAlert(true);
+    model->setLowSpaceAlert(true);
+    model->setLowSpaceAlert(false);
+    EXPECT_EQ(fakes.notifier->authorizationRequests, 2);
+}
+
+TEST_F(Settings, OnboardingIsShownOnlyWithoutAccessAndBeforeItWasCompleted)
+{
+    struct Case {
+        bool access;
+        const char* json;
+        bool shown;
+    };
+    const QList<Case> cases{
+        {true, "{}", false},
+        {false, "{}", true},
+        {false, R"({"onboardingDone": true})", false},
+        {false, R"({"onboardingDone": "YES"})", false}, // a loose Boolean
+        {false, R"({"onboardingDone": false})", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SettingsStore::setFolderForTesting(home("config-" + QString::number(n++)));
+        storeJson(c.json);
+        fakes.fullDiskAccess = c.access;
+        EXPECT_EQ(makeModel()->showOnboarding(), c.shown) << c.access << " " << c.json;
+    }
+
+    const auto model = makeModel();
+    ASSERT_TRUE(model->showOnboarding());
+    model->completeOnboarding();
+    EXPECT_FALSE(model->showOnboarding());
+    EXPECT_EQ(stored()->value("onboardingDone"), QVariant(true));
+    EXPECT_FALSE(makeModel()->showOnboarding());
+}
+
+}
