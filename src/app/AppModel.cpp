@@ -148,22 +148,18 @@ AppModel::AppModel(Services given, QObject* parent) : QObject(parent), services(
 {
     // A test replaces only what it fakes; the rest is the real thing.
     const Services standard = Services::standard();
-    if (!services.scan)
-        services.scan = standard.scan;
-    if (!services.deleteItems)
-        services.deleteItems = standard.deleteItems;
-    if (!services.totalSize)
-        services.totalSize = standard.totalSize;
-    if (!services.currentDisk)
-        services.currentDisk = standard.currentDisk;
-    if (!services.fullDiskAccessGranted)
-        services.fullDiskAccessGranted = standard.fullDiskAccessGranted;
-    if (!services.now)
-        services.now = standard.now;
-    if (!services.loginItemEnabled)
-        services.loginItemEnabled = standard.loginItemEnabled;
-    if (!services.setLoginItemEnabled)
-        services.setLoginItemEnabled = standard.setLoginItemEnabled;
+    const auto fill = [](auto& given, const auto& real) {
+        if (!given)
+            given = real;
+    };
+    fill(services.scan, standard.scan);
+    fill(services.deleteItems, standard.deleteItems);
+    fill(services.totalSize, standard.totalSize);
+    fill(services.currentDisk, standard.currentDisk);
+    fill(services.fullDiskAccessGranted, standard.fullDiskAccessGranted);
+    fill(services.now, standard.now);
+    fill(services.loginItemEnabled, standard.loginItemEnabled);
+    fill(services.setLoginItemEnabled, standard.setLoginItemEnabled);
 
     settings = SettingsStore::application();
     updater = std::make_unique<Updater>(services.updateBaseURL, services.updateTimeout);
@@ -303,6 +299,18 @@ void AppModel::writeHistory()
 
 // --- Field setters --------------------------------------------------------------
 
+// The field takes the value first and the key is written from it, also when
+// nothing changed; the views hear only of a change.
+template <typename T>
+void AppModel::assignStored(T& field, T value, void (AppModel::*changed)(), const QString& key)
+{
+    const bool isChange = field != value;
+    field = std::move(value);
+    writeValue(key, QVariant::fromValue(field));
+    if (isChange)
+        emit(this->*changed)();
+}
+
 void AppModel::setTab(Tab tab)
 {
     assign(m_tab, tab, &AppModel::tabChanged);
@@ -352,56 +360,32 @@ void AppModel::setSortOrder(SortOrder order)
 
 void AppModel::setMoveToTrash(bool value)
 {
-    const bool changed = m_moveToTrash != value;
-    m_moveToTrash = value;
-    writeValue(moveToTrashKey, m_moveToTrash);
-    if (changed)
-        emit moveToTrashChanged();
+    assignStored(m_moveToTrash, value, &AppModel::moveToTrashChanged, moveToTrashKey);
 }
 
 void AppModel::setProjectRoots(const QStringList& roots)
 {
-    const bool changed = m_projectRoots != roots;
-    m_projectRoots = roots;
-    writeValue(projectRootsKey, m_projectRoots);
-    if (changed)
-        emit projectRootsChanged();
+    assignStored(m_projectRoots, roots, &AppModel::projectRootsChanged, projectRootsKey);
 }
 
 void AppModel::setLargeThresholdMB(qint64 value)
 {
-    const bool changed = m_largeThresholdMB != value;
-    m_largeThresholdMB = value;
-    writeValue(largeThresholdKey, m_largeThresholdMB);
-    if (changed)
-        emit largeThresholdMBChanged();
+    assignStored(m_largeThresholdMB, value, &AppModel::largeThresholdMBChanged, largeThresholdKey);
 }
 
 void AppModel::setDownloadsDays(qint64 value)
 {
-    const bool changed = m_downloadsDays != value;
-    m_downloadsDays = value;
-    writeValue(downloadsDaysKey, m_downloadsDays);
-    if (changed)
-        emit downloadsDaysChanged();
+    assignStored(m_downloadsDays, value, &AppModel::downloadsDaysChanged, downloadsDaysKey);
 }
 
 void AppModel::setTempDays(qint64 value)
 {
-    const bool changed = m_tempDays != value;
-    m_tempDays = value;
-    writeValue(tempDaysKey, m_tempDays);
-    if (changed)
-        emit tempDaysChanged();
+    assignStored(m_tempDays, value, &AppModel::tempDaysChanged, tempDaysKey);
 }
 
 void AppModel::setWholeHome(bool value)
 {
-    const bool changed = m_wholeHome != value;
-    m_wholeHome = value;
-    writeValue(wholeHomeKey, m_wholeHome);
-    if (changed)
-        emit wholeHomeChanged();
+    assignStored(m_wholeHome, value, &AppModel::wholeHomeChanged, wholeHomeKey);
 }
 
 void AppModel::setIgnored(const QSet<QString>& ids)
@@ -431,20 +415,12 @@ void AppModel::setHistory(const QList<HistoryEntry>& entries)
 
 void AppModel::setShowMenuBar(bool value)
 {
-    const bool changed = m_showMenuBar != value;
-    m_showMenuBar = value;
-    writeValue(showMenuBarKey, m_showMenuBar);
-    if (changed)
-        emit showMenuBarChanged();
+    assignStored(m_showMenuBar, value, &AppModel::showMenuBarChanged, showMenuBarKey);
 }
 
 void AppModel::setLowSpaceAlert(bool value)
 {
-    const bool changed = m_lowSpaceAlert != value;
-    m_lowSpaceAlert = value;
-    writeValue(lowSpaceAlertKey, m_lowSpaceAlert);
-    if (changed)
-        emit lowSpaceAlertChanged();
+    assignStored(m_lowSpaceAlert, value, &AppModel::lowSpaceAlertChanged, lowSpaceAlertKey);
     // Every assignment of true asks again; the answer changes nothing here.
     if (m_lowSpaceAlert && services.notifier)
         services.notifier->requestAuthorization();
@@ -452,20 +428,12 @@ void AppModel::setLowSpaceAlert(bool value)
 
 void AppModel::setLowSpaceGB(qint64 value)
 {
-    const bool changed = m_lowSpaceGB != value;
-    m_lowSpaceGB = value;
-    writeValue(lowSpaceGBKey, m_lowSpaceGB);
-    if (changed)
-        emit lowSpaceGBChanged();
+    assignStored(m_lowSpaceGB, value, &AppModel::lowSpaceGBChanged, lowSpaceGBKey);
 }
 
 void AppModel::setLanguage(const QString& value)
 {
-    const bool changed = m_language != value;
-    m_language = value;
-    writeValue(languageKey, m_language);
-    if (changed)
-        emit languageChanged();
+    assignStored(m_language, value, &AppModel::languageChanged, languageKey);
 }
 
 void AppModel::setLaunchAtLogin(bool value)

@@ -256,6 +256,8 @@ public:
     void dismissUpdate();
 
 signals:
+    // One per field, sent after the field changed (for `history` and
+    // `summary`, after every assignment); the views read the getter again.
     void tabChanged();
     void phaseChanged();
     void progressMessageChanged();
@@ -301,6 +303,8 @@ private:
 
     template <typename T>
     bool assign(T& field, T value, void (AppModel::*changed)());
+    template <typename T>
+    void assignStored(T& field, T value, void (AppModel::*changed)(), const QString& key);
 
     void readSettings();
     void migrateLegacySettings();

@@ -3,7 +3,6 @@
 #include "app/HistoryEntry.h"
 #include "model/L10n.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <variant>
 
@@ -53,10 +52,12 @@ void AppModel::performDelete()
         QMetaObject::invokeMethod(
             this, [this, run, message] { applyCleanupProgress(run, message); }, Qt::QueuedConnection);
     };
-    QtConcurrent::run(&pool,
-                      [remove = services.deleteItems, items = cleanup->items, toTrash = cleanup->toTrash,
-                       roots = cleanup->projectRoots, progress] { return remove(items, toTrash, roots, progress); })
-        .then(this, [this, cleanup](const Deleter::Outcome& outcome) { remeasureAfterCleanup(cleanup, outcome); });
+    pool.start([this, cleanup, remove = services.deleteItems, progress] {
+        Deleter::Outcome outcome = remove(cleanup->items, cleanup->toTrash, cleanup->projectRoots, progress);
+        QMetaObject::invokeMethod(
+            this, [this, cleanup, outcome = std::move(outcome)] { remeasureAfterCleanup(cleanup, outcome); },
+            Qt::QueuedConnection);
+    });
 }
 
 void AppModel::applyCleanupProgress(quint64 run, const QString& message)
@@ -78,17 +79,17 @@ void AppModel::remeasureAfterCleanup(std::shared_ptr<CleanupRun> cleanup, Delete
         if (!deleted.contains(item.id) && std::holds_alternative<RemovalKind::Files>(item.removal))
             cleanup->notFullyRemoved.append(item);
     }
-    QtConcurrent::run(&pool,
-                      [measure = services.totalSize, items = cleanup->notFullyRemoved] {
-                          QList<CleanItem> remeasured;
-                          remeasured.reserve(items.size());
-                          for (CleanItem copy : items) {
-                              copy.size = measure(copy.urls);
-                              remeasured.append(std::move(copy));
-                          }
-                          return remeasured;
-                      })
-        .then(this, [this, cleanup](const QList<CleanItem>& remeasured) { finishCleanup(*cleanup, remeasured); });
+    pool.start([this, cleanup, measure = services.totalSize, items = cleanup->notFullyRemoved] {
+        QList<CleanItem> remeasured;
+        remeasured.reserve(items.size());
+        for (CleanItem copy : items) {
+            copy.size = measure(copy.urls);
+            remeasured.append(std::move(copy));
+        }
+        QMetaObject::invokeMethod(
+            this, [this, cleanup, remeasured = std::move(remeasured)] { finishCleanup(*cleanup, remeasured); },
+            Qt::QueuedConnection);
+    });
 }
 
 void AppModel::finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& remeasured)

@@ -1,29 +1,12 @@
 #include "AppModel.h"
 
 #include "app/NaturalOrder.h"
+#include "model/Blanks.h"
 #include "model/L10n.h"
 
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 
 namespace {
-
-// Spaces and tabs, the white space a search text is trimmed of.
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedOfBlanks(const QString& text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
-        ++begin;
-    while (end > begin && isBlank(text[end - 1]))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 int clampedToInt(qint64 value)
 {
@@ -68,8 +51,13 @@ void AppModel::startScan()
         QMetaObject::invokeMethod(
             this, [this, run, message, fraction] { applyScanProgress(run, message, fraction); }, Qt::QueuedConnection);
     };
-    QtConcurrent::run(&pool, [scan = services.scan, options, report] { return scan(options, report); })
-        .then(this, [this, run](const ScanResult& result) { finishScan(run, result); });
+    // The result is posted like the reports, after them, so it is always
+    // applied later on the GUI thread, never inside this call.
+    pool.start([this, run, scan = services.scan, options, report] {
+        ScanResult result = scan(options, report);
+        QMetaObject::invokeMethod(
+            this, [this, run, result = std::move(result)] { finishScan(run, result); }, Qt::QueuedConnection);
+    });
 }
 
 void AppModel::applyScanProgress(quint64 run, const QString& message, std::optional<double> fraction)
@@ -111,7 +99,7 @@ void AppModel::completeOnboarding()
 QList<CleanItem> AppModel::filterItems(const QList<CleanItem>& items, const QString& query, int minAgeDays,
                                        const QDateTime& now)
 {
-    const QString q = trimmedOfBlanks(query).toLower();
+    const QString q = Blanks::trimmed(query).toLower();
     std::optional<QDateTime> cutoff;
     if (minAgeDays >= 1)
         cutoff = now.addSecs(-qint64(minAgeDays) * 86400);
@@ -135,7 +123,7 @@ QList<CleanItem> AppModel::visibleItems() const
 
 bool AppModel::isFiltering() const
 {
-    return !trimmedOfBlanks(m_searchText).isEmpty() || m_minAgeDays > 0;
+    return !Blanks::trimmed(m_searchText).isEmpty() || m_minAgeDays > 0;
 }
 
 QList<ItemGroup> AppModel::makeGroups(const QMap<Category, QList<CleanItem>>& byCategory) const
@@ -265,28 +253,33 @@ void AppModel::toggleCollapsed(Category category)
 
 void AppModel::ignore(const CleanItem& item)
 {
-    const bool newId = !m_ignored.contains(item.id);
-    m_ignored.insert(item.id);
+    // Copied first: the item may be one of `items`, which changes below.
+    const QString id = item.id;
+    const QString name = item.name;
+
+    const bool newId = !m_ignored.contains(id);
+    m_ignored.insert(id);
     writeIgnored();
     if (newId)
         emit ignoredChanged();
 
-    const bool newName = m_ignoredNames.value(item.id) != item.name || !m_ignoredNames.contains(item.id);
-    m_ignoredNames.insert(item.id, item.name);
+    const bool newName = !m_ignoredNames.contains(id) || m_ignoredNames.value(id) != name;
+    m_ignoredNames.insert(id, name);
     writeIgnoredNames();
     if (newName)
         emit ignoredNamesChanged();
 
     QList<CleanItem> items = m_items;
-    items.removeIf([&item](const CleanItem& other) { return other.id == item.id; });
+    items.removeIf([&id](const CleanItem& other) { return other.id == id; });
     setItems(std::move(items));
     QSet<QString> selection = m_selection;
-    selection.remove(item.id);
+    selection.remove(id);
     setSelection(std::move(selection));
 }
 
-void AppModel::unignore(const QString& id)
+void AppModel::unignore(const QString& given)
 {
+    const QString id = given; // the caller may pass a member of `ignored`, which changes below
     const bool hadId = m_ignored.remove(id);
     writeIgnored();
     if (hadId)

@@ -1,5 +1,6 @@
 #include "SystemData.h"
 
+#include "model/Blanks.h"
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
@@ -11,23 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-// Blanks and tabs, not line breaks.
-bool isBlank(QChar c)
-{
-    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
-}
-
-QString trimBlanks(const QString& text)
-{
-    qsizetype start = 0;
-    qsizetype end = text.size();
-    while (start < end && isBlank(text.at(start)))
-        ++start;
-    while (end > start && isBlank(text.at(end - 1)))
-        --end;
-    return text.mid(start, end - start);
-}
 
 QString textValue(const QVariantMap& map, const QString& key)
 {
@@ -103,7 +87,7 @@ QStringList snapshotNames(const QString& output)
 {
     QStringList names;
     for (const QString& line : output.split('\n', Qt::SkipEmptyParts)) {
-        const QString trimmed = trimBlanks(line);
+        const QString trimmed = Blanks::trimmed(line);
         if (trimmed.startsWith(QLatin1String("com.apple.TimeMachine.")))
             names.append(trimmed);
     }

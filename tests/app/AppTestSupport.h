@@ -92,6 +92,15 @@ struct Fakes {
     std::atomic<int> scans{0};
     std::atomic<int> measurements{0};
 
+    // Scans wait at the gate, then find `items`.
+    void holdScans(Gate& gate, const QList<CleanItem>& items = {})
+    {
+        scan = [&gate, items](const ScanOptions&, const Scanner::Report&) {
+            gate.wait();
+            return ScanResult{items, {}, false};
+        };
+    }
+
     AppModel::Services services()
     {
         AppModel::Services s;
@@ -152,17 +161,15 @@ inline bool waitIdle(const AppModel& model)
 inline CleanItem item(const QString& id, qint64 size, Category category = Category::appCaches,
                       Safety safety = Safety::regenerable, std::optional<QDateTime> date = std::nullopt)
 {
-    CleanItem result;
-    result.id = id;
-    result.urls = {QStringLiteral("/fixture/") + id};
-    result.name = id;
-    result.detail = QStringLiteral("detail of ") + id;
-    result.category = category;
-    result.safety = safety;
-    result.size = size;
-    result.date = date;
-    result.sizeKnown = true;
-    return result;
+    return CleanItem{.id = id,
+                     .urls = {QStringLiteral("/fixture/") + id},
+                     .name = id,
+                     .detail = QStringLiteral("detail of ") + id,
+                     .category = category,
+                     .safety = safety,
+                     .size = size,
+                     .date = date,
+                     .sizeKnown = true};
 }
 
 inline QStringList ids(const QList<CleanItem>& items)

@@ -197,10 +197,7 @@ TEST_F(CleanupFlow, NothingHappensWithoutSelectionOrWhileBusy)
     EXPECT_TRUE(model->showDeleteConfirmation());
 
     Gate gate;
-    fakes.scan = [&](const ScanOptions&, const Scanner::Report&) {
-        gate.wait();
-        return ScanResult{{item("a", 10'000'000)}, {}, false};
-    };
+    fakes.holdScans(gate, {item("a", 10'000'000)});
     bool deleterCalled = false;
     fakes.deleteItems = [&](const QList<CleanItem>&, bool, const QStringList&, const Deleter::Progress&) {
         deleterCalled = true;

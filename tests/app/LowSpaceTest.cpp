@@ -69,10 +69,7 @@ TEST_F(LowSpace, NothingChangesWhileBusy)
     const auto model = makeModel();
     model->setLowSpaceAlert(true);
     Gate gate;
-    fakes.scan = [&](const ScanOptions&, const Scanner::Report&) {
-        gate.wait();
-        return ScanResult{};
-    };
+    fakes.holdScans(gate);
     model->startScan();
     ASSERT_TRUE(gate.arrivedInTime());
     fakes.available = 1'000'000'000;

@@ -120,10 +120,7 @@ TEST_F(ScanFlow, ProgressOfAnEarlierScanIsDropped)
 
     // The same late report while a newer scan runs: dropped as well.
     Gate gate;
-    fakes.scan = [&](const ScanOptions&, const Scanner::Report&) {
-        gate.wait();
-        return ScanResult{};
-    };
+    fakes.holdScans(gate);
     model->startScan();
     ASSERT_TRUE(gate.arrivedInTime());
     std::thread([&] { firstReport("Late…", 0.9); }).join();
@@ -151,10 +148,7 @@ TEST_F(ScanFlow, IgnoredItemsLeaveNowAndStayOutOfLaterScans)
     model->selectVisible();
 
     Gate gate;
-    fakes.scan = [&](const ScanOptions&, const Scanner::Report&) {
-        gate.wait();
-        return ScanResult{found, {}, false};
-    };
+    fakes.holdScans(gate, found);
     model->startScan();
     ASSERT_TRUE(gate.arrivedInTime());
     model->ignore(model->items()[1]); // the only item of its category, while the rescan runs
