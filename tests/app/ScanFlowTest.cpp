@@ -1,6 +1,9 @@
 #include "AppTestSupport.h"
 
+#include "walk/StopRequest.h"
+
 #include <QSignalSpy>
+#include <QThread>
 #include <thread>
 
 namespace {
@@ -304,6 +307,28 @@ TEST_F(ScanFlow, GrantedAccessStartsAScanOnlyAfterAnEarlierScan)
     EXPECT_EQ(model->phase(), AppModel::Phase::scanning);
     ASSERT_TRUE(waitIdle(*model));
     EXPECT_EQ(fakes.scans, 2);
+}
+
+TEST_F(ScanFlow, QuittingDuringAScanWaitsForItAndDropsItsResult)
+{
+    Gate gate;
+    fakes.scan = [&gate](const ScanOptions&, const Scanner::Report& report) {
+        gate.wait();
+        // Like the real walks: back soon after the stop request, with partial results.
+        while (!StopRequest::raised())
+            QThread::yieldCurrentThread();
+        report("Stopped…", 1.0);
+        return ScanResult{{item("partial", 10'000'000)}, {}, false};
+    };
+    auto model = makeModel();
+    model->startScan();
+    gate.open();
+    ASSERT_TRUE(gate.arrivedInTime());
+    StopRequest::raise();
+    model.reset(); // waits for the scan; its report and result are never applied
+    QCoreApplication::processEvents();
+    StopRequest::resetForTesting();
+    EXPECT_EQ(fakes.scans, 1);
 }
 
 TEST_F(ScanFlow, SortOrderCases)
