@@ -4,6 +4,7 @@
 #include "app/Release.h"
 #include "app/SortOrder.h"
 #include "app/Updater.h"
+#include "diskmap/DiskMapModel.h"
 #include "model/CleanItem.h"
 #include "model/DeleteSummary.h"
 #include "model/DiskInfo.h"
@@ -88,6 +89,9 @@ public:
     ~AppModel() override;
 
     // --- Fields -----------------------------------------------------------
+    // The disk map's model: one for the whole run, never replaced, so its cache
+    // of measured folders outlives every visit to the disk-map tab.
+    DiskMapModel& diskMap() { return m_diskMap; }
     // The main window's tab (the header's picker assigns it).
     Tab tab() const { return m_tab; }
     void setTab(Tab tab);
@@ -337,6 +341,7 @@ private:
     quint64 currentRun = 0; // tags the scan or cleanup whose reports are applied
 
     Tab m_tab = Tab::clean;
+    DiskMapModel m_diskMap;
     Phase m_phase = Phase::idle;
     QString m_progressMessage;
     std::optional<double> m_progressFraction;
