@@ -1,3 +1,4 @@
+#include "app/AppModel.h"
 #include "platform/SettingsStore.h"
 #include "ui/MainWindow.h"
 
@@ -9,7 +10,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Pulvo"));
     QApplication::setApplicationVersion(QStringLiteral(PULVO_VERSION));
     SettingsStore::installLanguageReader();
-    MainWindow window;
+    AppModel model;
+    MainWindow window(model);
     window.show();
     return QApplication::exec();
 }

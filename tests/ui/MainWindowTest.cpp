@@ -1,17 +1,20 @@
+#include "app/AppModel.h"
+#include "fixtures/TestSupport.h"
+#include "platform/SettingsStore.h"
 #include "ui/MainWindow.h"
+#include "WidgetTestSupport.h"
 
-#include <QApplication>
 #include <gtest/gtest.h>
 
 namespace {
 
 TEST(MainWindow, OpensTitledWithTheProductName)
 {
-    int argc = 1;
-    char name[] = "test";
-    char* argv[] = {name, nullptr};
-    QApplication app(argc, argv);
-    MainWindow window;
+    WidgetTestApp app;
+    TestSupport::FixtureHome home;
+    SettingsStore::setFolderForTesting(home("settings"));
+    AppModel model;
+    MainWindow window(model);
     window.show();
     EXPECT_EQ(window.windowTitle(), "Pulvo");
     EXPECT_TRUE(window.isVisible());

@@ -1,0 +1,3 @@
+#include "FilterBar.h"
+
+FilterBar::FilterBar(AppModel&, QWidget* parent) : QWidget(parent) {}

@@ -1,0 +1,3 @@
+#include "HistorySheet.h"
+
+HistorySheet::HistorySheet(AppModel&, QWidget* parent) : QDialog(parent) {}

@@ -1,0 +1,3 @@
+#include "OnboardingSheet.h"
+
+OnboardingSheet::OnboardingSheet(AppModel&, std::function<void()>, QWidget* parent) : QDialog(parent) {}

@@ -1,0 +1,3 @@
+#include "ResultsList.h"
+
+ResultsList::ResultsList(AppModel&, PreviewRequest, QWidget* parent) : QWidget(parent) {}

@@ -1,0 +1,3 @@
+#include "SettingsSheet.h"
+
+SettingsSheet::SettingsSheet(AppModel&, std::function<void()>, QWidget* parent) : QDialog(parent) {}
