@@ -1,14 +1,12 @@
 #include "FS.h"
 
+#include "walk/DiskUsage.h"
 #include "walk/TreeWalk.h"
 
 #include <QDir>
 #include <QFileInfo>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <dirent.h>
 #include <mutex>
 #include <pwd.h>
 #include <string>
@@ -190,19 +188,23 @@ QStringList contents(const QString& folder, bool includeHidden)
     QStringList list;
     if (folder.isEmpty())
         return list;
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
-        return list;
     const QString prefix = folder.endsWith('/') ? folder : folder + '/';
-    while (const dirent* entry = ::readdir(dir)) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        if (!includeHidden && name[0] == '.')
-            continue;
-        list.append(prefix + QFile::decodeName(name));
-    }
-    ::closedir(dir);
+    // One listing by the walking engine, nothing entered: a listing that breaks
+    // off part-way gives no entries, like one that cannot start. The folder may
+    // be reached through a link, as opening it by path would.
+    TreeWalk walk;
+    walk.statEntries = false;
+    walk.followRootLinks = true;
+    walk.onFolder = [&](TreeWalk::Folder& listed) {
+        listed.skipAll();
+        list.reserve(qsizetype(listed.entries().size()));
+        for (const TreeWalk::Entry& entry : listed.entries()) {
+            if (!includeHidden && entry.name.front() == '.')
+                continue;
+            list.append(prefix + decodedPath(entry.name));
+        }
+    };
+    walk.run({QFile::encodeName(folder).toStdString()});
     return list;
 }
 
@@ -306,50 +308,22 @@ Measurement measure(const QStringList& paths)
         if (!path.isEmpty())
             roots.push_back(QFile::encodeName(path).toStdString());
     }
-    if (roots.empty())
-        return {0, QDateTime::fromSecsSinceEpoch(0, Qt::UTC)};
+    const DiskUsage::Total total =
+        roots.empty() ? DiskUsage::Total{} : DiskUsage::count(roots, DiskUsage::Totals::oneForAll).front();
+    return {total.bytes, QDateTime::fromSecsSinceEpoch(total.newest, Qt::UTC)};
+}
 
-    // Every entry whose own status can be read is counted where it is listed,
-    // a root by its own status: files, folders, links as themselves, other
-    // kinds, and a mount point by what is mounted there (it is not entered);
-    // not a folder that closes a cycle. Each thread sums one folder's entries
-    // and then adds them to the call's totals.
-    TreeWalk walk;
-    std::atomic<qint64> bytes{0};
-    std::atomic<qint64> newest{0};
-    const auto add = [&](qint64 folderBytes, qint64 folderNewest) {
-        bytes.fetch_add(folderBytes, std::memory_order_relaxed);
-        qint64 seen = newest.load(std::memory_order_relaxed);
-        while (folderNewest > seen && !newest.compare_exchange_weak(seen, folderNewest, std::memory_order_relaxed)) {
-        }
-    };
-    const auto count = [&](const struct stat& st, qint64& folderBytes, qint64& folderNewest) {
-        // The date moves before the hard-link test: a second link still dates the tree.
-        folderNewest = std::max<qint64>(folderNewest, st.st_mtim.tv_sec);
-        if (!S_ISDIR(st.st_mode) && st.st_nlink >= 2 && !walk.firstSighting(st))
-            return;
-        folderBytes += qint64(st.st_blocks) * 512;
-    };
-    walk.onRoot = [&](const TreeWalk::Root& root) {
-        if (root.status) {
-            qint64 rootBytes = 0;
-            qint64 rootNewest = 0;
-            count(*root.status, rootBytes, rootNewest);
-            add(rootBytes, rootNewest);
-        }
-        return true;
-    };
-    walk.onFolder = [&](TreeWalk::Folder& folder) {
-        qint64 folderBytes = 0;
-        qint64 folderNewest = 0;
-        for (const TreeWalk::Entry& entry : folder.entries()) {
-            if (entry.status && !entry.closesCycle)
-                count(*entry.status, folderBytes, folderNewest);
-        }
-        add(folderBytes, folderNewest);
-    };
-    walk.run(roots);
-    return {bytes.load(), QDateTime::fromSecsSinceEpoch(newest.load(), Qt::UTC)};
+QList<Measurement> measureEach(const QStringList& paths)
+{
+    std::vector<std::string> roots;
+    roots.reserve(size_t(paths.size()));
+    for (const QString& path : paths)
+        roots.push_back(QFile::encodeName(path).toStdString()); // an empty path counts nothing
+    QList<Measurement> result;
+    result.reserve(paths.size());
+    for (const DiskUsage::Total& total : DiskUsage::count(roots, DiskUsage::Totals::perRoot))
+        result.append({total.bytes, QDateTime::fromSecsSinceEpoch(total.newest, Qt::UTC)});
+    return result;
 }
 
 qint64 totalSize(const QStringList& paths)

@@ -1,5 +1,9 @@
 #include "TreeWalk.h"
 
+#include "DirStream.h"
+#include "StopRequest.h"
+#include "UniqueFd.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -33,7 +37,7 @@ struct TreeWalk::Node {
     int depth = 0;
     // The folder stays open while its subfolders wait to be opened relative to
     // it; the last of them to be opened closes it.
-    int fd = -1;
+    UniqueFd fd;
     std::atomic<std::uint32_t> unopened{0};
 
     ~Node();
@@ -135,8 +139,9 @@ int defaultOpenFolderBudget()
     return int(std::clamp<rlim_t>(soft / 4, 16, 4096));
 }
 
-// The pool shared by every walk of the process. It is never destroyed: its
-// threads sleep until the process ends.
+// The pool shared by every walk of the process. The object itself is never
+// destroyed (a walk may still run while static objects go); its threads are
+// started on first use and stopped and joined by shutdown().
 class Scheduler {
 public:
     static Scheduler& instance()
@@ -152,36 +157,78 @@ public:
     std::atomic<int> idle{0}; // written under the mutex
     std::atomic<int> openFolders{0};
     std::atomic<int> budget{defaultOpenFolderBudget()};
+    // Threads that serve walks: size until shutdown, then 0.
+    std::atomic<int> helpers{size};
 
     void start()
     {
-        std::call_once(started, [this] {
-            for (int i = 0; i < size; ++i) {
-                std::thread thread([this] { loop(); });
-                ::pthread_setname_np(thread.native_handle(), "pulvo-walk");
-                thread.detach();
-            }
-        });
+        if (!started.load(std::memory_order_acquire))
+            startThreads();
+    }
+
+    void shutdown()
+    {
+        const std::lock_guard life(lifecycle);
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+            helpers.store(0, std::memory_order_relaxed);
+        }
+        // Set before the threads go, so that no later push starts new ones.
+        started.store(true, std::memory_order_release);
+        work.notify_all();
+        for (std::thread& thread : threads)
+            thread.join();
+        threads.clear();
     }
 
 private:
-    std::once_flag started;
+    std::mutex lifecycle; // starting and stopping the threads
+    std::atomic<bool> started{false};
+    bool stopping = false; // under mutex
+    std::vector<std::thread> threads;
+
+    void startThreads()
+    {
+        const std::lock_guard life(lifecycle);
+        if (started.load(std::memory_order_relaxed))
+            return;
+        threads.reserve(std::size_t(size));
+        for (int i = 0; i < size; ++i) {
+            threads.emplace_back([this] { loop(); });
+            ::pthread_setname_np(threads.back().native_handle(), "pulvo-walk");
+        }
+        started.store(true, std::memory_order_release);
+    }
     void loop();
 };
 
 struct LinkID {
     std::int32_t dev;
     std::uint64_t ino;
+    std::size_t scope;
     bool operator==(const LinkID&) const = default;
 };
 
 struct LinkHash {
+    static std::size_t mix(std::size_t h, std::uint64_t value)
+    {
+        return h ^ (std::hash<std::uint64_t>{}(value) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    }
     std::size_t operator()(const LinkID& id) const noexcept
     {
-        std::size_t h = std::hash<std::uint32_t>{}(static_cast<std::uint32_t>(id.dev));
-        return h ^ (std::hash<std::uint64_t>{}(id.ino) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+        const std::size_t h = std::hash<std::uint32_t>{}(static_cast<std::uint32_t>(id.dev));
+        return mix(mix(h, id.ino), id.scope);
     }
 };
+
+std::atomic<TreeWalk::ListingHook> listingHook{nullptr};
+
+bool sameFile(int fd, const struct stat& expected)
+{
+    struct stat opened {};
+    return ::fstat(fd, &opened) == 0 && opened.st_dev == expected.st_dev && opened.st_ino == expected.st_ino;
+}
 
 // Per-thread listing buffers, reused from folder to folder. A stack, because a
 // visitor may start a nested walk whose folders this thread then lists while
@@ -277,7 +324,8 @@ struct TreeWalk::State {
     };
     std::array<Shard, shardCount> links;
 
-    void visit(const NodeRef& node, int fd, std::vector<Task>& children);
+    void startRoot(std::size_t index, const std::string& path, std::vector<Task>& children);
+    void visit(const NodeRef& node, UniqueFd fd, std::vector<Task>& children);
     void runChain(Task task);
     bool hungry() const;
     void push(std::vector<Task>& tasks);
@@ -306,9 +354,8 @@ std::string TreeWalk::Node::path() const
 
 void TreeWalk::Node::closeFolder()
 {
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
+    if (fd) {
+        fd.reset();
         Scheduler::instance().openFolders.fetch_sub(1, std::memory_order_relaxed);
     }
 }
@@ -326,21 +373,16 @@ bool closesCycle(const TreeWalk::Node* node, const struct stat& status)
 
 // Opens a queued subfolder: relative to its still open parent, else by path,
 // and then only when it is still the folder that was listed.
-int openTask(const Task& task)
+UniqueFd openTask(const Task& task)
 {
     TreeWalk::Node& parent = *task.parent.get();
-    int fd;
-    if (parent.fd >= 0) {
-        fd = ::openat(parent.fd, task.name.c_str(), folderOpenFlags);
+    UniqueFd fd;
+    if (parent.fd) {
+        fd.reset(::openat(parent.fd.get(), task.name.c_str(), folderOpenFlags));
     } else {
-        fd = ::open(joined(parent.path(), task.name).c_str(), folderOpenFlags);
-        struct stat opened {};
-        if (fd >= 0
-            && (::fstat(fd, &opened) != 0 || opened.st_dev != task.status.st_dev
-                || opened.st_ino != task.status.st_ino)) {
-            ::close(fd);
-            fd = -1;
-        }
+        fd.reset(::open(joined(parent.path(), task.name).c_str(), folderOpenFlags));
+        if (fd && !sameFile(fd.get(), task.status))
+            fd.reset();
     }
     if (parent.unopened.fetch_sub(1, std::memory_order_acq_rel) == 1)
         parent.closeFolder();
@@ -357,7 +399,8 @@ void addName(Buffers& b, const char* name, unsigned char type)
 }
 
 // Reads the names and listed kinds of an open folder into the buffers. False
-// when nothing could be read at all.
+// unless the whole listing was read: one that breaks off after some blocks (an
+// I/O error, the folder removed meanwhile) is a failure, not a shorter folder.
 bool readListing(int fd, Buffers& b)
 {
     b.names.clear();
@@ -367,28 +410,25 @@ bool readListing(int fd, Buffers& b)
     // Straight from the kernel: a directory stream would cost two more system
     // calls per folder to set up.
     b.listing.resize(32768);
-    for (bool first = true;; first = false) {
+    for (std::size_t blocks = 1;; ++blocks) {
         const ssize_t got = ::getdents64(fd, b.listing.data(), b.listing.size());
         if (got <= 0)
-            return got == 0 || !first;
+            return got == 0;
         for (ssize_t at = 0; at < got;) {
             const auto* entry = reinterpret_cast<const struct dirent64*>(b.listing.data() + at);
             addName(b, entry->d_name, entry->d_type);
             at += entry->d_reclen;
         }
+        if (const TreeWalk::ListingHook hook = listingHook.load(std::memory_order_acquire))
+            hook(fd, blocks);
     }
 #else
-    const int copy = ::dup(fd);
-    DIR* dir = copy >= 0 ? ::fdopendir(copy) : nullptr;
-    if (!dir) {
-        if (copy >= 0)
-            ::close(copy);
+    DirStream stream = DirStream::fromFolder(fd);
+    if (!stream)
         return false;
-    }
-    while (const dirent* entry = ::readdir(dir))
+    while (const dirent* entry = stream.next())
         addName(b, entry->d_name, entry->d_type);
-    ::closedir(dir);
-    return true;
+    return !stream.failed();
 #endif
 }
 
@@ -417,23 +457,22 @@ void Listing::read(std::size_t from, std::size_t to) const
     }
 }
 
-void TreeWalk::State::visit(const NodeRef& node, int fd, std::vector<Task>& children)
+void TreeWalk::State::visit(const NodeRef& node, UniqueFd fd, std::vector<Task>& children)
 {
     BufferLease lease;
     Buffers& b = *lease.buffers;
-    if (fd >= 0 && !readListing(fd, b)) {
-        ::close(fd);
-        fd = -1;
-    }
+    if (fd && !readListing(fd.get(), b))
+        fd.reset();
 
     std::size_t count = 0;
-    if (fd >= 0) {
+    if (fd) {
         count = b.offsets.size();
         b.stats.resize(count);
         b.entries.resize(count);
         b.skipped.assign(count, 0);
-        const Listing listing{fd, &b, node.get(), walk->statEntries, count};
-        const std::size_t helpers = std::min<std::size_t>(std::size_t(Scheduler::instance().size), count / EntryJob::slice);
+        const Listing listing{fd.get(), &b, node.get(), walk->statEntries, count};
+        const std::size_t helpers = std::min<std::size_t>(
+            std::size_t(Scheduler::instance().helpers.load(std::memory_order_relaxed)), count / EntryJob::slice);
         if (count >= 8 * EntryJob::slice && helpers > 0) {
             auto job = std::make_shared<EntryJob>();
             job->listing = listing;
@@ -458,16 +497,16 @@ void TreeWalk::State::visit(const NodeRef& node, int fd, std::vector<Task>& chil
     folder.node_ = node.get();
     folder.entries_ = std::span<Entry>(b.entries.data(), count);
     folder.skipped_ = &b.skipped;
-    folder.fd_ = fd;
+    folder.fd_ = fd.get();
     folder.ordinal_ = folders.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (fd < 0)
+    if (!fd)
         unreadable.fetch_add(1, std::memory_order_relaxed);
     entries.fetch_add(count, std::memory_order_relaxed);
     if (walk->onFolder)
         walk->onFolder(folder);
     if (walk->progressEvery && walk->onProgress && folder.ordinal_ % walk->progressEvery == 0)
         walk->onProgress(folder.ordinal_, folder.path());
-    if (fd < 0)
+    if (!fd)
         return;
 
     const dev_t device = rootDevices[node->rootIndex];
@@ -479,18 +518,14 @@ void TreeWalk::State::visit(const NodeRef& node, int fd, std::vector<Task>& chil
         children.push_back(Task{node, std::string(e.name), *e.status, std::uint32_t(i), nullptr});
     }
     const std::size_t added = children.size() - first;
-    if (added == 0) {
-        ::close(fd);
+    if (added == 0)
         return;
-    }
     node->unopened.store(std::uint32_t(added), std::memory_order_relaxed);
     Scheduler& scheduler = Scheduler::instance();
-    if (scheduler.openFolders.fetch_add(1, std::memory_order_relaxed) < scheduler.budget.load(std::memory_order_relaxed)) {
-        node->fd = fd;
-    } else {
+    if (scheduler.openFolders.fetch_add(1, std::memory_order_relaxed) < scheduler.budget.load(std::memory_order_relaxed))
+        node->fd = std::move(fd);
+    else
         scheduler.openFolders.fetch_sub(1, std::memory_order_relaxed);
-        ::close(fd);
-    }
 }
 
 // Works on one folder and then, depth first, on the folders below it. Other
@@ -504,7 +539,10 @@ void TreeWalk::State::runChain(Task task)
     }
     std::vector<Task> local;
     for (;;) {
-        const int fd = openTask(task);
+        // After a stop request the folders still held are dropped unopened.
+        if (StopRequest::raised())
+            return;
+        UniqueFd fd = openTask(task);
         NodeRef node = NodeRef::adopt(new Node());
         node->parent = task.parent.take();
         node->name = std::move(task.name);
@@ -512,7 +550,7 @@ void TreeWalk::State::runChain(Task task)
         node->index = task.index;
         node->rootIndex = node->parent->rootIndex;
         node->depth = node->parent->depth + 1;
-        visit(node, fd, local);
+        visit(node, std::move(fd), local);
         if (local.empty())
             return;
         if (local.size() > 1 && hungry()) {
@@ -587,11 +625,13 @@ void Scheduler::loop()
 {
     std::unique_lock lock(mutex);
     for (;;) {
-        while (ready.empty()) {
+        while (ready.empty() && !stopping) {
             idle.fetch_add(1, std::memory_order_relaxed);
             work.wait(lock);
             idle.fetch_sub(1, std::memory_order_relaxed);
         }
+        if (stopping)
+            return; // what is still queued is listed by the walks' callers
         TreeWalk::State* state = ready.front();
         ready.pop_front();
         Task task = std::move(state->queue.back());
@@ -616,58 +656,64 @@ TreeWalk::TreeWalk()
 
 TreeWalk::~TreeWalk() = default;
 
+void TreeWalk::State::startRoot(std::size_t index, const std::string& path, std::vector<Task>& children)
+{
+    struct stat status {};
+    const bool found = !path.empty()
+        && (walk->followRootLinks ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) == 0;
+    const bool enter = walk->onRoot ? walk->onRoot(Root{index, path, found ? &status : nullptr}) : true;
+    if (!found || !enter || !S_ISDIR(status.st_mode))
+        return;
+    rootDevices[index] = status.st_dev;
+    NodeRef node = NodeRef::adopt(new Node());
+    node->name = path;
+    node->status = status;
+    node->index = std::uint32_t(index);
+    node->rootIndex = std::uint32_t(index);
+    const int flags = walk->followRootLinks ? folderOpenFlags & ~O_NOFOLLOW : folderOpenFlags;
+    UniqueFd fd(::open(path.c_str(), flags));
+    if (fd && !sameFile(fd.get(), status))
+        fd.reset();
+    visit(node, std::move(fd), children);
+}
+
 void TreeWalk::run(const std::vector<std::string>& roots)
 {
     State& s = *d;
     s.rootDevices.assign(roots.size(), 0);
-    std::vector<Task> children;
-    for (std::size_t i = 0; i < roots.size(); ++i) {
-        const std::string& path = roots[i];
-        struct stat status {};
-        const bool found = !path.empty()
-            && (followRootLinks ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) == 0;
-        const bool enter = onRoot ? onRoot(Root{i, path, found ? &status : nullptr}) : true;
-        if (!found || !enter || !S_ISDIR(status.st_mode))
-            continue;
-        s.rootDevices[i] = status.st_dev;
-        NodeRef node = NodeRef::adopt(new Node());
-        node->name = path;
-        node->status = status;
-        node->index = std::uint32_t(i);
-        node->rootIndex = std::uint32_t(i);
-        const int flags = followRootLinks ? folderOpenFlags & ~O_NOFOLLOW : folderOpenFlags;
-        int fd = ::open(path.c_str(), flags);
-        struct stat opened {};
-        if (fd >= 0 && (::fstat(fd, &opened) != 0 || opened.st_dev != status.st_dev || opened.st_ino != status.st_ino)) {
-            ::close(fd);
-            fd = -1;
-        }
-        children.clear();
-        s.visit(node, fd, children);
-        if (!children.empty())
-            s.push(children);
-    }
-
     Scheduler& scheduler = Scheduler::instance();
+    std::size_t nextRoot = 0;
+    std::vector<Task> children;
     std::unique_lock lock(scheduler.mutex);
-    while (s.pending > 0) {
+    for (;;) {
         if (!s.queue.empty()) {
             Task task = s.popOwn();
             lock.unlock();
             s.runChain(std::move(task));
             lock.lock();
             s.finishOne();
-        } else {
+        } else if (nextRoot < roots.size() && !StopRequest::raised()) {
+            // Nothing of this walk waits for a thread: the next root begins.
+            lock.unlock();
+            children.clear();
+            s.startRoot(nextRoot, roots[nextRoot], children);
+            ++nextRoot;
+            if (!children.empty())
+                s.push(children);
+            lock.lock();
+        } else if (s.pending > 0) {
             s.callerWaiting.store(true, std::memory_order_relaxed);
             s.changed.wait(lock);
             s.callerWaiting.store(false, std::memory_order_relaxed);
+        } else {
+            return;
         }
     }
 }
 
-bool TreeWalk::firstSighting(const struct stat& status)
+bool TreeWalk::firstSighting(const struct stat& status, std::size_t scope)
 {
-    const LinkID id{static_cast<std::int32_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+    const LinkID id{static_cast<std::int32_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), scope};
     State::Shard& shard = d->links[LinkHash{}(id) % State::shardCount];
     std::lock_guard lock(shard.mutex);
     return shard.ids.insert(id).second;
@@ -680,7 +726,17 @@ TreeWalk::Counters TreeWalk::counters() const
 
 int TreeWalk::poolSize()
 {
-    return Scheduler::instance().size;
+    return Scheduler::instance().helpers.load(std::memory_order_relaxed);
+}
+
+void TreeWalk::shutdownPool()
+{
+    Scheduler::instance().shutdown();
+}
+
+void TreeWalk::setListingHookForTesting(ListingHook hook)
+{
+    listingHook.store(hook, std::memory_order_release);
 }
 
 std::string_view TreeWalk::Folder::path() const

@@ -29,11 +29,22 @@
 //   one of its ancestors (only bind mounts can make such a cycle) is flagged
 //   `closesCycle` and is not entered.
 // - A folder that cannot be opened or listed (no permission, gone since its
-//   parent was listed) is visited once with `readable()` false and no entries.
-//   Errors never stop a walk and are never reported otherwise.
+//   parent was listed, a listing that breaks off part-way) is visited once with
+//   `readable()` false and no entries: a partial listing never passes for a
+//   short folder. Errors never stop a walk and are never reported otherwise.
+// - Once the process-wide stop request is raised (walk/StopRequest.h), a walk
+//   starts no further root and opens no further folder: `run` returns soon,
+//   with whatever was visited until then.
+//
+// Roots are taken one after another, on the thread that calls `run`: the next
+// root is started when no folder of the walk is left waiting for a thread. So
+// onRoot marks the moment the work on a root begins (progress texts name the
+// root being searched), while the threads that finish the last folders of one
+// root overlap with the start of the next.
 //
 // Threads. All walks of the process share one pool of threads, sized to the
-// processors the process may run on; concurrent walks do not add threads. `run`
+// processors the process may run on; concurrent walks do not add threads. It is
+// started on first use and stopped by shutdownPool at the end of the process. `run`
 // blocks its caller, which meanwhile lists folders of its own walk. So a walk
 // started from a visitor (a package found by the large-file walk measured with
 // FS::measure, say) always progresses even while every pool thread is busy, and
@@ -145,9 +156,10 @@ public:
     // walks that start at folders the user named, which may be links.
     bool followRootLinks = false;
 
-    // Called once per root, in order, on the thread that calls run. Return false
-    // to leave a folder root unentered. Not called concurrently with itself, but
-    // folders of earlier roots may be visited meanwhile.
+    // Called once per root, in order, on the thread that calls run, when the
+    // walk starts that root (not for the roots left after a stop request).
+    // Return false to leave a folder root unentered. Not called concurrently with
+    // itself, but the last folders of earlier roots may be visited meanwhile.
     std::function<bool(const Root&)> onRoot;
     // Called once per folder entered (the roots that are folders included),
     // before its subfolders are opened, concurrently from the pool and from the
@@ -163,19 +175,36 @@ public:
     void run(const std::vector<std::string>& roots);
 
     // Hard links: true the first time a file's (device, inode) is offered during
-    // this walk, false afterwards. Safe from any thread.
-    bool firstSighting(const struct stat& status);
+    // this walk within `scope`, false afterwards. One scope counts a file once in
+    // the whole walk; a scope per root (the root's index) counts it once in each
+    // root's tree. Safe from any thread.
+    bool firstSighting(const struct stat& status, std::size_t scope = 0);
 
     Counters counters() const;
 
-    // The number of threads of the shared pool.
+    // The number of threads of the shared pool (0 once it is shut down).
     static int poolSize();
+
+    // Stops the shared pool's threads and joins them. For the end of the
+    // process: after the stop request was raised and the owners of background
+    // work have waited for it, before static objects are destroyed. Idempotent.
+    // A thread busy on a walk first finishes the folders it holds (soon, after
+    // the stop request), and folders still queued are left to the walks' own
+    // callers. A walk run after it still completes: its caller lists every
+    // folder alone, as it would with every pool thread busy.
+    static void shutdownPool();
 
     // Caps how many folders stay open waiting for their subfolders to be opened
     // from them (process-wide); beyond it subfolders are opened by path and
     // checked against their listed status. Negative restores the default, a
     // quarter of the descriptor limit.
     static void setOpenFolderBudgetForTesting(int budget);
+
+    // Called after each block of a folder's listing has been read and before the
+    // next is asked for, with the open folder and the number of blocks read; a
+    // test makes the listing break off there. Null for none.
+    using ListingHook = void (*)(int folderFd, std::size_t blocksRead);
+    static void setListingHookForTesting(ListingHook hook);
 
     struct State; // a running walk's shared state (internal)
 

@@ -3,7 +3,10 @@
 // folders vanishing mid-walk) and the descend decisions its users rely on.
 #include "fixtures/TestSupport.h"
 #include "model/FS.h"
+#include "walk/DirStream.h"
+#include "walk/StopRequest.h"
 #include "walk/TreeWalk.h"
+#include "walk/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +17,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <future>
 #include <gtest/gtest.h>
 #include <map>
@@ -55,16 +59,16 @@ void finishesWithin(std::chrono::seconds limit, Work work)
 void sequentialPreorder(const std::string& path, dev_t device, std::vector<std::string>& out)
 {
     out.push_back(path);
-    DIR* dir = ::opendir(path.c_str());
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    DirStream dir = DirStream::fromFolder(fd.get());
     if (!dir)
         return;
     std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = dir.next()) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")
             names.push_back(name);
     }
-    ::closedir(dir);
     for (const std::string& name : names) {
         const std::string child = path + '/' + name;
         struct stat st {};
@@ -411,4 +415,123 @@ TEST(TreeWalk, RootLinksAreFollowedOnlyWhenAsked)
     }
 }
 
+}
+
+TEST(TreeWalk, StopRequestEndsTheWalkPromptly)
+{
+    ScratchDir dir;
+    buildWideTree(dir.path());
+    std::atomic<bool> raised{false};
+    std::atomic<std::uint64_t> visitedAfter{0};
+    TreeWalk walk;
+    walk.onFolder = [&](TreeWalk::Folder& folder) {
+        if (raised.load())
+            ++visitedAfter;
+        else if (folder.ordinal() == 100) {
+            StopRequest::raise();
+            raised = true;
+        }
+    };
+    finishesWithin(std::chrono::seconds(60), [&] { walk.run({native(dir.path())}); });
+    // Each thread finishes at most the folder it had opened; no further one is opened.
+    EXPECT_LE(visitedAfter.load(), std::uint64_t(TreeWalk::poolSize()) + 1);
+    EXPECT_LT(walk.counters().folders, 3000u);
+    // A walk started afterwards reads nothing at all.
+    EXPECT_EQ(FS::measure({dir.path()}).bytes, 0);
+    EXPECT_TRUE(FS::contents(dir.path(), true).isEmpty());
+    StopRequest::resetForTesting();
+}
+
+namespace {
+
+int walkThreads()
+{
+    int count = 0;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(task));
+        count += comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "pulvo-walk";
+    }
+    return count;
+}
+
+// A joined thread can stay listed for a moment while the system ends it.
+int walkThreadsLeft()
+{
+    for (int i = 0; i < 1000 && walkThreads() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return walkThreads();
+}
+
+}
+
+TEST(TreeWalk, ShutdownJoinsEveryPoolThreadAndLaterWalksStillComplete)
+{
+    ScratchDir dir;
+    for (int a = 0; a < 10; ++a) {
+        for (int b = 0; b < 10; ++b)
+            writeFile(dir(QStringLiteral("a%1/b%2/f.bin").arg(a).arg(b)), 4096);
+    }
+    const qint64 whole = FS::measure({dir.path()}).bytes; // the pool is running from here on
+    const int threads = TreeWalk::poolSize();
+    ASSERT_GT(threads, 0);
+    EXPECT_EQ(walkThreads(), threads);
+
+    StopRequest::raise();
+    TreeWalk::shutdownPool();
+    EXPECT_EQ(walkThreadsLeft(), 0);
+    EXPECT_EQ(TreeWalk::poolSize(), 0);
+    TreeWalk::shutdownPool(); // a second call finds nothing to stop
+
+    // Without the pool a walk's caller lists every folder itself.
+    StopRequest::resetForTesting();
+    finishesWithin(std::chrono::seconds(60), [&] { EXPECT_EQ(FS::measure({dir.path()}).bytes, whole); });
+    EXPECT_EQ(walkThreads(), 0);
+}
+
+namespace {
+
+// The folder whose listing the hook below breaks off after its first block:
+// it empties and removes the folder, so the kernel fails the next read.
+std::string breakingFolder;
+ino_t breakingInode = 0;
+
+void removeAfterFirstBlock(int fd, std::size_t blocksRead)
+{
+    struct stat st {};
+    if (blocksRead != 1 || ::fstat(fd, &st) != 0 || st.st_ino != breakingInode)
+        return;
+    removeTree(QFile::decodeName(QByteArray::fromStdString(breakingFolder)));
+}
+
+}
+
+TEST(TreeWalk, ListingThatBreaksOffPartWayIsNoListing)
+{
+    ScratchDir dir;
+    const QString big = dir(QStringLiteral("big"));
+    const auto makeBig = [&] {
+        makeDir(big);
+        for (int i = 0; i < 3000; ++i) // several blocks of names
+            writeFile(big + QStringLiteral("/entry-%1").arg(i, 5, 10, QLatin1Char('0')), 0);
+        breakingInode = lstatOf(big).st_ino;
+    };
+    breakingFolder = native(big);
+    TreeWalk::setListingHookForTesting(removeAfterFirstBlock);
+
+    // The engine visits the folder as unreadable, with no entries.
+    makeBig();
+    std::map<std::string, std::pair<bool, std::size_t>> seen; // path -> readable, entries
+    std::mutex mutex;
+    TreeWalk walk;
+    walk.onFolder = [&](TreeWalk::Folder& folder) {
+        std::lock_guard lock(mutex);
+        seen[std::string(folder.path())] = {folder.readable(), folder.entries().size()};
+    };
+    walk.run({native(dir.path())});
+    EXPECT_EQ(seen[native(big)], std::make_pair(false, std::size_t(0)));
+
+    // A folder listing gives no entries, as for a folder that cannot be listed.
+    makeBig();
+    EXPECT_EQ(FS::contents(big, true), QStringList());
+    TreeWalk::setListingHookForTesting(nullptr);
 }
