@@ -139,9 +139,10 @@ QList<Candidate> Scanner::scanLargeFiles(qint64 threshold)
 
     // The top-level entries are the roots of one walk: the threads go on with
     // the next one while the last folders of another are still being read, and
-    // positions (root index first) put the findings back in order. Every entry
-    // keeps its status, read while listing: a file's allocated size is all it
-    // takes to judge it.
+    // positions (root index first) put the findings back in order. The walk
+    // reaches a root when it starts searching it, and that is when its text is
+    // sent. Every entry keeps its status, read while listing: a file's
+    // allocated size is all it takes to judge it.
     TreeWalk walk;
     // A top-level entry that is a link to a folder is walked like the folder.
     walk.followRootLinks = true;

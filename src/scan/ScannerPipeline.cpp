@@ -11,90 +11,40 @@
 #include "tools/ModelCaches.h"
 #include "tools/Ollama.h"
 
+#include <QFuture>
+#include <QPromise>
 #include <QThread>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
-#include <condition_variable>
-#include <deque>
-#include <future>
-#include <mutex>
-
-namespace {
-
-// Tool probes block on child processes for up to tens of seconds; they get a
-// pool of their own so that they never hold a measuring thread.
-QThreadPool& toolPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(8);
-        p->setExpiryTimeout(30000);
-        return p;
-    }();
-    return *pool;
-}
-
-// Measuring keeps every core busy without one thread per candidate.
-QThreadPool& measuringPool()
-{
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
-        p->setExpiryTimeout(30000);
-        return p;
-    }();
-    return *pool;
-}
-
-template <typename F>
-auto startOn(QThreadPool& pool, F function) -> std::future<decltype(function())>
-{
-    using R = decltype(function());
-    auto task = std::make_shared<std::packaged_task<R()>>(std::move(function));
-    std::future<R> future = task->get_future();
-    pool.start([task] { (*task)(); });
-    return future;
-}
-
-// Finished measurements, handed from the measuring threads to the scan's own thread.
-class FinishQueue {
-public:
-    void push(std::optional<CleanItem> item)
-    {
-        {
-            std::lock_guard lock(mutex);
-            queue.push_back(std::move(item));
-        }
-        ready.notify_one();
-    }
-
-    std::optional<CleanItem> pop()
-    {
-        std::unique_lock lock(mutex);
-        ready.wait(lock, [this] { return !queue.empty(); });
-        std::optional<CleanItem> item = std::move(queue.front());
-        queue.pop_front();
-        return item;
-    }
-
-private:
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::deque<std::optional<CleanItem>> queue;
-};
-
-}
+#include <algorithm>
 
 ScanResult Scanner::scan(const ScanOptions& options)
 {
+    // Measured candidates, handed to this thread in the order they finish.
+    QPromise<std::optional<CleanItem>> measured;
+    // The scan's own threads, declared after everything their work touches:
+    // leaving the scan destroys them first, and a pool's destruction waits for
+    // its work, so no thread of the scan outlives it. The tool probes block on
+    // child processes for up to tens of seconds: they get threads of their own
+    // and never hold a measuring thread. Measuring keeps every core busy
+    // without one thread per candidate.
+    QThreadPool toolPool;
+    toolPool.setObjectName(QStringLiteral("pulvo-tools"));
+    toolPool.setMaxThreadCount(4);
+    QThreadPool measuringPool;
+    measuringPool.setObjectName(QStringLiteral("pulvo-measure"));
+    measuringPool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+
     QList<Candidate> candidates;
     const std::optional<QString> brew = DevTools::brewURL();
 
-    auto homebrew = startOn(toolPool(), [brew] { return DevTools::homebrewItems(brew); });
-    auto docker = startOn(toolPool(), [] { return Docker::scan(); });
-    auto simulators = startOn(toolPool(),
-                              [] { return DevTools::simulatorItems(DevTools::xcrunURL(), DevTools::simulatorDevicesDir()); });
-    auto snapshots = startOn(toolPool(), [] { return SystemData::snapshots(SystemData::defaultTmutil()); });
+    QFuture<QList<Candidate>> homebrew = QtConcurrent::run(&toolPool, [brew] { return DevTools::homebrewItems(brew); });
+    QFuture<Docker::ScanOutcome> docker = QtConcurrent::run(&toolPool, [] { return Docker::scan(); });
+    QFuture<QList<Candidate>> simulators = QtConcurrent::run(
+        &toolPool, [] { return DevTools::simulatorItems(DevTools::xcrunURL(), DevTools::simulatorDevicesDir()); });
+    QFuture<QList<Candidate>> snapshots =
+        QtConcurrent::run(&toolPool, [] { return SystemData::snapshots(SystemData::defaultTmutil()); });
 
     progress(L10n::text(QString::fromUtf8("Controllo Cestino e cache…"), QString::fromUtf8("Checking Trash and caches…")));
     candidates += scanTrash();
@@ -137,12 +87,12 @@ ScanResult Scanner::scan(const ScanOptions& options)
 
     progress(L10n::text(QString::fromUtf8("Controllo Docker, Homebrew e simulatori…"),
                         QString::fromUtf8("Checking Docker, Homebrew and simulators…")));
-    Docker::ScanOutcome dockerOutcome = docker.get();
+    const Docker::ScanOutcome dockerOutcome = docker.result();
     candidates += dockerOutcome.items;
     warnings += dockerOutcome.warnings;
-    candidates += homebrew.get();
-    candidates += simulators.get();
-    candidates += snapshots.get();
+    candidates += homebrew.result();
+    candidates += simulators.result();
+    candidates += snapshots.result();
 
     if (!options.fullDiskAccess) {
         needsFullDiskAccess = true;
@@ -156,13 +106,17 @@ ScanResult Scanner::scan(const ScanOptions& options)
     const QList<Candidate> remaining = removeOverlaps(candidates);
     const qsizetype n = remaining.isEmpty() ? 1 : remaining.size();
 
-    FinishQueue finished;
-    for (const Candidate& candidate : remaining)
-        measuringPool().start([&finished, candidate] { finished.push(makeItem(candidate)); });
+    measured.start();
+    for (const Candidate& candidate : remaining) {
+        // Awaited through `measured`, which every run adds exactly one result to.
+        (void)QtConcurrent::run(&measuringPool, [&measured, candidate] { measured.addResult(makeItem(candidate)); });
+    }
 
     ScanResult result;
+    const QFuture<std::optional<CleanItem>> finished = measured.future();
     for (qsizetype i = 1; i <= remaining.size(); ++i) {
-        std::optional<CleanItem> item = finished.pop();
+        // Results are numbered as they are added: result i - 1 is the i-th to finish.
+        std::optional<CleanItem> item = finished.resultAt(int(i - 1));
         progress(L10n::text(QString::fromUtf8("Calcolo le dimensioni (%1 di %2)…"),
                             QString::fromUtf8("Measuring sizes (%1 of %2)…"))
                      .arg(i)
@@ -171,6 +125,7 @@ ScanResult Scanner::scan(const ScanOptions& options)
         if (item)
             result.items.append(std::move(*item));
     }
+    measured.finish();
     result.warnings = warnings;
     result.needsFullDiskAccess = needsFullDiskAccess;
     return result;

@@ -3,20 +3,12 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
-#include "walk/TreeWalk.h"
+#include "walk/DiskUsage.h"
 
 #include <QFile>
 
-#include <atomic>
-#include <climits>
-#include <cstring>
-#include <mutex>
 #include <string>
-#include <string_view>
-#include <unordered_set>
 #include <vector>
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -60,99 +52,6 @@ bool isModuleCacheName(const QString& name)
         || name == QLatin1String("org.swift.swiftpm") || name.startsWith(QLatin1String("org.llvm.clang."));
 }
 
-struct ListedEntry {
-    QString path;
-    bool isFolder = false; // exists and is a folder, a link followed; only when asked for
-};
-
-// One folder's entries in listing order, read by the walking engine without
-// entering any of them. The folder itself may be reached through a link, as
-// opening it by path would. A folder that cannot be listed gives no entries.
-QList<ListedEntry> listFolder(const QString& folder, bool includeHidden, bool testFolders)
-{
-    QList<ListedEntry> list;
-    if (folder.isEmpty())
-        return list;
-    const QString prefix = folder.endsWith('/') ? folder : folder + '/';
-    TreeWalk walk;
-    walk.statEntries = false;
-    walk.followRootLinks = true;
-    walk.onFolder = [&](TreeWalk::Folder& listed) {
-        listed.skipAll();
-        list.reserve(qsizetype(listed.entries().size()));
-        for (const TreeWalk::Entry& entry : listed.entries()) {
-            if (!includeHidden && entry.name.front() == '.')
-                continue;
-            ListedEntry item{prefix + QFile::decodeName(QByteArray(entry.name.data(), qsizetype(entry.name.size()))),
-                             false};
-            if (testFolders) {
-                if (entry.type == DT_LNK) {
-                    // Where the link leads, relative to the open folder.
-                    char name[NAME_MAX + 1];
-                    struct stat target;
-                    if (entry.name.size() <= NAME_MAX) {
-                        std::memcpy(name, entry.name.data(), entry.name.size());
-                        name[entry.name.size()] = '\0';
-                        item.isFolder = ::fstatat(listed.fd(), name, &target, 0) == 0 && S_ISDIR(target.st_mode);
-                    }
-                } else {
-                    item.isFolder = entry.status && S_ISDIR(entry.status->st_mode);
-                }
-            }
-            list.append(std::move(item));
-        }
-    };
-    walk.run({QFile::encodeName(folder).toStdString()});
-    return list;
-}
-
-// Hard links are counted once per measured entry, as measuring each entry on
-// its own would: the same file linked from two entries counts in both.
-class LinksPerEntry {
-public:
-    bool firstSighting(std::size_t entry, const struct stat& status)
-    {
-        const std::lock_guard lock(mutex);
-        return seen.insert(Key{entry, status.st_dev, status.st_ino}).second;
-    }
-
-private:
-    struct Key {
-        std::size_t entry;
-        dev_t device;
-        ino_t inode;
-        bool operator==(const Key&) const = default;
-    };
-    struct Hash {
-        std::size_t operator()(const Key& key) const noexcept
-        {
-            std::size_t h = std::hash<std::size_t>{}(key.entry);
-            h ^= std::hash<std::uint64_t>{}(std::uint64_t(key.device)) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-            h ^= std::hash<std::uint64_t>{}(std::uint64_t(key.inode)) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-            return h;
-        }
-    };
-    std::mutex mutex;
-    std::unordered_set<Key, Hash> seen;
-};
-
-// Size and newest modification time of one entry's tree, added up from the
-// folders of that tree as the walk's threads finish them.
-struct EntryTotals {
-    bool measured = false; // passed the type and owner tests
-    bool isFolder = false;
-    std::atomic<qint64> bytes{0};
-    std::atomic<qint64> newest{0}; // seconds
-
-    void add(qint64 moreBytes, qint64 newestSeen)
-    {
-        bytes.fetch_add(moreBytes, std::memory_order_relaxed);
-        qint64 seen = newest.load(std::memory_order_relaxed);
-        while (newestSeen > seen && !newest.compare_exchange_weak(seen, newestSeen, std::memory_order_relaxed)) {
-        }
-    }
-};
-
 }
 
 QList<Candidate> Scanner::scanTemporary(int minAgeDays)
@@ -176,11 +75,11 @@ QList<Candidate> Scanner::scanTemporary(int minAgeDays)
         return result;
 
     // One listing serves both groups.
-    const QList<ListedEntry> cacheEntries = listFolder(*cache, false, true);
+    const QStringList cacheEntries = FS::contents(*cache, false);
     QStringList moduleCaches;
-    for (const ListedEntry& entry : cacheEntries) {
-        if (isModuleCacheName(FS::lastComponent(entry.path)))
-            moduleCaches.append(entry.path);
+    for (const QString& entry : cacheEntries) {
+        if (isModuleCacheName(FS::lastComponent(entry)))
+            moduleCaches.append(entry);
     }
     if (!moduleCaches.isEmpty()) {
         result.append(Candidate(
@@ -204,10 +103,10 @@ QList<Candidate> Scanner::scanTemporary(int minAgeDays)
     }
 
     QStringList apps;
-    for (const ListedEntry& entry : cacheEntries) {
-        if (entry.isFolder && !FS::lastComponent(entry.path).startsWith(QLatin1String("com.apple."))
-            && !moduleCaches.contains(entry.path))
-            apps.append(entry.path);
+    for (const QString& entry : cacheEntries) {
+        if (!FS::lastComponent(entry).startsWith(QLatin1String("com.apple.")) && !moduleCaches.contains(entry)
+            && FS::isDirectory(entry))
+            apps.append(entry);
     }
     if (!apps.isEmpty()) {
         QStringList shown;
@@ -230,79 +129,55 @@ void Scanner::scanTempDirectory(const QString& folder, const QString& title, boo
                                 const QDateTime& cutoff, const QHash<QString, KnownTemp>& knownNames,
                                 const QString& agePhrase, QList<Candidate>& result)
 {
-    const QList<ListedEntry> entries = listFolder(folder, true, false);
+    const QStringList entries = FS::contents(folder, true);
     const QString total = QString::number(entries.size());
     const uid_t uid = ::getuid();
 
     // Every entry is measured on its own, and all of them in one walk: each
-    // entry is a root of it, so its tree is read once, keeps its own device and
-    // counts its hard links for itself. Roots are taken in listing order on
-    // this thread, which reports the progress as it reaches them, while the
-    // pool reads the folders below.
+    // entry is a root of it, counted as FS::measure of that entry alone would.
+    // The walk reaches the roots in listing order on this thread, which reports
+    // the progress as it starts measuring them.
     std::vector<std::string> roots;
     roots.reserve(std::size_t(entries.size()));
-    for (const ListedEntry& entry : entries)
-        roots.push_back(QFile::encodeName(entry.path).toStdString());
-    std::vector<EntryTotals> totals(roots.size());
-    LinksPerEntry links;
-    const auto countEntry = [&links](std::size_t entry, const struct stat& st, qint64& bytes, qint64& newest) {
-        // The date moves before the hard-link test: a second link still dates the tree.
-        newest = std::max<qint64>(newest, st.st_mtim.tv_sec);
-        if (!S_ISDIR(st.st_mode) && st.st_nlink >= 2 && !links.firstSighting(entry, st))
-            return;
-        bytes += qint64(st.st_blocks) * 512;
+    for (const QString& entry : entries)
+        roots.push_back(QFile::encodeName(entry).toStdString());
+    struct Judged {
+        bool measured = false; // passed the type and owner tests
+        bool isFolder = false;
     };
-
-    TreeWalk walk;
-    walk.onRoot = [&](const TreeWalk::Root& root) {
-        const std::size_t i = root.index;
-        if (i % progressEvery == 0) {
-            const QString index = QString::number(i);
-            progress(L10n::text(QStringLiteral("Controllo i file temporanei in ") + title + QStringLiteral(" (") + index
-                                    + QStringLiteral(" di ") + total + QString::fromUtf8(")…"),
-                                QStringLiteral("Checking temporary files in ") + title + QStringLiteral(" (") + index
-                                    + QStringLiteral(" of ") + total + QString::fromUtf8(")…")));
-        }
-        // The entry's own status: a link is judged, owned and measured as itself.
-        if (!root.status)
-            return false;
-        const mode_t mode = root.status->st_mode;
-        if (!S_ISDIR(mode) && !S_ISREG(mode) && !S_ISLNK(mode))
-            return false;
-        // In the shared folder only the user's own entries are offered.
-        if (ownEntriesOnly && root.status->st_uid != uid)
-            return false;
-        EntryTotals& entry = totals[i];
-        entry.measured = true;
-        entry.isFolder = S_ISDIR(mode);
-        qint64 bytes = 0;
-        qint64 newest = 0;
-        countEntry(i, *root.status, bytes, newest);
-        entry.add(bytes, newest);
-        return true;
-    };
-    walk.onFolder = [&](TreeWalk::Folder& folder) {
-        const std::size_t i = folder.rootIndex();
-        qint64 bytes = 0;
-        qint64 newest = 0;
-        for (const TreeWalk::Entry& entry : folder.entries()) {
-            if (entry.status && !entry.closesCycle)
-                countEntry(i, *entry.status, bytes, newest);
-        }
-        totals[i].add(bytes, newest);
-    };
-    walk.run(roots);
+    std::vector<Judged> judged(roots.size());
+    const std::vector<DiskUsage::Total> totals =
+        DiskUsage::count(roots, DiskUsage::Totals::perRoot, [&](const TreeWalk::Root& root) {
+            const std::size_t i = root.index;
+            if (i % progressEvery == 0) {
+                const QString index = QString::number(i);
+                progress(L10n::text(QStringLiteral("Controllo i file temporanei in ") + title + QStringLiteral(" (")
+                                        + index + QStringLiteral(" di ") + total + QString::fromUtf8(")…"),
+                                    QStringLiteral("Checking temporary files in ") + title + QStringLiteral(" (")
+                                        + index + QStringLiteral(" of ") + total + QString::fromUtf8(")…")));
+            }
+            // The entry's own status: a link is judged, owned and measured as itself.
+            if (!root.status)
+                return false;
+            const mode_t mode = root.status->st_mode;
+            if (!S_ISDIR(mode) && !S_ISREG(mode) && !S_ISLNK(mode))
+                return false;
+            // In the shared folder only the user's own entries are offered.
+            if (ownEntriesOnly && root.status->st_uid != uid)
+                return false;
+            judged[i] = {true, S_ISDIR(mode)};
+            return true;
+        });
 
     QStringList gathered;
     qint64 gatheredBytes = 0;
     QDateTime gatheredNewest;
     for (qsizetype i = 0; i < entries.size(); ++i) {
-        const EntryTotals& measured = totals[std::size_t(i)];
-        if (!measured.measured)
+        if (!judged[std::size_t(i)].measured)
             continue;
-        const QString& entry = entries[i].path;
-        const qint64 bytes = measured.bytes.load();
-        const QDateTime newest = QDateTime::fromSecsSinceEpoch(measured.newest.load(), Qt::UTC);
+        const QString& entry = entries[i];
+        const qint64 bytes = totals[std::size_t(i)].bytes;
+        const QDateTime newest = QDateTime::fromSecsSinceEpoch(totals[std::size_t(i)].newest, Qt::UTC);
         const bool old = newest < cutoff;
         if (bytes < entryFloor) {
             if (old) {
@@ -323,7 +198,7 @@ void Scanner::scanTempDirectory(const QString& folder, const QString& title, boo
             detail = known->detail;
         } else {
             displayName = title + QString::fromUtf8(" › ") + name;
-            detail = Names::kind(entry, measured.isFolder)
+            detail = Names::kind(entry, judged[std::size_t(i)].isFolder)
                 + L10n::text(QStringLiteral(" temporaneo."), QStringLiteral(" (temporary)."));
         }
         if (old) {

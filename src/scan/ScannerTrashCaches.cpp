@@ -4,31 +4,34 @@
 #include "model/L10n.h"
 #include "model/Names.h"
 #include "platform/Trash.h"
+#include "walk/DirStream.h"
+#include "walk/UniqueFd.h"
 
 #include <QFile>
 #include <QSet>
 
 #include <cerrno>
-#include <dirent.h>
+#include <fcntl.h>
 
 namespace {
 
-// Counts the visible entries of a folder; nothing when it cannot be listed.
-// A folder that does not exist counts as empty.
+// Counts the visible entries of a folder; nothing when it cannot be listed,
+// also when its listing breaks off part-way. A folder that does not exist
+// counts as empty.
 std::optional<qint64> visibleEntryCount(const QString& folder)
 {
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
-    if (!dir)
+    const UniqueFd fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
         return errno == ENOENT ? std::optional<qint64>(0) : std::nullopt;
+    DirStream stream = DirStream::fromFolder(fd.get());
+    if (!stream)
+        return std::nullopt;
     qint64 count = 0;
-    errno = 0;
-    while (const dirent* entry = ::readdir(dir)) {
+    while (const dirent* entry = stream.next()) {
         if (entry->d_name[0] != '.')
             ++count;
     }
-    const bool failed = errno != 0;
-    ::closedir(dir);
-    if (failed)
+    if (stream.failed())
         return std::nullopt;
     return count;
 }

@@ -3,6 +3,7 @@
 #include "model/L10n.h"
 #include "model/Names.h"
 #include "scan/Scanner.h"
+#include "walk/TreeWalk.h"
 
 #include <gtest/gtest.h>
 
@@ -137,6 +138,33 @@ TEST(ScannerLargeFiles, OneProgressReportPerVisibleTopLevelEntry)
         EXPECT_EQ(reports, (QStringList{prefix + QString::fromUtf8("~/Documents…"),
                                         prefix + QString::fromUtf8("~/notes.txt…")}));
     }
+}
+
+TEST(ScannerLargeFiles, EachTextIsSentWhenItsEntryIsSearched)
+{
+    // Without the shared threads the walk runs on its caller alone, one
+    // top-level entry after another, so an entry's text must come after all of
+    // the entry before it was searched and before any of its own.
+    TreeWalk::shutdownPool();
+    L10n::setItalianForTesting(false);
+    FixtureHome home;
+    for (const char* top : {"A", "B", "C"})
+        makeDir(home(QString::fromLatin1(top) + "/deep/er"));
+    const QStringList tops = FS::contents(home.path(), false);
+    ASSERT_EQ(tops.size(), 3);
+    const QString second = "Looking for large files in " + FS::displayPath(tops[1]) + QString::fromUtf8("…");
+    bool sent = false;
+    Scanner scanner([&](const QString& text, std::optional<double>) {
+        if (text != second)
+            return;
+        sent = true;
+        writeFile(tops[0] + "/deep/er/late.bin", threshold); // searched already: not found
+        writeFile(tops[1] + "/deep/er/late.bin", threshold); // searched from now on: found
+    });
+    const QList<Candidate> found = scanner.scanLargeFiles(threshold);
+    EXPECT_TRUE(sent);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].urls, QStringList{tops[1] + "/deep/er/late.bin"});
 }
 
 TEST(ScannerLargeFiles, ItalianDetailAndWalkOrder)

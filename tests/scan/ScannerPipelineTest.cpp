@@ -3,9 +3,13 @@
 #include "platform/Applications.h"
 #include "scan/Scanner.h"
 #include "tools/Shell.h"
+#include "walk/TreeWalk.h"
 #include "fixtures/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -128,6 +132,42 @@ TEST(ScanPipeline, NothingFoundSendsNoMeasuringReportAndSkipsProjects)
         EXPECT_FALSE(text.startsWith("Measuring sizes")) << text.toStdString();
         EXPECT_NE(text, QString::fromUtf8("Looking for project dependencies and builds…"));
     }
+}
+
+// The names of this process's threads, but for the walking engine's shared
+// ones, which serve every walk of the process and stay.
+QStringList ownThreads()
+{
+    QStringList names;
+    for (const QString& task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/") + task + QStringLiteral("/comm"));
+        const QString name = comm.open(QIODevice::ReadOnly) ? QString::fromUtf8(comm.readAll()).trimmed() : QString();
+        if (name != QLatin1String("pulvo-walk"))
+            names.append(name);
+    }
+    names.sort();
+    return names;
+}
+
+TEST(ScanPipeline, NoThreadOfTheScanOutlivesIt)
+{
+    PipelineHome home;
+    for (int i = 0; i < 40; ++i)
+        TestSupport::writeFile(home(QStringLiteral("Library/Caches/com.example.app%1/data").arg(i)), 1000);
+    TestSupport::writeScript(home("bin/docker"), "exit 1\n");
+    Recorder recorder;
+    Scanner scanner(recorder.callback());
+    ScanOptions options;
+    options.wholeHome = false;
+    const QStringList before = ownThreads();
+    scanner.scan(options);
+    EXPECT_TRUE(recorder.texts.last().startsWith("Measuring sizes (40 of 4")) << recorder.texts.last().toStdString();
+    // A joined thread can stay listed for a moment while the system ends it.
+    QElapsedTimer waited;
+    waited.start();
+    while (ownThreads() != before && waited.elapsed() < 5000)
+        QThread::msleep(5);
+    EXPECT_EQ(ownThreads().join(", ").toStdString(), before.join(", ").toStdString());
 }
 
 TEST(ScanPipeline, HangingToolDoesNotDelayPastItsLimit)

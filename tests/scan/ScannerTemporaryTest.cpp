@@ -3,6 +3,7 @@
 #include "model/L10n.h"
 #include "model/Names.h"
 #include "scan/Scanner.h"
+#include "walk/TreeWalk.h"
 
 #include <QFile>
 
@@ -202,6 +203,38 @@ TEST_F(TempRoots, ProgressEveryTwoHundredEntriesFromZero)
     writeFile(home("T/x"), 10);
     scanner.scanTemporary(3);
     EXPECT_EQ(reports, QStringList{QString::fromUtf8("Controllo i file temporanei in Cartella temporanea (0 di 1)…")});
+}
+
+TEST_F(TempRoots, CountTextIsSentWhenItsEntryIsMeasured)
+{
+    // Without the shared threads the walk runs on its caller alone, entry
+    // after entry: at "(200 of 201)" entries 0 to 199 are measured and entry
+    // 200 is not yet.
+    TreeWalk::shutdownPool();
+    useRoots(false, false);
+    const QDateTime old = wholeSeconds(daysAgo(10));
+    for (int i = 0; i < 201; ++i) {
+        const QString entry = home("tmp/e") + QString::number(i);
+        writeFile(entry + "/sub/f", 10, old);
+        setMTime(entry + "/sub", old);
+        setMTime(entry, old);
+    }
+    const QStringList listing = FS::contents(home("tmp"), true);
+    ASSERT_EQ(listing.size(), 201);
+    bool sent = false;
+    Scanner scanner([&](const QString& text, std::optional<double>) {
+        if (text != QString::fromUtf8("Checking temporary files in /tmp (200 of 201)…"))
+            return;
+        sent = true;
+        writeFile(listing[0] + "/sub/late", 10);   // measured already: stays old
+        writeFile(listing[200] + "/sub/late", 10); // measured from now on: recent
+    });
+    const QList<Candidate> found = scanner.scanTemporary(3);
+    EXPECT_TRUE(sent);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].urls.size(), 200);
+    EXPECT_TRUE(found[0].urls.contains(listing[0]));
+    EXPECT_FALSE(found[0].urls.contains(listing[200]));
 }
 
 TEST_F(TempRoots, SystemCacheFolderGroups)
