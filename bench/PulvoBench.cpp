@@ -2,6 +2,8 @@
 // prints machine-readable results for benchmarks and comparisons.
 #include "model/FS.h"
 #include "platform/SettingsStore.h"
+#include "walk/StopRequest.h"
+#include "walk/TreeWalk.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -59,15 +61,20 @@ int main(int argc, char** argv)
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();
+    int status = 2;
     if (command == QLatin1String("measure"))
-        return measure(args);
-    if (command == QLatin1String("scan"))
-        return benchScan(args);
-    if (command == QLatin1String("delete"))
-        return benchDelete(args);
-    if (command == QLatin1String("map"))
-        return benchMap(args);
-    if (command == QLatin1String("squarify"))
-        return benchSquarify(args);
-    return usage();
+        status = measure(args);
+    else if (command == QLatin1String("scan"))
+        status = benchScan(args);
+    else if (command == QLatin1String("delete"))
+        status = benchDelete(args);
+    else if (command == QLatin1String("map"))
+        status = benchMap(args);
+    else if (command == QLatin1String("squarify"))
+        status = benchSquarify(args);
+    else
+        return usage();
+    StopRequest::raise();
+    TreeWalk::shutdownPool();
+    return status;
 }
