@@ -135,8 +135,8 @@ void Scanner::scanTempDirectory(const QString& folder, const QString& title, boo
 
     // Every entry is measured on its own, and all of them in one walk: each
     // entry is a root of it, counted as FS::measure of that entry alone would.
-    // The walk reaches the roots in listing order on this thread, which reports
-    // the progress as it starts measuring them.
+    // The walk reaches the roots in listing order, one at a time, and the
+    // progress is reported as it starts measuring them.
     std::vector<std::string> roots;
     roots.reserve(std::size_t(entries.size()));
     for (const QString& entry : entries)

@@ -31,8 +31,9 @@ enum class Totals {
 };
 
 // Decides, from a root's own status (null when it cannot be read), whether it
-// is counted at all; called in root order on the calling thread as the count
-// reaches the root. A root it turns down adds nothing and is not entered.
+// is counted at all; called as the count reaches the root, in root order and
+// one call at a time, but not always on the calling thread (TreeWalk::onRoot).
+// A root it turns down adds nothing and is not entered.
 using RootFilter = std::function<bool(const TreeWalk::Root&)>;
 
 // Counts the roots (native paths) in one parallel walk. The result has one

@@ -95,14 +95,15 @@ constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 struct EntryJob;
 
-// A subfolder waiting to be opened and listed, or a share of a large folder's
-// entries to read (job set).
+// A subfolder waiting to be opened and listed, a share of a large folder's
+// entries to read (job set), or the start of the walk's next roots (nextRoots).
 struct Task {
     NodeRef parent;
     std::string name;
     struct stat status; // as listed; checked again when the folder is opened by path
     std::uint32_t index = 0;
     std::shared_ptr<EntryJob> job;
+    bool nextRoots = false;
 };
 
 std::string joined(std::string_view base, std::string_view name)
@@ -312,6 +313,8 @@ struct TreeWalk::State {
     std::atomic<bool> callerWaiting{false};
     std::condition_variable changed;
 
+    const std::vector<std::string>* roots = nullptr;
+    std::size_t nextRoot = 0; // used by one thread at a time: the one running the roots task
     std::vector<dev_t> rootDevices;
     std::atomic<std::uint64_t> folders{0};
     std::atomic<std::uint64_t> unreadable{0};
@@ -324,11 +327,12 @@ struct TreeWalk::State {
     };
     std::array<Shard, shardCount> links;
 
+    void startRoots();
     void startRoot(std::size_t index, const std::string& path, std::vector<Task>& children);
     void visit(const NodeRef& node, UniqueFd fd, std::vector<Task>& children);
     void runChain(Task task);
     bool hungry() const;
-    void push(std::vector<Task>& tasks);
+    void push(std::vector<Task>& tasks, bool rootsLeft = false);
     Task popOwn();
     void finishOne();
 };
@@ -537,6 +541,10 @@ void TreeWalk::State::runChain(Task task)
         task.job->work();
         return;
     }
+    if (task.nextRoots) {
+        startRoots();
+        return;
+    }
     std::vector<Task> local;
     for (;;) {
         // After a stop request the folders still held are dropped unopened.
@@ -574,7 +582,10 @@ bool TreeWalk::State::hungry() const
 }
 
 // Called only by a thread that takes part in the walk, so the state outlives it.
-void TreeWalk::State::push(std::vector<Task>& tasks)
+// With rootsLeft, the start of the next roots is queued too, behind every
+// folder: threads take folders from the back, so it is taken only when no
+// folder of the walk is left waiting.
+void TreeWalk::State::push(std::vector<Task>& tasks, bool rootsLeft)
 {
     Scheduler& scheduler = Scheduler::instance();
     scheduler.start();
@@ -582,15 +593,21 @@ void TreeWalk::State::push(std::vector<Task>& tasks)
     bool wakeCaller = false;
     {
         std::lock_guard lock(scheduler.mutex);
+        if (rootsLeft) {
+            Task next;
+            next.nextRoots = true;
+            queue.insert(queue.begin(), std::move(next));
+        }
         for (Task& task : tasks)
             queue.push_back(std::move(task));
         queued.store(queue.size(), std::memory_order_relaxed);
-        pending += tasks.size();
+        const std::size_t added = tasks.size() + (rootsLeft ? 1 : 0);
+        pending += added;
         if (!listed) {
             listed = true;
             scheduler.ready.push_back(this);
         }
-        wake = std::min<std::size_t>(tasks.size(), std::size_t(scheduler.idle.load(std::memory_order_relaxed)));
+        wake = std::min<std::size_t>(added, std::size_t(scheduler.idle.load(std::memory_order_relaxed)));
         wakeCaller = callerWaiting.load(std::memory_order_relaxed);
     }
     for (std::size_t i = 0; i < wake; ++i)
@@ -656,6 +673,21 @@ TreeWalk::TreeWalk()
 
 TreeWalk::~TreeWalk() = default;
 
+// Starts roots, in order, until one of them gives folders to walk; the rest
+// wait in the queue until no folder does. The caller starts the first ones,
+// then whichever thread of the walk runs out of folders first.
+void TreeWalk::State::startRoots()
+{
+    std::vector<Task> children;
+    while (children.empty() && nextRoot < roots->size() && !StopRequest::raised()) {
+        startRoot(nextRoot, (*roots)[nextRoot], children);
+        ++nextRoot;
+    }
+    const bool rootsLeft = nextRoot < roots->size() && !StopRequest::raised();
+    if (!children.empty() || rootsLeft)
+        push(children, rootsLeft);
+}
+
 void TreeWalk::State::startRoot(std::size_t index, const std::string& path, std::vector<Task>& children)
 {
     struct stat status {};
@@ -680,33 +712,23 @@ void TreeWalk::State::startRoot(std::size_t index, const std::string& path, std:
 void TreeWalk::run(const std::vector<std::string>& roots)
 {
     State& s = *d;
+    s.roots = &roots;
     s.rootDevices.assign(roots.size(), 0);
+    s.startRoots();
+
     Scheduler& scheduler = Scheduler::instance();
-    std::size_t nextRoot = 0;
-    std::vector<Task> children;
     std::unique_lock lock(scheduler.mutex);
-    for (;;) {
+    while (s.pending > 0) {
         if (!s.queue.empty()) {
             Task task = s.popOwn();
             lock.unlock();
             s.runChain(std::move(task));
             lock.lock();
             s.finishOne();
-        } else if (nextRoot < roots.size() && !StopRequest::raised()) {
-            // Nothing of this walk waits for a thread: the next root begins.
-            lock.unlock();
-            children.clear();
-            s.startRoot(nextRoot, roots[nextRoot], children);
-            ++nextRoot;
-            if (!children.empty())
-                s.push(children);
-            lock.lock();
-        } else if (s.pending > 0) {
+        } else {
             s.callerWaiting.store(true, std::memory_order_relaxed);
             s.changed.wait(lock);
             s.callerWaiting.store(false, std::memory_order_relaxed);
-        } else {
-            return;
         }
     }
 }

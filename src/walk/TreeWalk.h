@@ -36,11 +36,12 @@
 //   starts no further root and opens no further folder: `run` returns soon,
 //   with whatever was visited until then.
 //
-// Roots are taken one after another, on the thread that calls `run`: the next
-// root is started when no folder of the walk is left waiting for a thread. So
-// onRoot marks the moment the work on a root begins (progress texts name the
-// root being searched), while the threads that finish the last folders of one
-// root overlap with the start of the next.
+// Roots are started one after another, in order: the next root is started when
+// no folder of the walk is left waiting for a thread, by the first thread of
+// the walk that runs out of folders (the caller for the first root). So onRoot
+// marks the moment the work on a root begins (progress texts name the root
+// being searched), while the threads that finish the last folders of one root
+// overlap with the start of the next.
 //
 // Threads. All walks of the process share one pool of threads, sized to the
 // processors the process may run on; concurrent walks do not add threads. It is
@@ -156,10 +157,12 @@ public:
     // walks that start at folders the user named, which may be links.
     bool followRootLinks = false;
 
-    // Called once per root, in order, on the thread that calls run, when the
-    // walk starts that root (not for the roots left after a stop request).
-    // Return false to leave a folder root unentered. Not called concurrently with
-    // itself, but the last folders of earlier roots may be visited meanwhile.
+    // Called once per root, in order, when the walk starts that root (not for
+    // the roots left after a stop request): for the first on the thread that
+    // calls run, then on any thread of the walk. Return false to leave a folder
+    // root unentered. Never called concurrently with itself (each call ends
+    // before the next root is started), but the last folders of earlier roots
+    // may be visited meanwhile.
     std::function<bool(const Root&)> onRoot;
     // Called once per folder entered (the roots that are folders included),
     // before its subfolders are opened, concurrently from the pool and from the
