@@ -14,7 +14,7 @@
 #include <vector>
 
 // A parallel, read-only walk over folder trees. Every part of the scan that
-// walks a tree uses it: measuring (FS::measure), the temporary-files probe, the
+// walks a tree uses it: measuring (DiskUsage), the temporary-files probe, the
 // project and large-file walks, and the disk map's entry measuring.
 //
 // Rules every walk keeps, whatever its visitor does:
@@ -44,13 +44,13 @@
 // overlap with the start of the next.
 //
 // Threads. All walks of the process share one pool of threads, sized to the
-// processors the process may run on; concurrent walks do not add threads. It is
-// started on first use and stopped by shutdownPool at the end of the process. `run`
-// blocks its caller, which meanwhile lists folders of its own walk. So a walk
-// started from a visitor (a package found by the large-file walk measured with
-// FS::measure, say) always progresses even while every pool thread is busy, and
-// nested walks cannot deadlock. The entries of a folder with thousands of them
-// have their status read by several threads at once.
+// processors the process may run on; concurrent walks do not add threads. It
+// is started on first use and stopped by shutdownPool at the end of the
+// process. `run` blocks its caller, which meanwhile lists folders of its own
+// walk. So a walk started from a visitor (a package found by the large-file
+// walk measured with FS::measure, say) always progresses even while every pool
+// thread is busy, and nested walks cannot deadlock. The entries of a folder
+// with thousands of them have their status read by several threads at once.
 //
 // Visitors are called from several threads at once, for different folders of
 // the same walk: they must be thread-safe and must not throw. A folder is
@@ -174,7 +174,7 @@ public:
     std::function<void(std::uint64_t ordinal, std::string_view path)> onProgress;
 
     // Walks the roots (native paths) and returns when every folder under them has
-    // been visited. One run per TreeWalk.
+    // been visited, or soon after a stop request. One run per TreeWalk.
     void run(const std::vector<std::string>& roots);
 
     // Hard links: true the first time a file's (device, inode) is offered during
