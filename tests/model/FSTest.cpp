@@ -51,8 +51,8 @@ TEST(FS, ContentsNeverFails)
     EXPECT_TRUE(FS::contents(dir("folder/a"), true).isEmpty());
     EXPECT_TRUE(FS::contents(dir("missing"), true).isEmpty());
     if (!TestSupport::runningAsRoot()) {
-        QFile::setPermissions(dir("folder/sub"), QFileDevice::Permissions());
         TestSupport::writeFile(dir("folder/sub/x"), 1);
+        QFile::setPermissions(dir("folder/sub"), QFileDevice::Permissions());
         EXPECT_TRUE(FS::contents(dir("folder/sub"), true).isEmpty());
     }
 }
