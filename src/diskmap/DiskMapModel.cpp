@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFuture>
-#include <QtConcurrent/QtConcurrentMap>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -44,15 +43,11 @@ size_t qHash(const DiskMapModel::Node& node, size_t seed)
     return qHashMulti(seed, node.url, node.size, node.isDir);
 }
 
-DiskMapModel::DiskMapModel(QObject* parent) : QObject(parent), current_(FS::home())
-{
-    entryPool_.setMaxThreadCount(QThread::idealThreadCount());
-}
+DiskMapModel::DiskMapModel(QObject* parent) : QObject(parent), current_(FS::home()) {}
 
 DiskMapModel::~DiskMapModel()
 {
     runPool_.waitForDone();
-    entryPool_.waitForDone();
 }
 
 void DiskMapModel::load(const QString& url, bool force)
@@ -152,11 +147,15 @@ DiskMapModel::Entry DiskMapModel::inspect(const QString& path, const std::option
 
 // The sizes of the given paths, in their order, each as FS::size measures it,
 // measured concurrently: large folders do not wait for one another.
-QList<qint64> DiskMapModel::measureEach(const QStringList& paths) const
+QList<qint64> DiskMapModel::measureEach(const QStringList& paths)
 {
-    return QtConcurrent::blockingMapped<QList<qint64>>(&entryPool_, paths, [](const QString& path) {
-        return StopRequest::raised() ? qint64(0) : FS::size(path);
-    });
+    // One parallel walk on the shared walking pool, each entry with its own
+    // hard-link count, exactly as a measurement of that entry alone.
+    QList<qint64> sizes;
+    sizes.reserve(paths.size());
+    for (const FS::Measurement& measured : FS::measureEach(paths))
+        sizes.append(measured.bytes);
+    return sizes;
 }
 
 QList<DiskMapModel::Node> DiskMapModel::measureFolder(const QString& url) const

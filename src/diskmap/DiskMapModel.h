@@ -77,7 +77,7 @@ signals:
 private:
     struct Entry;
     Entry inspect(const QString& path, const std::optional<quint64>& folderDevice) const;
-    QList<qint64> measureEach(const QStringList& paths) const;
+    static QList<qint64> measureEach(const QStringList& paths);
 
     void setCurrent(const QString& value);
     void setNodes(const QList<Node>& value);
@@ -93,8 +93,7 @@ private:
     int generation_ = 0;
     FolderChooser chooser_;
 
-    // Declared last, so they are waited for before anything above goes away.
-    mutable QThreadPool entryPool_;
+    // Declared last, so it is waited for before anything above goes away.
     QThreadPool runPool_;
 };
 
