@@ -1,10 +1,52 @@
 #pragma once
 
+#include <QList>
 #include <QWidget>
-class AppModel;
 
+class AppModel;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+// Narrows and orders the results: the search field (every keystroke filters
+// at once), the minimum age, the sort order and, while a filter is in force,
+// how many items remain ("12 of 340") and a button that ticks them. It keeps
+// no state: the controls show the application model's fields and write them.
 class FilterBar final : public QWidget {
     Q_OBJECT
 public:
     explicit FilterBar(AppModel& model, QWidget* parent = nullptr);
+
+    // The minimum ages offered, in days, in menu order.
+    static const QList<int>& ageChoices();
+    static QString ageLabel(int days);
+
+    QLineEdit* searchField() const { return search; }
+    QToolButton* clearButton() const { return clear; }
+    QComboBox* ageMenu() const { return age; }
+    QComboBox* sortMenu() const { return sort; }
+    QLabel* visibleCount() const { return count; }
+    QPushButton* selectVisibleButton() const { return selectVisible; }
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void showSearchText();
+    void showAge();
+    void showSort();
+    void showFilterState();
+    void applyTones();
+
+    AppModel& model;
+    QWidget* searchBox = nullptr;
+    QLabel* glass = nullptr;
+    QLineEdit* search = nullptr;
+    QToolButton* clear = nullptr;
+    QComboBox* age = nullptr;
+    QComboBox* sort = nullptr;
+    QLabel* count = nullptr;
+    QPushButton* selectVisible = nullptr;
 };

@@ -1,3 +1,104 @@
 #include "ResultsList.h"
 
-ResultsList::ResultsList(AppModel&, PreviewRequest, QWidget* parent) : QWidget(parent) {}
+#include "ResultsModel.h"
+#include "ResultsView.h"
+#include "app/AppModel.h"
+#include "model/L10n.h"
+#include "platform/gui/FileManager.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QVBoxLayout>
+
+ResultsList::ResultsList(AppModel& model, PreviewRequest preview, QWidget* parent)
+    : QWidget(parent), model(model), preview(std::move(preview))
+{
+    rows_ = new ResultsModel(model, this);
+    delegate_ = new ResultsDelegate(*rows_, this);
+    view_ = new ResultsView(*rows_, *delegate_, this);
+    setFocusProxy(view_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view_);
+
+    connect(delegate_, &ResultsDelegate::activated, this, &ResultsList::activate);
+    connect(view_, &ResultsView::activated, this, &ResultsList::activate);
+    connect(view_, &ResultsView::menuRequested, this, [this](const QModelIndex& index, const QPoint& at) {
+        if (QMenu* menu = menuFor(index)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(at);
+        }
+    });
+}
+
+QListView* ResultsList::view() const
+{
+    return view_;
+}
+
+QRect ResultsList::controlRect(const QModelIndex& index, ResultsDelegate::Hit control) const
+{
+    return delegate_->controlRect(view_->optionFor(index), index, control);
+}
+
+void ResultsList::activate(const QModelIndex& index, ResultsDelegate::Hit control)
+{
+    if (!index.isValid() || index.model() != rows_)
+        return;
+    const int row = index.row();
+    using Hit = ResultsDelegate::Hit;
+    switch (control) {
+    case Hit::row:
+    case Hit::checkBox:
+        if (const CleanItem* item = rows_->item(row))
+            rows_->toggle(*item);
+        break;
+    case Hit::reveal:
+        if (const CleanItem* item = rows_->item(row); item && !item->urls.isEmpty())
+            FileManager::reveal(item->urls);
+        break;
+    case Hit::ignore:
+        if (const CleanItem* item = rows_->item(row))
+            model.ignore(CleanItem(*item));
+        break;
+    case Hit::categoryBox:
+        if (const ItemGroup* group = rows_->group(row); group && rows_->kind(row) == ResultsModel::Kind::header)
+            rows_->toggle(*group);
+        break;
+    case Hit::fold:
+        if (const ItemGroup* group = rows_->group(row); group && rows_->kind(row) == ResultsModel::Kind::header)
+            model.toggleCollapsed(group->category);
+        break;
+    case Hit::grant:
+        if (rows_->showsGrant(row))
+            model.setShowOnboarding(true);
+        break;
+    case Hit::none: break;
+    }
+}
+
+QMenu* ResultsList::menuFor(const QModelIndex& index)
+{
+    const CleanItem* found = index.isValid() && index.model() == rows_ ? rows_->item(index.row()) : nullptr;
+    if (!found)
+        return nullptr;
+    const CleanItem item = *found;
+    auto* menu = new QMenu(this);
+    if (!item.urls.isEmpty()) {
+        menu->addAction(L10n::text(QStringLiteral("Mostra nel Finder"), QStringLiteral("Show in Finder")), this,
+                        [urls = item.urls] { FileManager::reveal(urls); });
+        if (!item.usesTool()) {
+            menu->addAction(L10n::text(QStringLiteral("Anteprima rapida"), QStringLiteral("Quick Look")), this,
+                            [this, path = item.urls.first()] { preview.show(path); });
+        }
+        menu->addAction(L10n::text(QStringLiteral("Copia percorso"), QStringLiteral("Copy path")), this,
+                        [urls = item.urls] { QGuiApplication::clipboard()->setText(urls.join(QLatin1Char('\n'))); });
+    }
+    menu->addSeparator();
+    menu->addAction(L10n::text(QStringLiteral("Ignora sempre"), QStringLiteral("Always ignore")), this,
+                    [this, item] { model.ignore(item); });
+    return menu;
+}

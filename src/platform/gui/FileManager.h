@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Showing an entry in the desktop's file manager.
 namespace FileManager {
@@ -11,6 +12,8 @@ namespace FileManager {
 // entry itself is never opened, so nothing is run or handed to an application.
 // Returns at once; the answer is awaited in the event loop.
 void reveal(const QString& path);
+// The same for several entries in one request (the first one's folder is the fallback).
+void reveal(const QStringList& paths);
 
 // The fallback alone: opens the folder that holds the entry, when it is a folder.
 void openParentFolder(const QString& path);

@@ -1,0 +1,360 @@
+#include "ResultsModel.h"
+
+#include "app/AppModel.h"
+#include "model/FormatBytes.h"
+#include "model/L10n.h"
+
+#include <algorithm>
+
+namespace {
+// Past this many changed rows one change of their whole span is cheaper for
+// the view than one change per row.
+constexpr qsizetype maxSingleRowChanges = 64;
+}
+
+ResultsModel::ResultsModel(AppModel& model, QObject* parent) : QAbstractListModel(parent), app(model)
+{
+    for (auto signal : {&AppModel::itemsChanged, &AppModel::searchTextChanged, &AppModel::minAgeDaysChanged,
+                        &AppModel::sortOrderChanged, &AppModel::warningsChanged})
+        connect(&app, signal, this, &ResultsModel::regroup);
+    // The Grant button comes and goes with these; the row may change height.
+    connect(&app, &AppModel::needsFullDiskAccessChanged, this, &ResultsModel::warningRowsChanged);
+    connect(&app, &AppModel::fullDiskAccessChanged, this, &ResultsModel::warningRowsChanged);
+    connect(&app, &AppModel::selectionChanged, this, &ResultsModel::selectionChanged);
+    connect(&app, &AppModel::collapsedChanged, this, &ResultsModel::collapsedChanged);
+
+    groups_ = app.groups();
+    warnings_ = app.warnings();
+    selection_ = app.selection();
+    collapsed_ = app.collapsed();
+    rebuildRows();
+}
+
+QString ResultsModel::noMatchText()
+{
+    return L10n::text(QStringLiteral("Nessun elemento corrisponde ai filtri."),
+                      QStringLiteral("No items match the filters."));
+}
+
+QString ResultsModel::totalsText(const ItemGroup& group)
+{
+    return QString::number(group.items.size()) + QString::fromUtf8(" · ") + formatBytes(group.totalSize());
+}
+
+int ResultsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+QVariant ResultsModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= rows_.size())
+        return {};
+    const Row& row = rows_[index.row()];
+    switch (row.kind) {
+    case Kind::warning:
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return warnings_.value(row.index);
+        return {};
+    case Kind::noMatch:
+        if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+            return noMatchText();
+        return {};
+    case Kind::header: {
+        const ItemGroup& group = groups_[row.group];
+        switch (role) {
+        case Qt::DisplayRole: return CategoryInfo::title(group.category);
+        case Qt::AccessibleTextRole: return CategoryInfo::title(group.category) + QStringLiteral(", ") + totalsText(group);
+        case Qt::AccessibleDescriptionRole: return CategoryInfo::subtitle(group.category);
+        case Qt::CheckStateRole: {
+            const GroupSelection selection = groupSelection(group);
+            if (selection.all)
+                return Qt::Checked;
+            return selection.selected == 0 ? Qt::Unchecked : Qt::PartiallyChecked;
+        }
+        default: return {};
+        }
+    }
+    case Kind::item: {
+        const CleanItem& item = groups_[row.group].items[row.index];
+        switch (role) {
+        case Qt::DisplayRole: return item.name;
+        case Qt::AccessibleTextRole:
+            return item.name + QStringLiteral(", ") + item.sizeText() + QStringLiteral(", ") + SafetyInfo::label(item.safety);
+        case Qt::AccessibleDescriptionRole: {
+            const QString preview = item.removalPreview();
+            return preview.isEmpty() ? item.detail : item.detail + QLatin1Char('\n') + preview;
+        }
+        case Qt::CheckStateRole: return isSelected(item) ? Qt::Checked : Qt::Unchecked;
+        default: return {};
+        }
+    }
+    }
+    return {};
+}
+
+Qt::ItemFlags ResultsModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= rows_.size())
+        return Qt::NoItemFlags;
+    const Kind kind = rows_[index.row()].kind;
+    Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+    if (kind == Kind::item)
+        flags |= Qt::ItemIsUserCheckable;
+    else if (kind == Kind::header)
+        flags |= Qt::ItemIsUserCheckable | Qt::ItemIsUserTristate;
+    return flags;
+}
+
+bool ResultsModel::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= rows_.size())
+        return false;
+    const bool tick = value.toInt() != Qt::Unchecked;
+    if (const CleanItem* found = item(index.row())) {
+        app.setSelected(CleanItem(*found), tick);
+        return true;
+    }
+    if (const ItemGroup* found = group(index.row()); found && rows_[index.row()].kind == Kind::header) {
+        app.setItemsSelected(QList<CleanItem>(found->items), tick);
+        return true;
+    }
+    return false;
+}
+
+const CleanItem* ResultsModel::item(int row) const
+{
+    if (row < 0 || row >= rows_.size() || rows_[row].kind != Kind::item)
+        return nullptr;
+    return &groups_[rows_[row].group].items[rows_[row].index];
+}
+
+const ItemGroup* ResultsModel::group(int row) const
+{
+    if (row < 0 || row >= rows_.size() || rows_[row].group < 0)
+        return nullptr;
+    return &groups_[rows_[row].group];
+}
+
+QString ResultsModel::warning(int row) const
+{
+    if (row < 0 || row >= rows_.size() || rows_[row].kind != Kind::warning)
+        return {};
+    return warnings_.value(rows_[row].index);
+}
+
+bool ResultsModel::isSelected(const CleanItem& item) const
+{
+    return app.selection().contains(item.id);
+}
+
+ResultsModel::GroupSelection ResultsModel::groupSelection(const ItemGroup& group) const
+{
+    const QSet<QString>& selection = app.selection();
+    GroupSelection result;
+    for (const CleanItem& item : group.items) {
+        if (selection.contains(item.id))
+            ++result.selected;
+    }
+    result.all = result.selected == group.items.size();
+    return result;
+}
+
+bool ResultsModel::isCollapsed(Category category) const
+{
+    return collapsed_.contains(category);
+}
+
+bool ResultsModel::offersGrant(bool needsFullDiskAccess, bool fullDiskAccess, const QString& warning)
+{
+    if (!needsFullDiskAccess || fullDiskAccess)
+        return false;
+    return warning.contains(QStringLiteral("Accesso completo")) || warning.contains(QStringLiteral("Full Disk Access"));
+}
+
+bool ResultsModel::showsGrant(int row) const
+{
+    return kind(row) == Kind::warning && offersGrant(app.needsFullDiskAccess(), app.fullDiskAccess(), warning(row));
+}
+
+int ResultsModel::rowOfItem(const QString& id) const
+{
+    return itemRows_.value(id, -1);
+}
+
+int ResultsModel::rowOfHeader(Category category) const
+{
+    return headerRows_.value(category, -1);
+}
+
+void ResultsModel::toggle(const CleanItem& item) const
+{
+    // A copy: the change may re-derive the rows that hold the item.
+    const CleanItem copy = item;
+    app.setSelected(copy, !isSelected(copy));
+}
+
+void ResultsModel::toggle(const ItemGroup& group) const
+{
+    const QList<CleanItem> items = group.items;
+    const bool all = groupSelection(group).all;
+    app.setItemsSelected(items, !all);
+}
+
+void ResultsModel::regroup()
+{
+    emit layoutAboutToBeChanged();
+    const QModelIndexList before = persistentIndexList();
+    QList<Key> keys;
+    keys.reserve(before.size());
+    for (const QModelIndex& index : before)
+        keys.append(keyOf(index.row()));
+
+    groups_ = app.groups();
+    warnings_ = app.warnings();
+    selection_ = app.selection();
+    collapsed_ = app.collapsed();
+    rebuildRows();
+
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const Key& key : keys) {
+        const int row = rowOf(key);
+        after.append(row < 0 ? QModelIndex() : index(row));
+    }
+    changePersistentIndexList(before, after);
+    emit layoutChanged();
+}
+
+void ResultsModel::rebuildRows()
+{
+    rows_.clear();
+    for (int i = 0; i < warnings_.size(); ++i)
+        rows_.append({Kind::warning, -1, i});
+    if (groups_.isEmpty())
+        rows_.append({Kind::noMatch, -1, -1});
+    for (int g = 0; g < groups_.size(); ++g) {
+        rows_.append({Kind::header, g, -1});
+        if (collapsed_.contains(groups_[g].category))
+            continue;
+        for (int i = 0; i < groups_[g].items.size(); ++i)
+            rows_.append({Kind::item, g, i});
+    }
+    reindex();
+}
+
+void ResultsModel::reindex()
+{
+    itemRows_.clear();
+    itemGroup_.clear();
+    headerRows_.clear();
+    itemRows_.reserve(rows_.size());
+    for (int g = 0; g < groups_.size(); ++g) {
+        for (const CleanItem& item : groups_[g].items)
+            itemGroup_.insert(item.id, g);
+    }
+    for (int r = 0; r < rows_.size(); ++r) {
+        const Row& row = rows_[r];
+        if (row.kind == Kind::item)
+            itemRows_.insert(groups_[row.group].items[row.index].id, r);
+        else if (row.kind == Kind::header)
+            headerRows_.insert(groups_[row.group].category, r);
+    }
+}
+
+ResultsModel::Key ResultsModel::keyOf(int row) const
+{
+    if (row < 0 || row >= rows_.size())
+        return {};
+    const Row& r = rows_[row];
+    switch (r.kind) {
+    case Kind::warning: return {Kind::warning, warnings_.value(r.index), Category::trash};
+    case Kind::noMatch: return {};
+    case Kind::header: return {Kind::header, {}, groups_[r.group].category};
+    case Kind::item: return {Kind::item, groups_[r.group].items[r.index].id, Category::trash};
+    }
+    return {};
+}
+
+int ResultsModel::rowOf(const Key& key) const
+{
+    switch (key.kind) {
+    case Kind::warning: return int(warnings_.indexOf(key.text));
+    case Kind::noMatch: return groups_.isEmpty() ? int(warnings_.size()) : -1;
+    case Kind::header: return rowOfHeader(key.category);
+    case Kind::item: return rowOfItem(key.text);
+    }
+    return -1;
+}
+
+void ResultsModel::selectionChanged()
+{
+    const QSet<QString>& now = app.selection();
+    QList<int> changed;
+    QSet<int> groupsTouched;
+    const auto touch = [&](const QString& id) {
+        if (const auto row = itemRows_.constFind(id); row != itemRows_.constEnd())
+            changed.append(*row);
+        if (const auto group = itemGroup_.constFind(id); group != itemGroup_.constEnd())
+            groupsTouched.insert(*group);
+    };
+    for (const QString& id : now) {
+        if (!selection_.contains(id))
+            touch(id);
+    }
+    for (const QString& id : std::as_const(selection_)) {
+        if (!now.contains(id))
+            touch(id);
+    }
+    selection_ = now;
+    for (int group : std::as_const(groupsTouched))
+        changed.append(rowOfHeader(groups_[group].category));
+    if (changed.isEmpty())
+        return;
+    if (changed.size() > maxSingleRowChanges) {
+        const auto [first, last] = std::minmax_element(changed.begin(), changed.end());
+        emit dataChanged(index(*first), index(*last), {Qt::CheckStateRole});
+        return;
+    }
+    for (int row : std::as_const(changed))
+        emit dataChanged(index(row), index(row), {Qt::CheckStateRole});
+}
+
+void ResultsModel::collapsedChanged()
+{
+    const QSet<Category> now = app.collapsed();
+    for (int g = 0; g < groups_.size(); ++g) {
+        const Category category = groups_[g].category;
+        const bool fold = now.contains(category);
+        if (fold == collapsed_.contains(category))
+            continue;
+        const int header = rowOfHeader(category);
+        const int count = int(groups_[g].items.size());
+        if (count > 0 && fold) {
+            beginRemoveRows({}, header + 1, header + count);
+            rows_.remove(header + 1, count);
+            collapsed_.insert(category);
+            reindex();
+            endRemoveRows();
+        } else if (count > 0) {
+            beginInsertRows({}, header + 1, header + count);
+            QList<Row> inserted;
+            inserted.reserve(count);
+            for (int i = 0; i < count; ++i)
+                inserted.append({Kind::item, g, i});
+            rows_.insert(header + 1, count, Row{});
+            std::copy(inserted.begin(), inserted.end(), rows_.begin() + header + 1);
+            collapsed_.remove(category);
+            reindex();
+            endInsertRows();
+        }
+        emit dataChanged(index(header), index(header));
+    }
+    collapsed_ = now;
+}
+
+void ResultsModel::warningRowsChanged()
+{
+    if (!warnings_.isEmpty())
+        regroup();
+}

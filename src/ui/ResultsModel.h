@@ -1,0 +1,107 @@
+#pragma once
+
+#include "model/CleanItem.h"
+#include "model/ItemGroup.h"
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+
+class AppModel;
+
+// The rows of the results list, in the order they are shown: the scan's
+// warnings, the no-match row when the filters leave nothing, then per
+// category group its header and, unless the group is folded, its items.
+//
+// It follows the application model's signals. A change of the items, the
+// filters, the sort order or the warnings derives the groups again as one
+// layout change, so the current row and the scroll position stay where they
+// were; folding inserts or removes one group's rows; a selection change marks
+// only the rows whose tick changed, and their headers, as changed.
+class ResultsModel final : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum class Kind { warning, noMatch, header, item };
+
+    struct Row {
+        Kind kind = Kind::noMatch;
+        int group = -1; // header and item rows: the index in groups()
+        int index = -1; // warning rows: the warning; item rows: the item in its group
+    };
+
+    // How much of a group is ticked; `all` holds for a group without items.
+    struct GroupSelection {
+        qsizetype selected = 0;
+        bool all = true;
+    };
+
+    explicit ResultsModel(AppModel& model, QObject* parent = nullptr);
+
+    // The text of the no-match row.
+    static QString noMatchText();
+    // A header's totals: the number of the group's items, " · " and their size.
+    static QString totalsText(const ItemGroup& group);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // Ticks an item, or a whole group through its header (Qt::CheckStateRole).
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+
+    AppModel& appModel() const { return app; }
+    const QList<ItemGroup>& groups() const { return groups_; }
+    const Row& row(int row) const { return rows_.at(row); }
+    Kind kind(int row) const { return rows_.at(row).kind; }
+    // The row's item, group or warning; none (or empty) for rows of another kind.
+    const CleanItem* item(int row) const;
+    const ItemGroup* group(int row) const;
+    QString warning(int row) const;
+
+    bool isSelected(const CleanItem& item) const;
+    GroupSelection groupSelection(const ItemGroup& group) const;
+    bool isCollapsed(Category category) const;
+    // Whether the warning row offers the Grant button now.
+    bool showsGrant(int row) const;
+    // The button's three conditions, in the order they are tested.
+    static bool offersGrant(bool needsFullDiskAccess, bool fullDiskAccess, const QString& warning);
+
+    // The row of an item (-1 when it is not shown: filtered out or folded away).
+    int rowOfItem(const QString& id) const;
+    // The row of a category's header (-1 when the category has no group).
+    int rowOfHeader(Category category) const;
+
+    // Ticks the item when it is not ticked, and the other way round.
+    void toggle(const CleanItem& item) const;
+    // The header's box: a fully ticked group is cleared, any other is ticked whole.
+    void toggle(const ItemGroup& group) const;
+
+private:
+    // What identifies a row across changes.
+    struct Key {
+        Kind kind = Kind::noMatch;
+        QString text; // item id or warning text
+        Category category = Category::trash;
+        bool operator==(const Key&) const = default;
+    };
+
+    void regroup();
+    void rebuildRows();
+    void reindex();
+    Key keyOf(int row) const;
+    int rowOf(const Key& key) const;
+    void selectionChanged();
+    void collapsedChanged();
+    void warningRowsChanged();
+
+    AppModel& app;
+    QList<ItemGroup> groups_;
+    QList<Row> rows_;
+    QStringList warnings_;
+    QHash<QString, int> itemRows_;  // id -> row, shown items only
+    QHash<QString, int> itemGroup_; // id -> group, folded ones included
+    QHash<Category, int> headerRows_;
+    QSet<QString> selection_;  // as last shown
+    QSet<Category> collapsed_; // as last shown
+};
