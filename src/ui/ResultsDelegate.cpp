@@ -641,6 +641,27 @@ QRect ResultsDelegate::controlRect(const QStyleOptionViewItem& option, const QMo
     return {};
 }
 
+QRect ResultsDelegate::partRect(const QStyleOptionViewItem& option, const QModelIndex& index, Part part) const
+{
+    const CleanItem* item = index.isValid() ? rows.item(index.row()) : nullptr;
+    if (!item)
+        return {};
+    const ItemGeometry g = itemGeometry(option, *item);
+    switch (part) {
+    case Part::icon: return g.icon;
+    case Part::name: return g.name;
+    case Part::detail: return g.detail;
+    case Part::preview: return g.preview;
+    case Part::badge: return g.badge;
+    case Part::size: return g.size;
+    case Part::space: {
+        const int left = g.name.left() + g.textWidth;
+        return QRect(left, option.rect.top() + itemPadY, g.badge.left() - left, option.rect.height() - 2 * itemPadY);
+    }
+    }
+    return {};
+}
+
 ResultsDelegate::Hit ResultsDelegate::hitAt(const QStyleOptionViewItem& option, const QModelIndex& index,
                                             const QPoint& point) const
 {

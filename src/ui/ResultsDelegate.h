@@ -22,6 +22,8 @@ class ResultsDelegate final : public QAbstractItemDelegate {
 public:
     enum class Hit { none, row, checkBox, reveal, ignore, categoryBox, fold, grant };
     Q_ENUM(Hit)
+    // The parts of an item row that are not controls: a click on them ticks the row.
+    enum class Part { icon, name, detail, preview, badge, size, space };
 
     explicit ResultsDelegate(const ResultsModel& rows, QObject* parent = nullptr);
     ~ResultsDelegate() override;
@@ -37,6 +39,8 @@ public:
     Hit hitAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& point) const;
     // Where a control of the row lies; empty when the row has no such control.
     QRect controlRect(const QStyleOptionViewItem& option, const QModelIndex& index, Hit control) const;
+    // Where a part of an item row lies; empty for other rows and for an empty part.
+    QRect partRect(const QStyleOptionViewItem& option, const QModelIndex& index, Part part) const;
     // The tooltip at the point; empty where there is none.
     QString toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& point) const;
 

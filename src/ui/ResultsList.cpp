@@ -44,6 +44,17 @@ QRect ResultsList::controlRect(const QModelIndex& index, ResultsDelegate::Hit co
     return delegate_->controlRect(view_->optionFor(index), index, control);
 }
 
+QRect ResultsList::partRect(const QModelIndex& index, ResultsDelegate::Part part) const
+{
+    return delegate_->partRect(view_->optionFor(index), index, part);
+}
+
+QString ResultsList::toolTipAt(const QPoint& point) const
+{
+    const QModelIndex index = view_->indexAt(point);
+    return index.isValid() ? delegate_->toolTipAt(view_->optionFor(index), index, point) : QString();
+}
+
 void ResultsList::activate(const QModelIndex& index, ResultsDelegate::Hit control)
 {
     if (!index.isValid() || index.model() != rows_)

@@ -28,6 +28,10 @@ public:
 
     // Where a control of a row lies in the view's viewport; empty when the row has none.
     QRect controlRect(const QModelIndex& index, ResultsDelegate::Hit control) const;
+    // Where a part of an item row lies in the view's viewport.
+    QRect partRect(const QModelIndex& index, ResultsDelegate::Part part) const;
+    // The tooltip the list shows at a point of its viewport; empty where there is none.
+    QString toolTipAt(const QPoint& point) const;
     // The context menu of an item row; none for other rows. The caller owns it.
     QMenu* menuFor(const QModelIndex& index);
     // Does what clicking the control of the row does.

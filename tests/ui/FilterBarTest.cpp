@@ -1,0 +1,131 @@
+// The filter bar over a real application model: every keystroke filters at
+// once, the visible count and "Select visible" show only while a filter is
+// in force, and the menus read and write the model.
+#include "ResultsTestSupport.h"
+#include "ui/FilterBar.h"
+#include "ui/ResultsList.h"
+#include "ui/ResultsModel.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+
+using AppTest::item;
+
+namespace {
+
+class FilterBarTest : public ResultsTest {
+protected:
+    FilterBarTest()
+    {
+        const QDateTime old = fakes.now.addDays(-400);
+        scan({item(QStringLiteral("npm cache"), 9'000'000, Category::devCaches, Safety::regenerable, old),
+              item(QStringLiteral("Gradle cache"), 8'000'000, Category::devCaches),
+              item(QStringLiteral("crash.log"), 7'000'000, Category::logs, Safety::regenerable, old),
+              item(QStringLiteral("movie.mov"), 6'000'000, Category::largeFiles, Safety::review),
+              item(QStringLiteral("Trash"), 5'000'000, Category::trash, Safety::discarded)});
+        bar = std::make_unique<FilterBar>(*model);
+        bar->resize(1000, 50);
+        bar->show();
+        QCoreApplication::processEvents();
+    }
+
+    // What the bar shows to the right: the count (when shown) and whether "Select visible" is there.
+    QString count() const { return bar->visibleCount()->isVisible() ? bar->visibleCount()->text() : QString(); }
+    bool selectVisibleShown() const { return bar->selectVisibleButton()->isVisible(); }
+
+    std::unique_ptr<FilterBar> bar;
+};
+
+TEST_F(FilterBarTest, TheCountAndSelectVisibleShowOnlyWhileAFilterIsInForce)
+{
+    struct Case {
+        QString search;
+        int minAgeDays;
+        bool clearShown;
+        QString count; // empty: not shown
+    };
+    const QList<Case> cases{
+        {QString(), 0, false, QString()},
+        {QStringLiteral("   "), 0, true, QString()},
+        {QStringLiteral("cache"), 0, true, QStringLiteral("2 of 5")},
+        {QStringLiteral(" CACHE "), 0, true, QStringLiteral("2 of 5")},
+        {QString(), 365, false, QStringLiteral("2 of 5")},
+        {QStringLiteral("zzz"), 0, true, QStringLiteral("0 of 5")},
+    };
+    for (const Case& c : cases) {
+        model->setSearchText(c.search);
+        model->setMinAgeDays(c.minAgeDays);
+        const std::string label = c.search.toStdString() + " / " + std::to_string(c.minAgeDays);
+        EXPECT_EQ(bar->searchField()->text(), c.search) << label;
+        EXPECT_EQ(bar->clearButton()->isVisible(), c.clearShown) << label;
+        EXPECT_EQ(count(), c.count) << label;
+        EXPECT_EQ(selectVisibleShown(), !c.count.isEmpty()) << label;
+    }
+}
+
+TEST_F(FilterBarTest, EveryKeystrokeFiltersTheListAtOnce)
+{
+    ResultsList list(*model, PreviewRequest());
+    QTest::keyClicks(bar->searchField(), QStringLiteral("cra"));
+    // No event loop has run: the model and the list's rows already follow.
+    EXPECT_EQ(model->searchText(), QStringLiteral("cra"));
+    EXPECT_EQ(count(), QStringLiteral("1 of 5"));
+    EXPECT_GE(list.rows()->rowOfItem(QStringLiteral("crash.log")), 0);
+    EXPECT_EQ(list.rows()->rowOfItem(QStringLiteral("npm cache")), -1);
+    QTest::keyClick(bar->searchField(), Qt::Key_Backspace);
+    EXPECT_EQ(model->searchText(), QStringLiteral("cr"));
+
+    QTest::mouseClick(bar->clearButton(), Qt::LeftButton);
+    EXPECT_EQ(model->searchText(), QString());
+    EXPECT_EQ(bar->searchField()->text(), QString());
+    EXPECT_FALSE(bar->clearButton()->isVisible());
+    EXPECT_EQ(count(), QString());
+}
+
+TEST_F(FilterBarTest, SelectVisibleTicksWhatTheFiltersLeave)
+{
+    model->setSelected(model->items()[3], true); // hidden by the search below: stays ticked
+    model->setSearchText(QStringLiteral("cache"));
+    QTest::mouseClick(bar->selectVisibleButton(), Qt::LeftButton);
+    EXPECT_EQ(AppTest::sorted(model->selection()), (QStringList{"Gradle cache", "movie.mov", "npm cache"}));
+}
+
+TEST_F(FilterBarTest, TheMenusOfferTheirChoicesInOrderAndWriteTheModel)
+{
+    QStringList ages;
+    for (int i = 0; i < bar->ageMenu()->count(); ++i)
+        ages.append(bar->ageMenu()->itemText(i));
+    EXPECT_EQ(ages, (QStringList{"Any date", "1 month", "3 months", "6 months", "1 year", "2 years"}));
+    EXPECT_EQ(bar->ageMenu()->parentWidget()->toolTip(),
+              QStringLiteral("Show only what was not modified or used for at least this long"));
+    QStringList sorts;
+    for (int i = 0; i < bar->sortMenu()->count(); ++i)
+        sorts.append(bar->sortMenu()->itemText(i));
+    EXPECT_EQ(sorts, (QStringList{"Size", "Name", "Date"}));
+
+    bar->ageMenu()->setCurrentIndex(2);
+    emit bar->ageMenu()->activated(2);
+    EXPECT_EQ(model->minAgeDays(), 90);
+    bar->sortMenu()->setCurrentIndex(1);
+    emit bar->sortMenu()->activated(1);
+    EXPECT_EQ(model->sortOrder(), SortOrder::name);
+
+    // And show what the model holds.
+    model->setMinAgeDays(730);
+    model->setSortOrder(SortOrder::date);
+    EXPECT_EQ(bar->ageMenu()->currentText(), QStringLiteral("2 years"));
+    EXPECT_EQ(bar->sortMenu()->currentText(), QStringLiteral("Date"));
+}
+
+TEST_F(FilterBarTest, TheCountUsesTheItalianJoiner)
+{
+    L10n::setItalianForTesting(true);
+    model->setSearchText(QStringLiteral("cache"));
+    EXPECT_EQ(count(), QStringLiteral("2 di 5"));
+}
+
+}

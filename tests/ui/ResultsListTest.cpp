@@ -1,0 +1,377 @@
+// The results list over a real application model: what a click at each part
+// of a row does, the category box, folding, the Grant button, the context
+// menu, the keyboard, and that a tick repaints only what it changed.
+#include "ResultsTestSupport.h"
+#include "model/FS.h"
+#include "ui/ResultsList.h"
+#include "ui/ResultsModel.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QListView>
+#include <QMenu>
+#include <QSignalSpy>
+#include <QTest>
+
+using AppTest::item;
+using Hit = ResultsDelegate::Hit;
+using Part = ResultsDelegate::Part;
+
+namespace {
+
+const QString fullDiskAccessWarning = QStringLiteral("Some folders need Full Disk Access: grant it to see everything.");
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+class ResultsListTest : public ResultsTest {
+protected:
+    ResultsList& show()
+    {
+        list = std::make_unique<ResultsList>(*model, PreviewRequest([this](const std::optional<QString>& path) {
+                                                 previews.append(path);
+                                             }));
+        list->resize(1000, 700);
+        list->show();
+        settle();
+        return *list;
+    }
+
+    QModelIndex rowOf(const QString& id) const { return list->rows()->index(list->rows()->rowOfItem(id)); }
+    QModelIndex headerOf(Category category) const
+    {
+        return list->rows()->index(list->rows()->rowOfHeader(category));
+    }
+    void clickAt(const QPoint& at)
+    {
+        click(list->view()->viewport(), at);
+        settle();
+    }
+    void clickOn(const QModelIndex& index, Hit control) { clickAt(list->controlRect(index, control).center()); }
+    int checkState(const QModelIndex& index) const { return list->rows()->data(index, Qt::CheckStateRole).toInt(); }
+
+    QList<std::optional<QString>> previews;
+    std::unique_ptr<ResultsList> list;
+};
+
+QStringList menuTexts(const QMenu& menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu.actions())
+        texts.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+    return texts;
+}
+
+QAction* action(const QMenu& menu, const QString& text)
+{
+    for (QAction* found : menu.actions()) {
+        if (found->text() == text)
+            return found;
+    }
+    return nullptr;
+}
+
+TEST_F(ResultsListTest, AClickAnywhereOnARowOutsideItsButtonsTicksIt)
+{
+    scan({item(QStringLiteral("a"), 9'000'000), item(QStringLiteral("b"), 8'000'000)});
+    show();
+    for (Part part : {Part::icon, Part::name, Part::detail, Part::preview, Part::badge, Part::size, Part::space}) {
+        const QRect area = list->partRect(rowOf(QStringLiteral("a")), part);
+        ASSERT_FALSE(area.isEmpty()) << int(part);
+        clickAt(area.center());
+        EXPECT_EQ(model->selection(), QSet<QString>{QStringLiteral("a")}) << int(part);
+        clickAt(area.center());
+        EXPECT_TRUE(model->selection().isEmpty()) << int(part);
+    }
+    clickOn(rowOf(QStringLiteral("b")), Hit::checkBox);
+    EXPECT_EQ(model->selection(), QSet<QString>{QStringLiteral("b")});
+    clickOn(rowOf(QStringLiteral("b")), Hit::checkBox);
+    EXPECT_TRUE(model->selection().isEmpty());
+}
+
+TEST_F(ResultsListTest, TheRevealButtonShowsAllPathsAndTheIgnoreButtonDropsTheItemWithoutTicking)
+{
+    TestSupport::makeDir(home("Caches/one"));
+    TestSupport::makeDir(home("Caches/two"));
+    CleanItem two = item(QStringLiteral("two"), 9'000'000);
+    two.urls = {home("Caches/one"), home("Caches/two")};
+    scan({two, item(QStringLiteral("other"), 1'000'000)});
+    show();
+
+    // No file manager on the bus: the folder that holds the first path opens.
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pulvo-test-bus");
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open");
+    clickOn(rowOf(QStringLiteral("two")), Hit::reveal);
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    EXPECT_EQ(opened.urls, QList<QUrl>{QUrl::fromLocalFile(home("Caches"))});
+    EXPECT_TRUE(model->selection().isEmpty());
+
+    clickOn(rowOf(QStringLiteral("two")), Hit::ignore);
+    EXPECT_EQ(AppTest::ids(model->items()), QStringList{QStringLiteral("other")});
+    EXPECT_TRUE(model->ignored().contains(QStringLiteral("two")));
+    EXPECT_TRUE(model->selection().isEmpty());
+    EXPECT_EQ(list->rows()->rowOfItem(QStringLiteral("two")), -1);
+}
+
+TEST_F(ResultsListTest, AnItemWithoutPathsHasNoRevealButtonYetKeepsItsPlace)
+{
+    CleanItem bare = item(QStringLiteral("bare"), 9'000'000);
+    bare.urls.clear();
+    scan({bare, item(QStringLiteral("file"), 8'000'000)});
+    show();
+    const QModelIndex bareRow = rowOf(QStringLiteral("bare"));
+    const QModelIndex fileRow = rowOf(QStringLiteral("file"));
+    EXPECT_TRUE(list->controlRect(bareRow, Hit::reveal).isEmpty());
+    const QRect reveal = list->controlRect(fileRow, Hit::reveal);
+    ASSERT_FALSE(reveal.isEmpty());
+    // The size and the ignore button line up with the rows that have one.
+    EXPECT_EQ(list->partRect(bareRow, Part::size).left(), list->partRect(fileRow, Part::size).left());
+    EXPECT_EQ(list->controlRect(bareRow, Hit::ignore).left(), list->controlRect(fileRow, Hit::ignore).left());
+    // Where the button would be, the row is plain row.
+    const QRect bareArea = list->view()->visualRect(bareRow);
+    clickAt(QPoint(reveal.center().x(), bareArea.center().y()));
+    EXPECT_EQ(model->selection(), QSet<QString>{QStringLiteral("bare")});
+    EXPECT_EQ(list->toolTipAt(QPoint(reveal.center().x(), bareArea.center().y())), QString());
+}
+
+TEST_F(ResultsListTest, TheCategoryBoxTicksExactlyTheVisibleItemsOfItsGroup)
+{
+    scan({item(QStringLiteral("a1"), 9'000'000), item(QStringLiteral("a2"), 8'000'000),
+          item(QStringLiteral("a3"), 7'000'000), item(QStringLiteral("b1"), 1'000'000, Category::logs)});
+    show();
+    const QModelIndex header = headerOf(Category::appCaches);
+    const QPoint box = list->controlRect(header, Hit::categoryBox).center();
+    EXPECT_EQ(checkState(header), Qt::Unchecked);
+    EXPECT_EQ(list->toolTipAt(box), QStringLiteral("Select the whole category"));
+
+    clickAt(box);
+    EXPECT_EQ(AppTest::sorted(model->selection()), (QStringList{"a1", "a2", "a3"}));
+    EXPECT_EQ(checkState(header), Qt::Checked);
+    EXPECT_EQ(list->toolTipAt(box), QStringLiteral("Deselect the category"));
+
+    // Some ticked: the box ticks the rest.
+    model->setSelected(model->items()[1], false);
+    EXPECT_EQ(checkState(header), Qt::PartiallyChecked);
+    clickAt(box);
+    EXPECT_EQ(AppTest::sorted(model->selection()), (QStringList{"a1", "a2", "a3"}));
+    clickAt(box);
+    EXPECT_TRUE(model->selection().isEmpty());
+
+    // Items hidden by the search keep their state.
+    model->setSelected(model->items()[2], true);
+    model->setSearchText(QStringLiteral("A1"));
+    const QPoint filteredBox = list->controlRect(headerOf(Category::appCaches), Hit::categoryBox).center();
+    clickAt(filteredBox);
+    EXPECT_EQ(AppTest::sorted(model->selection()), (QStringList{"a1", "a3"}));
+    clickAt(filteredBox);
+    EXPECT_EQ(AppTest::sorted(model->selection()), QStringList{"a3"});
+
+    // A group without items counts as all ticked, with nothing ticked.
+    const ResultsModel::GroupSelection empty = list->rows()->groupSelection(ItemGroup{Category::logs, {}});
+    EXPECT_TRUE(empty.all);
+    EXPECT_EQ(empty.selected, 0);
+}
+
+TEST_F(ResultsListTest, AFoldedSectionStaysFoldedThroughFiltersSortingAndRescans)
+{
+    const QList<CleanItem> items{item(QStringLiteral("a1"), 9'000'000), item(QStringLiteral("a2"), 8'000'000),
+                                 item(QStringLiteral("b1"), 2'000'000, Category::logs)};
+    scan(items);
+    show();
+    clickOn(headerOf(Category::appCaches), Hit::fold);
+    EXPECT_TRUE(model->collapsed().contains(Category::appCaches));
+    const auto folded = [this] {
+        const int header = list->rows()->rowOfHeader(Category::appCaches);
+        return header >= 0 && list->rows()->rowOfItem(QStringLiteral("a1")) == -1
+            && list->rows()->rowOfItem(QStringLiteral("a2")) == -1 && list->rows()->rowOfItem(QStringLiteral("b1")) >= 0;
+    };
+    EXPECT_TRUE(folded());
+
+    model->setSearchText(QStringLiteral("detail"));
+    settle();
+    EXPECT_TRUE(folded());
+    model->setSortOrder(SortOrder::name);
+    model->setSearchText(QString());
+    settle();
+    EXPECT_TRUE(folded());
+    scan(items);
+    settle();
+    EXPECT_TRUE(folded());
+
+    // The header still works while folded.
+    clickOn(headerOf(Category::appCaches), Hit::categoryBox);
+    EXPECT_EQ(AppTest::sorted(model->selection()), (QStringList{"a1", "a2"}));
+
+    clickOn(headerOf(Category::appCaches), Hit::fold);
+    const int header = list->rows()->rowOfHeader(Category::appCaches);
+    EXPECT_EQ(list->rows()->rowOfItem(QStringLiteral("a1")), header + 1);
+    EXPECT_EQ(list->rows()->rowOfItem(QStringLiteral("a2")), header + 2);
+}
+
+TEST_F(ResultsListTest, GrantIsOfferedOnlyWhileAllThreeConditionsHold)
+{
+    struct Case {
+        bool needsFullDiskAccess;
+        bool fullDiskAccess;
+        QString warning;
+        bool offered;
+    };
+    const QList<Case> cases{
+        {true, false, fullDiskAccessWarning, true},
+        {true, false, QStringLiteral("Serve l'Accesso completo al disco"), true},
+        {false, false, fullDiskAccessWarning, false},
+        {true, true, fullDiskAccessWarning, false},
+        {true, false, QStringLiteral("Docker is not responding."), false},
+        {true, false, QStringLiteral("needs full disk access"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ResultsModel::offersGrant(c.needsFullDiskAccess, c.fullDiskAccess, c.warning), c.offered)
+            << c.warning.toStdString() << c.needsFullDiskAccess << c.fullDiskAccess;
+
+    fakes.fullDiskAccess = false;
+    const QString other = QStringLiteral("Docker is not responding.");
+    scan({item(QStringLiteral("a"), 9'000'000)}, {fullDiskAccessWarning, other}, true);
+    show();
+    const QModelIndex first = list->rows()->index(0);
+    EXPECT_EQ(list->rows()->warning(0), fullDiskAccessWarning);
+    EXPECT_TRUE(list->controlRect(list->rows()->index(1), Hit::grant).isEmpty());
+    clickOn(first, Hit::grant);
+    EXPECT_TRUE(model->showOnboarding());
+
+    // Granted: the warning stays, the button goes.
+    fakes.fullDiskAccess = true;
+    model->refreshFullDiskAccess();
+    ASSERT_TRUE(AppTest::waitIdle(*model));
+    settle();
+    EXPECT_EQ(list->rows()->warning(0), fullDiskAccessWarning);
+    EXPECT_TRUE(list->controlRect(list->rows()->index(0), Hit::grant).isEmpty());
+}
+
+TEST_F(ResultsListTest, TheContextMenuOffersWhatFitsTheItem)
+{
+    CleanItem three = item(QStringLiteral("three"), 9'000'000);
+    three.urls = {home("a b/one"), home("two"), home("three")};
+    CleanItem bare = item(QStringLiteral("bare"), 8'000'000);
+    bare.urls.clear();
+    CleanItem docker = item(QStringLiteral("docker"), 7'000'000, Category::docker);
+    docker.removal = RemovalKind::Docker{DockerTarget::images};
+    scan({three, bare, docker});
+    show();
+
+    const QString reveal = QStringLiteral("Show in Finder");
+    const QString quickLook = QStringLiteral("Quick Look");
+    const QString copy = QStringLiteral("Copy path");
+    const QString ignore = QStringLiteral("Always ignore");
+    const QString divider = QStringLiteral("—");
+    std::unique_ptr<QMenu> threeMenu(list->menuFor(rowOf(QStringLiteral("three"))));
+    std::unique_ptr<QMenu> bareMenu(list->menuFor(rowOf(QStringLiteral("bare"))));
+    std::unique_ptr<QMenu> dockerMenu(list->menuFor(rowOf(QStringLiteral("docker"))));
+    ASSERT_TRUE(threeMenu && bareMenu && dockerMenu);
+    EXPECT_EQ(menuTexts(*threeMenu), (QStringList{reveal, quickLook, copy, divider, ignore}));
+    EXPECT_EQ(menuTexts(*bareMenu), (QStringList{divider, ignore}));
+    EXPECT_EQ(menuTexts(*dockerMenu), (QStringList{reveal, copy, divider, ignore}));
+    EXPECT_EQ(list->menuFor(headerOf(Category::appCaches)), nullptr);
+
+    action(*threeMenu, copy)->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), home("a b/one") + "\n" + home("two") + "\n" + home("three"));
+    action(*threeMenu, quickLook)->trigger();
+    EXPECT_EQ(previews, (QList<std::optional<QString>>{home("a b/one")}));
+    action(*dockerMenu, ignore)->trigger();
+    EXPECT_EQ(AppTest::ids(model->items()), (QStringList{"three", "bare"}));
+}
+
+TEST_F(ResultsListTest, TheKeyboardMovesTicksFoldsAndOpensTheMenu)
+{
+    scan({item(QStringLiteral("a1"), 9'000'000), item(QStringLiteral("a2"), 8'000'000),
+          item(QStringLiteral("b1"), 1'000'000, Category::logs)});
+    show();
+    QListView* view = list->view();
+    view->setFocus();
+    view->setCurrentIndex(headerOf(Category::appCaches));
+    QTest::keyClick(view, Qt::Key_Down);
+    EXPECT_EQ(view->currentIndex(), rowOf(QStringLiteral("a1")));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(model->selection(), QSet<QString>{QStringLiteral("a1")});
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_TRUE(model->selection().isEmpty());
+
+    view->setCurrentIndex(headerOf(Category::appCaches));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(AppTest::sorted(model->selection()), (QStringList{"a1", "a2"}));
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_TRUE(model->collapsed().contains(Category::appCaches));
+    EXPECT_EQ(view->currentIndex(), headerOf(Category::appCaches));
+
+    // The menu key opens the current row's menu.
+    view->setCurrentIndex(rowOf(QStringLiteral("b1")));
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), view->mapToGlobal(QPoint(0, 0)));
+    QApplication::sendEvent(view, &menuKey);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Show in Finder"));
+    menu->close();
+}
+
+TEST_F(ResultsListTest, ATickRepaintsOnlyItsRowAndItsHeader)
+{
+    QList<CleanItem> items;
+    for (int i = 0; i < 40; ++i)
+        items.append(item(QStringLiteral("item%1").arg(i), 1'000'000 + i, i % 2 ? Category::logs : Category::appCaches));
+    scan(items);
+    show();
+    QSignalSpy changed(list->rows(), &QAbstractItemModel::dataChanged);
+    QSignalSpy relaid(list->rows(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy reset(list->rows(), &QAbstractItemModel::modelReset);
+    clickOn(rowOf(QStringLiteral("item4")), Hit::checkBox);
+    EXPECT_EQ(model->selection(), QSet<QString>{QStringLiteral("item4")});
+    QSet<int> rows;
+    for (const QList<QVariant>& args : changed) {
+        const auto first = args[0].value<QModelIndex>();
+        const auto last = args[1].value<QModelIndex>();
+        for (int row = first.row(); row <= last.row(); ++row)
+            rows.insert(row);
+    }
+    EXPECT_EQ(rows, (QSet<int>{rowOf(QStringLiteral("item4")).row(), headerOf(Category::appCaches).row()}));
+    EXPECT_EQ(relaid.count(), 0);
+    EXPECT_EQ(reset.count(), 0);
+}
+
+TEST_F(ResultsListTest, RowsTellTheirSizeTheirButtonsAndTheirNamesToTooltipsAndAssistiveTools)
+{
+    CleanItem unknown = item(QStringLiteral("unknown"), 0);
+    unknown.sizeKnown = false;
+    scan({item(QStringLiteral("known"), 9'000'000), unknown});
+    show();
+    const QModelIndex known = rowOf(QStringLiteral("known"));
+    const QModelIndex unknownRow = rowOf(QStringLiteral("unknown"));
+    EXPECT_EQ(list->toolTipAt(list->partRect(unknownRow, Part::size).center()),
+              QStringLiteral("macOS doesn't report its size"));
+    EXPECT_EQ(list->toolTipAt(list->partRect(known, Part::size).center()), QString());
+    EXPECT_EQ(list->toolTipAt(list->controlRect(known, Hit::reveal).center()), QStringLiteral("Show in Finder"));
+    EXPECT_EQ(list->toolTipAt(list->controlRect(known, Hit::ignore).center()),
+              QStringLiteral("Always ignore: don't show it again"));
+
+    EXPECT_EQ(list->rows()->data(unknownRow, Qt::AccessibleTextRole).toString(),
+              QString::fromUtf8("unknown, —, Regenerable"));
+    EXPECT_EQ(list->rows()->data(unknownRow, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(list->view()->accessibleName(), QStringLiteral("Results"));
+}
+
+TEST_F(ResultsListTest, WhenNothingMatchesOnlyTheWarningsAndTheNoMatchRowRemain)
+{
+    scan({item(QStringLiteral("a"), 9'000'000)}, {QStringLiteral("A warning.")}, false);
+    show();
+    model->setSearchText(QStringLiteral("nothing like it"));
+    settle();
+    ASSERT_EQ(list->rows()->rowCount(), 2);
+    EXPECT_EQ(list->rows()->kind(0), ResultsModel::Kind::warning);
+    EXPECT_EQ(list->rows()->kind(1), ResultsModel::Kind::noMatch);
+    EXPECT_EQ(list->rows()->data(list->rows()->index(1)).toString(), QStringLiteral("No items match the filters."));
+}
+
+}
