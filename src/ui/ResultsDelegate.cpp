@@ -448,7 +448,7 @@ void ResultsDelegate::paintRowBackground(QPainter& painter, const QStyleOptionVi
         painter.setBrush(wash);
         painter.drawRoundedRect(shape, 6, 6);
     }
-    if (option.state & QStyle::State_HasFocus) {
+    if (focusRing_ && (option.state & QStyle::State_HasFocus)) {
         QColor ring = option.palette.color(QPalette::Highlight);
         ring.setAlphaF(0.8f);
         painter.setPen(QPen(ring, 1.5));
@@ -773,6 +773,12 @@ bool ResultsDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QSty
     }
     default: return false;
     }
+}
+
+void ResultsDelegate::cancelPress()
+{
+    pressed_ = QPersistentModelIndex();
+    pressedHit_ = Hit::none;
 }
 
 void ResultsDelegate::setHovered(const QModelIndex& index, Hit hit)

@@ -48,6 +48,10 @@ public:
     void setHovered(const QModelIndex& index, Hit hit);
     QModelIndex hoveredIndex() const { return hovered_; }
     Hit hoveredHit() const { return hoveredHit_; }
+    // The ring around the current row shows only while the keyboard moves it.
+    void setFocusRingShown(bool shown) { focusRing_ = shown; }
+    // A press that ended away from every row.
+    void cancelPress();
 
 signals:
     void activated(const QModelIndex& index, ResultsDelegate::Hit hit);
@@ -83,4 +87,5 @@ private:
     Hit hoveredHit_ = Hit::none;
     QPersistentModelIndex pressed_;
     Hit pressedHit_ = Hit::none;
+    bool focusRing_ = false;
 };

@@ -34,6 +34,12 @@ ResultsList::ResultsList(AppModel& model, PreviewRequest preview, QWidget* paren
     });
 }
 
+// The view goes first: it must never outlive its model and delegate.
+ResultsList::~ResultsList()
+{
+    delete view_;
+}
+
 QListView* ResultsList::view() const
 {
     return view_;

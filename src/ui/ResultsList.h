@@ -21,6 +21,7 @@ class ResultsList final : public QWidget {
     Q_OBJECT
 public:
     ResultsList(AppModel& model, PreviewRequest preview, QWidget* parent = nullptr);
+    ~ResultsList() override;
 
     QListView* view() const;
     ResultsModel* rows() const { return rows_; }

@@ -4,6 +4,7 @@
 #include "model/L10n.h"
 
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -22,8 +23,11 @@ ResultsView::ResultsView(ResultsModel& rows, ResultsDelegate& delegate, QWidget*
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(L10n::text(QStringLiteral("Risultati"), QStringLiteral("Results")));
-    // The rows under the pointer and the pressed button follow the rows they were on.
-    connect(&rows, &QAbstractItemModel::layoutChanged, this, [this] { viewport()->update(); });
+    // Rows move under a resting pointer: what it is over is known again at its next move.
+    const auto forgetHovered = [this] { setHovered({}, ResultsDelegate::Hit::none); };
+    connect(&rows, &QAbstractItemModel::layoutChanged, this, forgetHovered);
+    connect(&rows, &QAbstractItemModel::rowsInserted, this, forgetHovered);
+    connect(&rows, &QAbstractItemModel::rowsRemoved, this, forgetHovered);
 }
 
 QStyleOptionViewItem ResultsView::optionFor(const QModelIndex& index) const
@@ -36,8 +40,30 @@ QStyleOptionViewItem ResultsView::optionFor(const QModelIndex& index) const
     return option;
 }
 
+void ResultsView::focusInEvent(QFocusEvent* event)
+{
+    const Qt::FocusReason reason = event->reason();
+    delegate.setFocusRingShown(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+                               || reason == Qt::ShortcutFocusReason);
+    QListView::focusInEvent(event);
+}
+
+void ResultsView::mousePressEvent(QMouseEvent* event)
+{
+    delegate.setFocusRingShown(false);
+    QListView::mousePressEvent(event);
+}
+
+void ResultsView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QListView::mouseReleaseEvent(event);
+    delegate.cancelPress();
+    viewport()->update();
+}
+
 void ResultsView::keyPressEvent(QKeyEvent* event)
 {
+    delegate.setFocusRingShown(true);
     const QModelIndex current = currentIndex();
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (current.isValid() && plain) {
