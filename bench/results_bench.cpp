@@ -7,6 +7,8 @@
 //       list has re-filtered, regrouped and repainted, of one tick of an item's
 //       box until the row has repainted, and the process's resident memory
 //       with the pane shown.
+//   results-bench icons --out FILE.png [--dark] NAME...
+//       Draws the named theme icons side by side, to choose symbols by eye.
 //   results-bench shot --out DIR [--lang it|en] [--dark]
 //       Renders the pane in its states (results with warnings, a folded
 //       section and a hovered row; a filter in force; nothing matching; a
@@ -23,6 +25,7 @@
 #include "ui/Symbols.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,26 +48,48 @@
 
 namespace {
 
+// The command line: the command, then its options.
+struct Options {
+    QString command;
+    int items = 3000;
+    int runs = 10;
+    QString out;
+    QString lang = QStringLiteral("en");
+    bool dark = false;
+    QStringList names; // the icon sheet's theme icon names
+};
+
+std::optional<Options> parseOptions(const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    const QCommandLineOption items(QStringLiteral("items"), QStringLiteral("items of the timing run"), QStringLiteral("N"));
+    const QCommandLineOption runs(QStringLiteral("runs"), QStringLiteral("rounds of the timing run"), QStringLiteral("N"));
+    const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("where pictures go"), QStringLiteral("PATH"));
+    const QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("it or en"), QStringLiteral("LANG"));
+    const QCommandLineOption dark(QStringLiteral("dark"), QStringLiteral("a dark palette"));
+    parser.addOptions({items, runs, out, lang, dark});
+    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("time, shot or icons"));
+    if (!parser.parse(arguments) || parser.positionalArguments().isEmpty())
+        return std::nullopt;
+    Options options;
+    options.names = parser.positionalArguments();
+    options.command = options.names.takeFirst();
+    options.items = parser.isSet(items) ? parser.value(items).toInt() : options.items;
+    options.runs = parser.isSet(runs) ? parser.value(runs).toInt() : options.runs;
+    options.out = parser.value(out);
+    options.lang = parser.isSet(lang) ? parser.value(lang) : options.lang;
+    options.dark = parser.isSet(dark);
+    if (options.items < 1 || options.runs < 1 || (options.lang != QLatin1String("it") && options.lang != QLatin1String("en")))
+        return std::nullopt;
+    return options;
+}
+
 int usage()
 {
     std::fprintf(stderr, "usage: results-bench time [--items N] [--runs N]\n"
-                         "       results-bench shot --out DIR [--lang it|en] [--dark]\n");
+                         "       results-bench shot --out DIR [--lang it|en] [--dark]\n"
+                         "       results-bench icons --out FILE.png [--dark] THEME-ICON-NAME...\n");
     return 2;
-}
-
-QString option(QStringList& args, const QString& name, const QString& fallback = {})
-{
-    const qsizetype at = args.indexOf(name);
-    if (at < 0 || at + 1 >= args.size())
-        return fallback;
-    const QString value = args[at + 1];
-    args.remove(at, 2);
-    return value;
-}
-
-bool flag(QStringList& args, const QString& name)
-{
-    return args.removeAll(name) > 0;
 }
 
 const QDateTime benchNow(QDate(2024, 5, 10), QTime(12, 0), Qt::UTC);
@@ -214,20 +239,17 @@ void usePalette(bool dark)
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (!dark)
         return;
+    const QList<std::pair<QPalette::ColorRole, QRgb>> roles{
+        {QPalette::Window, 0x2B2B2E},     {QPalette::WindowText, 0xEEEEEE}, {QPalette::Base, 0x1E1E20},
+        {QPalette::AlternateBase, 0x262629}, {QPalette::Text, 0xEEEEEE},   {QPalette::Button, 0x3A3A3D},
+        {QPalette::ButtonText, 0xEEEEEE}, {QPalette::Mid, 0x555558},        {QPalette::Highlight, 0x2F6FDB},
+        {QPalette::HighlightedText, 0xFFFFFF}, {QPalette::PlaceholderText, 0x909094},
+    };
     QPalette palette;
-    palette.setColor(QPalette::Window, QColor(0x2B, 0x2B, 0x2E));
-    palette.setColor(QPalette::WindowText, QColor(0xEE, 0xEE, 0xEE));
-    palette.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x20));
-    palette.setColor(QPalette::AlternateBase, QColor(0x26, 0x26, 0x29));
-    palette.setColor(QPalette::Text, QColor(0xEE, 0xEE, 0xEE));
-    palette.setColor(QPalette::Button, QColor(0x3A, 0x3A, 0x3D));
-    palette.setColor(QPalette::ButtonText, QColor(0xEE, 0xEE, 0xEE));
-    palette.setColor(QPalette::Mid, QColor(0x55, 0x55, 0x58));
-    palette.setColor(QPalette::Highlight, QColor(0x2F, 0x6F, 0xDB));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::PlaceholderText, QColor(0x90, 0x90, 0x94));
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x80, 0x80, 0x80));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(0x80, 0x80, 0x80));
+    for (const auto& [role, rgb] : roles)
+        palette.setColor(role, QColor(rgb));
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+        palette.setColor(QPalette::Disabled, role, QColor(0x808080));
     QApplication::setPalette(palette);
 }
 
@@ -340,10 +362,10 @@ double residentMB()
     return -1;
 }
 
-int timing(QStringList args)
+int timing(const Options& options)
 {
-    const int count = option(args, QStringLiteral("--items"), QStringLiteral("3000")).toInt();
-    const int runs = option(args, QStringLiteral("--runs"), QStringLiteral("10")).toInt();
+    const int count = options.items;
+    const int runs = options.runs;
     L10n::setItalianForTesting(false);
     usePalette(false);
     const double before = residentMB();
@@ -442,11 +464,10 @@ void hoverAt(QListView* view, const QPoint& at)
 }
 
 // A sheet of candidate theme icons, to choose the table's names by eye.
-int iconSheet(QStringList args)
+int iconSheet(const Options& options)
 {
-    const QString out = option(args, QStringLiteral("--out"));
-    const bool dark = flag(args, QStringLiteral("--dark"));
-    usePalette(dark);
+    const QStringList& args = options.names;
+    usePalette(options.dark);
     Symbols::setUpTheme();
     const int columns = 6;
     const QSize cell(170, 44);
@@ -467,15 +488,15 @@ int iconSheet(QStringList args)
                          (icon.isNull() ? QStringLiteral("(none) ") : QString()) + args[i]);
     }
     painter.end();
-    return image.save(out) ? 0 : 1;
+    return image.save(options.out) ? 0 : 1;
 }
 
-int shots(QStringList args)
+int shots(const Options& options)
 {
-    const QString out = option(args, QStringLiteral("--out"));
-    const QString lang = option(args, QStringLiteral("--lang"), QStringLiteral("en"));
-    const bool dark = flag(args, QStringLiteral("--dark"));
-    if (out.isEmpty() || (lang != QLatin1String("it") && lang != QLatin1String("en")))
+    const QString& out = options.out;
+    const QString& lang = options.lang;
+    const bool dark = options.dark;
+    if (out.isEmpty())
         return usage();
     QDir().mkpath(out);
     L10n::setItalianForTesting(lang == QLatin1String("it"));
@@ -544,15 +565,14 @@ int shots(QStringList args)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QStringList args = app.arguments().mid(1);
-    if (args.isEmpty())
+    const std::optional<Options> options = parseOptions(app.arguments());
+    if (!options)
         return usage();
-    const QString command = args.takeFirst();
-    if (command == QLatin1String("time"))
-        return timing(args);
-    if (command == QLatin1String("shot"))
-        return shots(args);
-    if (command == QLatin1String("icons"))
-        return iconSheet(args);
+    if (options->command == QLatin1String("time"))
+        return timing(*options);
+    if (options->command == QLatin1String("shot"))
+        return shots(*options);
+    if (options->command == QLatin1String("icons") && !options->out.isEmpty())
+        return iconSheet(*options);
     return usage();
 }

@@ -134,6 +134,37 @@ void paintWarningSign(QPainter& painter, const QRect& rect)
     painter.restore();
 }
 
+// Places the parts of a row from its two ends towards the middle, each one
+// centred on the row's middle line; what is left between is the flexible part.
+struct Lane {
+    int middle;
+    int left;
+    int right;
+
+    explicit Lane(const QRect& row)
+        : middle(row.top() + row.height() / 2), left(row.left() + sideMargin), right(row.left() + row.width() - sideMargin)
+    {
+    }
+    QRect fromLeft(QSize size, int gap)
+    {
+        const QRect placed(left, middle - size.height() / 2, size.width(), size.height());
+        left += size.width() + gap;
+        return placed;
+    }
+    QRect fromRight(QSize size, int gap)
+    {
+        const QRect placed(right - size.width(), middle - size.height() / 2, size.width(), size.height());
+        right -= size.width() + gap;
+        return placed;
+    }
+    int room() const { return std::max(0, right - left); }
+};
+
+QSize square(int side)
+{
+    return QSize(side, side);
+}
+
 enum class Mark { none, check, minus };
 
 // The tick box of rows and headers: an outline when empty, a filled rounded
@@ -291,40 +322,30 @@ ResultsDelegate::ItemGeometry ResultsDelegate::itemGeometry(const QStyleOptionVi
                                                             const CleanItem& item) const
 {
     const Metrics& m = metrics(option.font);
-    const QRect& r = option.rect;
-    const int middle = r.top() + r.height() / 2;
+    Lane lane(option.rect);
     ItemGeometry g;
-    int x = r.left() + sideMargin;
-    int right = r.left() + r.width() - sideMargin;
-    g.box = QRect(x, middle - boxSide / 2, boxSide, boxSide);
-    x += boxSide + spacing;
-    g.icon = QRect(x, middle - iconSide / 2, iconSide, iconSide);
-    x += iconSide + spacing;
-    g.ignore = QRect(right - buttonSide, middle - buttonSide / 2, buttonSide, buttonSide);
-    right = g.ignore.left() - spacing;
-    g.reveal = QRect(right - buttonSide, middle - buttonSide / 2, buttonSide, buttonSide);
-    right = g.reveal.left() - spacing;
-    g.size = QRect(right - sizeWidth, middle - m.sizeHeight / 2, sizeWidth, m.sizeHeight);
-    right = g.size.left() - spacing;
-    const QSize badge = m.badges[size_t(item.safety)];
-    g.badge = QRect(right - badge.width(), middle - badge.height() / 2, badge.width(), badge.height());
-    right = g.badge.left() - spacing - minFlexible - spacing;
+    g.box = lane.fromLeft(square(boxSide), spacing);
+    g.icon = lane.fromLeft(square(iconSide), spacing);
+    g.ignore = lane.fromRight(square(buttonSide), spacing);
+    g.reveal = lane.fromRight(square(buttonSide), spacing);
+    g.size = lane.fromRight(QSize(sizeWidth, m.sizeHeight), spacing);
+    g.badge = lane.fromRight(m.badges[size_t(item.safety)], spacing + minFlexible + spacing);
 
-    g.textWidth = std::max(0, right - x);
+    g.textWidth = lane.room();
     g.lines = detailLines(m, item, g.textWidth);
     const bool preview = hasPreview(item);
     g.contentHeight = m.nameHeight + (g.lines > 0 ? textGap + g.lines * m.detailLine : 0)
         + (preview ? textGap + m.previewHeight : 0);
-    int top = middle - g.contentHeight / 2;
-    g.name = QRect(x, top, g.textWidth, m.nameHeight);
+    int top = lane.middle - g.contentHeight / 2;
+    g.name = QRect(lane.left, top, g.textWidth, m.nameHeight);
     top += m.nameHeight;
     if (g.lines > 0) {
         top += textGap;
-        g.detail = QRect(x, top, g.textWidth, g.lines * m.detailLine);
+        g.detail = QRect(lane.left, top, g.textWidth, g.lines * m.detailLine);
         top += g.detail.height();
     }
     if (preview)
-        g.preview = QRect(x, top + textGap, g.textWidth, m.previewHeight);
+        g.preview = QRect(lane.left, top + textGap, g.textWidth, m.previewHeight);
     return g;
 }
 
@@ -339,44 +360,30 @@ ResultsDelegate::HeaderGeometry ResultsDelegate::headerGeometry(const QStyleOpti
     const Metrics& m = metrics(option.font);
     HeaderGeometry g;
     g.area = option.rect.adjusted(0, headerGap(index), 0, 0);
-    const int middle = g.area.top() + g.area.height() / 2;
-    int x = g.area.left() + sideMargin;
-    int right = g.area.left() + g.area.width() - sideMargin;
-    g.box = QRect(x, middle - headerBoxSide / 2, headerBoxSide, headerBoxSide);
-    x += headerBoxSide + headerSpacing;
-    g.symbol = QRect(x, middle - symbolFrame / 2, symbolFrame, symbolFrame);
-    x += symbolFrame + headerSpacing;
-    g.fold = QRect(right - foldSide, middle - foldSide / 2, foldSide, foldSide);
-    right = g.fold.left() - headerSpacing;
+    Lane lane(g.area);
+    g.box = lane.fromLeft(square(headerBoxSide), headerSpacing);
+    g.symbol = lane.fromLeft(square(symbolFrame), headerSpacing);
+    g.fold = lane.fromRight(square(foldSide), headerSpacing);
     if (const ItemGroup* group = rows.group(index.row())) {
         const int width = QFontMetrics(m.totals).horizontalAdvance(ResultsModel::totalsText(*group)) + 1;
-        g.totals = QRect(right - width, middle - m.totalsHeight / 2, width, m.totalsHeight);
-        right = g.totals.left() - headerSpacing - minFlexible - headerSpacing;
+        g.totals = lane.fromRight(QSize(width, m.totalsHeight), headerSpacing + minFlexible + headerSpacing);
     }
-    const int width = std::max(0, right - x);
-    const int content = m.titleHeight + 1 + m.subtitleHeight;
-    const int top = middle - content / 2;
-    g.title = QRect(x, top, width, m.titleHeight);
-    g.subtitle = QRect(x, top + m.titleHeight + 1, width, m.subtitleHeight);
+    const int top = lane.middle - (m.titleHeight + 1 + m.subtitleHeight) / 2;
+    g.title = QRect(lane.left, top, lane.room(), m.titleHeight);
+    g.subtitle = QRect(lane.left, top + m.titleHeight + 1, lane.room(), m.subtitleHeight);
     return g;
 }
 
 ResultsDelegate::WarningGeometry ResultsDelegate::warningGeometry(const QStyleOptionViewItem& option,
                                                                   const QModelIndex& index) const
 {
-    const QRect& r = option.rect;
-    const int middle = r.top() + r.height() / 2;
+    Lane lane(option.rect);
     WarningGeometry g;
-    int x = r.left() + sideMargin;
-    int right = r.left() + r.width() - sideMargin;
-    g.icon = QRect(x, middle - warningIcon / 2, warningIcon, warningIcon);
-    x += warningIcon + warningSpacing;
-    if (rows.showsGrant(index.row())) {
-        const QSize size = grantSize(option);
-        g.grant = QRect(right - size.width(), middle - size.height() / 2, size.width(), size.height());
-        right = g.grant.left() - warningSpacing - minFlexible;
-    }
-    g.text = QRect(x, r.top() + warningPadY, std::max(0, right - x), std::max(0, r.height() - 2 * warningPadY));
+    g.icon = lane.fromLeft(square(warningIcon), warningSpacing);
+    if (rows.showsGrant(index.row()))
+        g.grant = lane.fromRight(grantSize(option), warningSpacing + minFlexible);
+    g.text = QRect(lane.left, option.rect.top() + warningPadY, lane.room(),
+                   std::max(0, option.rect.height() - 2 * warningPadY));
     return g;
 }
 

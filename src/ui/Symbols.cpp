@@ -55,30 +55,43 @@ void unknown(QPainterPath& p)
     p.addEllipse(QPointF(8, 8), 5.5, 5.5);
 }
 
-// Stand-ins of the results list and its filter bar.
+// Stand-ins of the results list and its filter bar, as strokes of straight
+// segments (a stroke that ends where it began is a closed outline) and circles.
+
+using Stroke = std::initializer_list<QPointF>;
+
+void strokes(QPainterPath& p, std::initializer_list<Stroke> list)
+{
+    for (const Stroke& stroke : list) {
+        const QPointF* point = stroke.begin();
+        p.moveTo(*point);
+        for (++point; point != stroke.end(); ++point)
+            p.lineTo(*point);
+    }
+}
+
+void circle(QPainterPath& p, double x, double y, double radius)
+{
+    p.addEllipse(QPointF(x, y), radius, radius);
+}
 
 void magnifier(QPainterPath& p)
 {
-    p.addEllipse(QPointF(7, 7), 4.5, 4.5);
-    p.moveTo(10.3, 10.3);
-    p.lineTo(14, 14);
+    circle(p, 7, 7, 4.5);
+    strokes(p, {{{10.3, 10.3}, {14, 14}}});
 }
 
 void magnifierInCircle(QPainterPath& p)
 {
-    p.addEllipse(QPointF(8, 8), 6.5, 6.5);
-    p.addEllipse(QPointF(7.3, 7.3), 2.6, 2.6);
-    p.moveTo(9.2, 9.2);
-    p.lineTo(11, 11);
+    circle(p, 8, 8, 6.5);
+    circle(p, 7.3, 7.3, 2.6);
+    strokes(p, {{{9.2, 9.2}, {11, 11}}});
 }
 
 void crossInCircle(QPainterPath& p)
 {
-    p.addEllipse(QPointF(8, 8), 6.5, 6.5);
-    p.moveTo(5.5, 5.5);
-    p.lineTo(10.5, 10.5);
-    p.moveTo(10.5, 5.5);
-    p.lineTo(5.5, 10.5);
+    circle(p, 8, 8, 6.5);
+    strokes(p, {{{5.5, 5.5}, {10.5, 10.5}}, {{10.5, 5.5}, {5.5, 10.5}}});
 }
 
 void eyeSlashed(QPainterPath& p)
@@ -86,100 +99,58 @@ void eyeSlashed(QPainterPath& p)
     p.moveTo(1.5, 8);
     p.quadTo(8, 1.5, 14.5, 8);
     p.quadTo(8, 14.5, 1.5, 8);
-    p.addEllipse(QPointF(8, 8), 2, 2);
-    p.moveTo(2.5, 13.5);
-    p.lineTo(13.5, 2.5);
+    circle(p, 8, 8, 2);
+    strokes(p, {{{2.5, 13.5}, {13.5, 2.5}}});
 }
 
 void chevronDown(QPainterPath& p)
 {
-    p.moveTo(3, 6);
-    p.lineTo(8, 11);
-    p.lineTo(13, 6);
+    strokes(p, {{{3, 6}, {8, 11}, {13, 6}}});
 }
 
 void trashCan(QPainterPath& p)
 {
-    p.moveTo(2.5, 4);
-    p.lineTo(13.5, 4);
-    p.moveTo(6, 4);
-    p.lineTo(6, 2);
-    p.lineTo(10, 2);
-    p.lineTo(10, 4);
-    p.moveTo(3.8, 4);
-    p.lineTo(4.6, 14);
-    p.lineTo(11.4, 14);
-    p.lineTo(12.2, 4);
+    strokes(p, {{{2.5, 4}, {13.5, 4}}, {{6, 4}, {6, 2}, {10, 2}, {10, 4}}, {{3.8, 4}, {4.6, 14}, {11.4, 14}, {12.2, 4}}});
 }
 
 void box(QPainterPath& p)
 {
-    p.addRect(QRectF(2, 5.5, 12, 8.5));
-    p.moveTo(1.5, 2.5);
-    p.lineTo(14.5, 2.5);
-    p.lineTo(14.5, 5.5);
-    p.lineTo(1.5, 5.5);
-    p.closeSubpath();
-    p.moveTo(6, 8.5);
-    p.lineTo(10, 8.5);
+    strokes(p, {{{2, 5.5}, {14, 5.5}, {14, 14}, {2, 14}, {2, 5.5}},
+                {{1.5, 2.5}, {14.5, 2.5}, {14.5, 5.5}, {1.5, 5.5}, {1.5, 2.5}},
+                {{6, 8.5}, {10, 8.5}}});
 }
 
 void stack(QPainterPath& p)
 {
-    p.moveTo(8, 2);
-    p.lineTo(14, 5);
-    p.lineTo(8, 8);
-    p.lineTo(2, 5);
-    p.closeSubpath();
-    p.moveTo(2, 8);
-    p.lineTo(8, 11);
-    p.lineTo(14, 8);
-    p.moveTo(2, 11);
-    p.lineTo(8, 14);
-    p.lineTo(14, 11);
+    strokes(p, {{{8, 2}, {14, 5}, {8, 8}, {2, 5}, {8, 2}}, {{2, 8}, {8, 11}, {14, 8}}, {{2, 11}, {8, 14}, {14, 11}}});
 }
 
 void hammer(QPainterPath& p)
 {
-    p.addRect(QRectF(3, 2, 9, 3.5));
-    p.moveTo(7.5, 5.5);
-    p.lineTo(7.5, 14.5);
+    strokes(p, {{{3, 2}, {12, 2}, {12, 5.5}, {3, 5.5}, {3, 2}}, {{7.5, 5.5}, {7.5, 14.5}}});
 }
 
 void document(QPainterPath& p)
 {
-    p.moveTo(3.5, 1.5);
-    p.lineTo(9.5, 1.5);
-    p.lineTo(12.5, 4.5);
-    p.lineTo(12.5, 14.5);
-    p.lineTo(3.5, 14.5);
-    p.closeSubpath();
-    p.moveTo(5.5, 8);
-    p.lineTo(10.5, 8);
-    p.moveTo(5.5, 11);
-    p.lineTo(10.5, 11);
+    strokes(p, {{{3.5, 1.5}, {9.5, 1.5}, {12.5, 4.5}, {12.5, 14.5}, {3.5, 14.5}, {3.5, 1.5}},
+                {{5.5, 8}, {10.5, 8}},
+                {{5.5, 11}, {10.5, 11}}});
 }
 
 void gear(QPainterPath& p)
 {
-    p.addEllipse(QPointF(8, 8), 4, 4);
-    p.addEllipse(QPointF(8, 8), 1.5, 1.5);
+    circle(p, 8, 8, 4);
+    circle(p, 8, 8, 1.5);
     for (int i = 0; i < 8; ++i) {
         QLineF spoke(QPointF(8, 8), QPointF(8, 1.5));
         spoke.setAngle(spoke.angle() + i * 45);
-        spoke.setP1(spoke.pointAt(0.62));
-        p.moveTo(spoke.p1());
-        p.lineTo(spoke.p2());
+        strokes(p, {{spoke.pointAt(0.62), spoke.p2()}});
     }
 }
 
 void computer(QPainterPath& p)
 {
-    p.addRect(QRectF(1.5, 2.5, 13, 8.5));
-    p.moveTo(8, 11);
-    p.lineTo(8, 13.5);
-    p.moveTo(4.5, 13.8);
-    p.lineTo(11.5, 13.8);
+    strokes(p, {{{1.5, 2.5}, {14.5, 2.5}, {14.5, 11}, {1.5, 11}, {1.5, 2.5}}, {{8, 11}, {8, 13.5}}, {{4.5, 13.8}, {11.5, 13.8}}});
 }
 
 void paperclip(QPainterPath& p)
@@ -194,44 +165,27 @@ void paperclip(QPainterPath& p)
 
 void clockFace(QPainterPath& p)
 {
-    p.addEllipse(QPointF(8, 8), 6, 6);
-    p.moveTo(8, 4.5);
-    p.lineTo(8, 8);
-    p.lineTo(10.5, 9.5);
+    circle(p, 8, 8, 6);
+    strokes(p, {{{8, 4.5}, {8, 8}, {10.5, 9.5}}});
 }
 
 void downArrow(QPainterPath& p)
 {
-    p.moveTo(8, 2);
-    p.lineTo(8, 10.5);
-    p.moveTo(4.5, 7);
-    p.lineTo(8, 10.5);
-    p.lineTo(11.5, 7);
-    p.moveTo(2.5, 14);
-    p.lineTo(13.5, 14);
+    strokes(p, {{{8, 2}, {8, 10.5}}, {{4.5, 7}, {8, 10.5}, {11.5, 7}}, {{2.5, 14}, {13.5, 14}}});
 }
 
 void downArrowInCircle(QPainterPath& p)
 {
-    p.addEllipse(QPointF(8, 8), 6.5, 6.5);
-    p.moveTo(8, 4.5);
-    p.lineTo(8, 11);
-    p.moveTo(5.5, 8.5);
-    p.lineTo(8, 11);
-    p.lineTo(10.5, 8.5);
+    circle(p, 8, 8, 6.5);
+    strokes(p, {{{8, 4.5}, {8, 11}}, {{5.5, 8.5}, {8, 11}, {10.5, 8.5}}});
 }
 
 void dashedSquare(QPainterPath& p)
 {
     for (int i = 0; i < 4; ++i) {
-        p.moveTo(2.5 + i * 3, 2.5);
-        p.lineTo(3.8 + i * 3, 2.5);
-        p.moveTo(2.5 + i * 3, 13.5);
-        p.lineTo(3.8 + i * 3, 13.5);
-        p.moveTo(2.5, 2.5 + i * 3);
-        p.lineTo(2.5, 3.8 + i * 3);
-        p.moveTo(13.5, 2.5 + i * 3);
-        p.lineTo(13.5, 3.8 + i * 3);
+        const double from = 2.5 + i * 3;
+        const double to = from + 1.3;
+        strokes(p, {{{from, 2.5}, {to, 2.5}}, {{from, 13.5}, {to, 13.5}}, {{2.5, from}, {2.5, to}}, {{13.5, from}, {13.5, to}}});
     }
 }
 
