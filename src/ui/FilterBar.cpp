@@ -38,6 +38,19 @@ protected:
     }
 };
 
+// A symbol in the secondary tone.
+QPixmap dimmedGlyph(const QString& symbol, double opacity)
+{
+    const QPixmap glyph = Symbols::icon(symbol).pixmap(glyphSide, glyphSide);
+    QPixmap dimmed(glyph.size());
+    dimmed.setDevicePixelRatio(glyph.devicePixelRatio());
+    dimmed.fill(Qt::transparent);
+    QPainter painter(&dimmed);
+    painter.setOpacity(opacity);
+    painter.drawPixmap(0, 0, glyph);
+    return dimmed;
+}
+
 // A label and its pop-up menu, as one picker.
 QWidget* picker(const QString& label, QComboBox* menu, QWidget* parent)
 {
@@ -90,7 +103,6 @@ FilterBar::FilterBar(AppModel& model, QWidget* parent) : QWidget(parent), model(
     search->setAccessibleName(search->placeholderText());
     clear = new QToolButton(searchBox);
     clear->setAutoRaise(true);
-    clear->setIcon(Symbols::icon(QStringLiteral("xmark.circle.fill")));
     clear->setIconSize(QSize(glyphSide, glyphSide));
     clear->setFocusPolicy(Qt::NoFocus);
     clear->setCursor(Qt::ArrowCursor);
@@ -128,7 +140,7 @@ FilterBar::FilterBar(AppModel& model, QWidget* parent) : QWidget(parent), model(
     layout->addWidget(searchBox, 1);
     layout->addWidget(agePicker);
     layout->addWidget(sortPicker);
-    layout->addStretch(1);
+    layout->addStretch(0); // the search field grows first, up to its widest
     layout->addWidget(count);
     layout->addWidget(selectVisible);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
@@ -204,15 +216,8 @@ void FilterBar::applyTones()
     field.setColor(QPalette::Base, Qt::transparent);
     search->setPalette(field);
     const double opacity = TextStyles::secondary(palette()).alphaF();
-    QPixmap glyph = Symbols::icon(QStringLiteral("magnifyingglass")).pixmap(glyphSide, glyphSide);
-    QPixmap dimmed(glyph.size());
-    dimmed.setDevicePixelRatio(glyph.devicePixelRatio());
-    dimmed.fill(Qt::transparent);
-    QPainter painter(&dimmed);
-    painter.setOpacity(opacity);
-    painter.drawPixmap(0, 0, glyph);
-    painter.end();
-    glass->setPixmap(dimmed);
+    glass->setPixmap(dimmedGlyph(QStringLiteral("magnifyingglass"), opacity));
+    clear->setIcon(QIcon(dimmedGlyph(QStringLiteral("xmark.circle.fill"), opacity)));
 }
 
 void FilterBar::changeEvent(QEvent* event)
