@@ -3,6 +3,7 @@
 #include "WidgetTestSupport.h"
 #include "fixtures/TestSupport.h"
 #include "ui/ItemIcon.h"
+#include "ui/Symbols.h"
 
 #include <QImage>
 
@@ -108,6 +109,20 @@ TEST_F(ItemIconTest, FileItemsShowTheirOwnIconAndToolItemsNever)
     CleanItem model = tool(RemovalKind::Ollama{"llama3:8b", root("models")});
     model.urls = {root("Caches/app")};
     EXPECT_EQ(ItemIcon::choose(model).source, Source::symbol);
+}
+
+TEST_F(ItemIconTest, EverySymbolOfTheResultsHasAThemeIconWhenTheThemeIsInstalled)
+{
+    QStringList symbols{"magnifyingglass", "magnifyingglass.circle", "xmark.circle.fill", "eye.slash", "chevron.down"};
+    for (Category category : CategoryInfo::allCases())
+        symbols.append(CategoryInfo::symbol(category));
+    Symbols::setUpTheme();
+    const bool themeInstalled = QIcon::hasThemeIcon(QStringLiteral("folder"));
+    for (const QString& symbol : symbols) {
+        const QString name = Symbols::themeName(symbol);
+        ASSERT_FALSE(name.isEmpty()) << symbol.toStdString();
+        EXPECT_TRUE(!themeInstalled || QIcon::hasThemeIcon(name)) << symbol.toStdString() << " " << name.toStdString();
+    }
 }
 
 }
