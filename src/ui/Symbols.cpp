@@ -10,6 +10,7 @@
 #include <QPalette>
 #include <QStandardPaths>
 
+#include <cmath>
 #include <functional>
 #include <mutex>
 
@@ -48,6 +49,86 @@ void folder(QPainterPath& p)
     p.lineTo(14.5, 13);
     p.lineTo(1.5, 13);
     p.closeSubpath();
+}
+
+// Symbols of the main window's bars and panes.
+void internalDrive(QPainterPath& p)
+{
+    p.addRoundedRect(QRectF(1.5, 4.5, 13, 7), 1.5, 1.5);
+    p.moveTo(11, 8);
+    p.lineTo(12.5, 8);
+}
+
+void arrowDownCircle(QPainterPath& p)
+{
+    p.addEllipse(QPointF(8, 8), 6.5, 6.5);
+    p.moveTo(8, 4.5);
+    p.lineTo(8, 11);
+    p.moveTo(5.2, 8.4);
+    p.lineTo(8, 11.2);
+    p.lineTo(10.8, 8.4);
+}
+
+void clockArrow(QPainterPath& p)
+{
+    p.arcMoveTo(2, 2, 12, 12, 160);
+    p.arcTo(2, 2, 12, 12, 160, -320);
+    p.moveTo(0.8, 6);
+    p.lineTo(2.3, 8.6);
+    p.lineTo(4.6, 6.6);
+    p.moveTo(8, 4.8);
+    p.lineTo(8, 8);
+    p.lineTo(10.4, 9.4);
+}
+
+// A four-pointed star with curved sides.
+void star(QPainterPath& p, QPointF c, double r)
+{
+    p.moveTo(c.x(), c.y() - r);
+    p.quadTo(c, QPointF(c.x() + r, c.y()));
+    p.quadTo(c, QPointF(c.x(), c.y() + r));
+    p.quadTo(c, QPointF(c.x() - r, c.y()));
+    p.quadTo(c, QPointF(c.x(), c.y() - r));
+}
+
+void sparkles(QPainterPath& p)
+{
+    star(p, QPointF(6.5, 9), 5.5);
+    star(p, QPointF(12.5, 3.5), 2.5);
+    star(p, QPointF(12.5, 12.5), 1.8);
+}
+
+void lockShield(QPainterPath& p)
+{
+    p.moveTo(8, 1.5);
+    p.lineTo(13.5, 3.5);
+    p.lineTo(13.5, 8);
+    p.quadTo(13.5, 12.5, 8, 14.5);
+    p.quadTo(2.5, 12.5, 2.5, 8);
+    p.lineTo(2.5, 3.5);
+    p.closeSubpath();
+    p.addRect(QRectF(6, 7.5, 4, 3.5));
+    p.moveTo(6.8, 7.5);
+    p.lineTo(6.8, 6.2);
+    p.arcTo(6.8, 5, 2.4, 2.4, 180, -180);
+    p.lineTo(9.2, 7.5);
+}
+
+void checkmarkSeal(QPainterPath& p)
+{
+    // A seal with twelve soft points around a check mark.
+    for (int i = 0; i <= 24; ++i) {
+        const double angle = i * M_PI / 12;
+        const double r = i % 2 == 0 ? 6.8 : 5.8;
+        const QPointF at(8 + r * std::cos(angle), 8 + r * std::sin(angle));
+        if (i == 0)
+            p.moveTo(at);
+        else
+            p.lineTo(at);
+    }
+    p.moveTo(5.2, 8.2);
+    p.lineTo(7.2, 10.2);
+    p.lineTo(10.9, 6.2);
 }
 
 void unknown(QPainterPath& p)
@@ -163,12 +244,6 @@ void paperclip(QPainterPath& p)
     p.lineTo(12.5, 11.5);
 }
 
-void clockFace(QPainterPath& p)
-{
-    circle(p, 8, 8, 6);
-    strokes(p, {{{8, 4.5}, {8, 8}, {10.5, 9.5}}});
-}
-
 void downArrow(QPainterPath& p)
 {
     strokes(p, {{{8, 2}, {8, 10.5}}, {{4.5, 7}, {8, 10.5}, {11.5, 7}}, {{2.5, 14}, {13.5, 14}}});
@@ -219,11 +294,18 @@ const QHash<QString, Symbol>& table()
         {QStringLiteral("pc"), {"computer", computer}},
         {QStringLiteral("paperclip"), {"mail-attachment", paperclip}},
         {QStringLiteral("doc.text"), {"text-x-generic", document}},
-        {QStringLiteral("clock.arrow.circlepath"), {"clock", clockFace}},
+        {QStringLiteral("clock.arrow.circlepath"), {"document-open-recent", clockArrow}},
         {QStringLiteral("cube.box"), {"package", box}},
         {QStringLiteral("brain"), {"games-hint", twoLobes}},
         {QStringLiteral("arrow.down.circle"), {"folder-download", downArrowInCircle}},
         {QStringLiteral("doc.badge.ellipsis"), {"document-multiple", document}},
+        // The main window's bars and panes.
+        {QStringLiteral("internaldrive.fill"), {"drive-harddisk", internalDrive}},
+        {QStringLiteral("arrow.down.circle.fill"), {"download", arrowDownCircle}},
+        {QStringLiteral("gearshape"), {"configure", gear}},
+        {QStringLiteral("sparkles"), {"tools-wizard", sparkles}},
+        {QStringLiteral("lock.shield"), {"security-high", lockShield}},
+        {QStringLiteral("checkmark.seal"), {"emblem-success", checkmarkSeal}},
     };
     return symbols;
 }

@@ -1,0 +1,173 @@
+// The main window in each of its states.
+#include "pulvo_shots.h"
+
+#include "model/L10n.h"
+#include "ui/MainWindow.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+
+namespace {
+
+constexpr qint64 MB = 1'000'000;
+constexpr qint64 GB = 1'000'000'000;
+
+// Findings of every kind: safe caches, items to review, tool commands and a model.
+QList<CleanItem> findings()
+{
+    return {
+        Studio::item(QStringLiteral("Xcode – DerivedData"), 18'400 * MB, Category::developerTools),
+        Studio::item(QStringLiteral("npm – cache"), 3'200 * MB, Category::devCaches),
+        Studio::item(QStringLiteral("Gradle – caches"), 2'750 * MB, Category::devCaches),
+        Studio::item(QStringLiteral("Browser cache"), 1'420 * MB, Category::appCaches),
+        Studio::item(QStringLiteral("Docker – build cache"), 6'100 * MB, Category::docker, Safety::regenerable,
+                     RemovalKind::Docker{DockerTarget::buildCache}),
+        Studio::item(QStringLiteral("llama3:8b"), 4'700 * MB, Category::aiModels, Safety::review,
+                     RemovalKind::Ollama{QStringLiteral("llama3:8b"), QStringLiteral("/fixture/ollama")}),
+        Studio::item(QStringLiteral("Downloads › installer-2021.dmg"), 950 * MB, Category::downloads, Safety::review),
+        Studio::item(QStringLiteral("Projects › web › node_modules"), 640 * MB, Category::projects),
+        Studio::item(QStringLiteral("Temporary files"), 120 * MB, Category::temp, Safety::temporary),
+    };
+}
+
+void selectAll(Studio& studio)
+{
+    QList<CleanItem> items = studio.model().items();
+    studio.model().setItemsSelected(items, true);
+}
+
+QImage welcome(Studio& studio, bool access)
+{
+    studio.fixture().fullDiskAccess = access;
+    if (!access)
+        studio.model().completeOnboarding(); // the sheet would cover the pane
+    studio.model().setWholeHome(false);
+    studio.model().setProjectRoots({studio.home() + QStringLiteral("/Projects"), QStringLiteral("/Volumes/Work/src")});
+    return Studio::picture(&studio.window());
+}
+
+QImage scanning(Studio& studio)
+{
+    studio.fixture().holdScan = true;
+    studio.fixture().progressMessage = L10n::text(QStringLiteral("Misuro 212 di 480 elementi…"),
+                                                  QStringLiteral("Measuring 212 of 480 items…"));
+    studio.fixture().progressFraction = 0.44;
+    studio.model().startScan();
+    Studio::waitFor([&studio] { return studio.model().progressFraction().has_value(); });
+    return Studio::picture(&studio.window());
+}
+
+QImage deleting(Studio& studio)
+{
+    studio.fixture().items = findings();
+    studio.scan();
+    selectAll(studio);
+    studio.fixture().holdDelete = true;
+    studio.fixture().progressMessage = L10n::text(QStringLiteral("Elimino Gradle – caches…"),
+                                                  QStringLiteral("Deleting Gradle – caches…"));
+    studio.model().performDelete();
+    Studio::waitFor([&studio] { return studio.model().progressMessage() == studio.fixture().progressMessage; });
+    return Studio::picture(&studio.window());
+}
+
+QImage nothingToClean(Studio& studio)
+{
+    studio.scan();
+    return Studio::picture(&studio.window());
+}
+
+QImage results(Studio& studio)
+{
+    studio.fixture().items = findings();
+    studio.scan();
+    const QList<CleanItem> items = studio.model().items();
+    studio.model().setItemsSelected(items.mid(0, 3), true);
+    studio.model().setSearchText(QStringLiteral("cache"));
+    return Studio::picture(&studio.window());
+}
+
+QImage updateBanner(Studio& studio)
+{
+    studio.model().setAvailableUpdate(Release{
+        QStringLiteral("2.1.0"),
+        QStringLiteral("Analisi più rapida delle cartelle dei progetti, nuove regole per le cache degli strumenti di "
+                       "sviluppo e una mappa del disco che si apre subito. Corretti vari problemi con il Cestino e "
+                       "con le notifiche di spazio quasi esaurito."),
+        QStringLiteral("Faster scans of project folders, new rules for developer tool caches and a disk map that "
+                       "opens at once. Fixed several problems with the Trash and the low-space notification, and "
+                       "many smaller things."),
+        QStringLiteral("https://pulvo.example/download")});
+    return Studio::picture(&studio.window());
+}
+
+// A folder with entries of every colour group, measured for the map.
+void writeFile(const QString& path, qint64 bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    const QByteArray block(64 * 1024, 'x');
+    for (qint64 written = 0; written < bytes; written += block.size())
+        file.write(block);
+}
+
+QImage diskMap(Studio& studio)
+{
+    const QString home = studio.home();
+    writeFile(home + QStringLiteral("/Projects/app/build.bin"), 9 * MB);
+    writeFile(home + QStringLiteral("/Projects/site/bundle.js"), 3 * MB);
+    writeFile(home + QStringLiteral("/Movies/holiday.mov"), 7 * MB);
+    writeFile(home + QStringLiteral("/Pictures/photo.jpg"), 2 * MB);
+    writeFile(home + QStringLiteral("/Music/album.flac"), 4 * MB);
+    writeFile(home + QStringLiteral("/Documents/report.pdf"), 1 * MB);
+    writeFile(home + QStringLiteral("/backup.zip"), 5 * MB);
+    writeFile(home + QStringLiteral("/notes.txt"), MB / 2);
+    studio.model().setTab(AppModel::Tab::map);
+    studio.window();
+    Studio::waitFor([&studio] { return !studio.model().diskMap().loading() && !studio.model().diskMap().nodes().isEmpty(); });
+    return Studio::picture(&studio.window());
+}
+
+QImage deleteConfirmation(Studio& studio)
+{
+    studio.fixture().items = findings();
+    studio.scan();
+    selectAll(studio);
+    studio.model().setMoveToTrash(false);
+    studio.window();
+    studio.model().requestDelete();
+    Studio::waitFor([&studio] { return studio.window().deleteConfirmation() != nullptr; });
+    return Studio::picture(studio.window().deleteConfirmation());
+}
+
+QImage summaryAlert(Studio& studio)
+{
+    studio.window();
+    studio.model().setSummary(DeleteSummary(
+        4, 12 * GB + 340 * MB, false,
+        {QStringLiteral("Docker – volumes: permission denied while trying to connect to the Docker daemon socket"),
+         QStringLiteral("~/Library/Caches/com.example.Locked: Operation not permitted")},
+        5 * GB, true));
+    Studio::waitFor([&studio] { return studio.window().summaryAlert() != nullptr; });
+    return Studio::picture(studio.window().summaryAlert());
+}
+
+}
+
+QList<Shot> mainWindowShots()
+{
+    return {
+        {QStringLiteral("main-welcome"), [](Studio& s) { return welcome(s, true); }},
+        {QStringLiteral("main-welcome-no-access"), [](Studio& s) { return welcome(s, false); }},
+        {QStringLiteral("main-scanning"), scanning},
+        {QStringLiteral("main-deleting"), deleting},
+        {QStringLiteral("main-nothing-to-clean"), nothingToClean},
+        {QStringLiteral("main-results"), results},
+        {QStringLiteral("main-update-banner"), updateBanner},
+        {QStringLiteral("main-disk-map"), diskMap},
+        {QStringLiteral("main-delete-confirmation"), deleteConfirmation},
+        {QStringLiteral("main-summary"), summaryAlert},
+    };
+}

@@ -1,0 +1,166 @@
+#include "Alerts.h"
+
+#include "model/FormatBytes.h"
+#include "model/L10n.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype listedItems = 6;
+constexpr qsizetype listedErrors = 8;
+
+const QString paragraph = QStringLiteral("\n\n");
+
+QString itemCount(qsizetype n)
+{
+    return L10n::count(n, QStringLiteral("elemento"), QStringLiteral("elementi"), QStringLiteral("item"),
+                       QStringLiteral("items"));
+}
+
+bool removedByTool(const CleanItem& item)
+{
+    return std::holds_alternative<RemovalKind::Docker>(item.removal)
+           || std::holds_alternative<RemovalKind::Command>(item.removal);
+}
+
+}
+
+namespace Alerts {
+
+QString deleteConfirmationTitle(qsizetype count, bool moveToTrash)
+{
+    const QString items = itemCount(count);
+    if (moveToTrash)
+        return L10n::text(QStringLiteral("Spostare ") + items + QStringLiteral(" nel Cestino?"),
+                          QStringLiteral("Move ") + items + QStringLiteral(" to the Trash?"));
+    return L10n::text(QStringLiteral("Eliminare definitivamente ") + items + QStringLiteral("?"),
+                      QStringLiteral("Permanently delete ") + items + QStringLiteral("?"));
+}
+
+QString deleteConfirmationMessage(const QList<CleanItem>& selected, qint64 selectedBytes, bool moveToTrash)
+{
+    // Largest first; an unknown size counts as 0 and equal sizes keep the results' order.
+    QList<CleanItem> bySize = selected;
+    std::stable_sort(bySize.begin(), bySize.end(), [](const CleanItem& a, const CleanItem& b) {
+        return a.size > b.size;
+    });
+    QStringList lines;
+    for (qsizetype i = 0; i < std::min(bySize.size(), listedItems); ++i)
+        lines << QStringLiteral("• ") + bySize[i].name + QStringLiteral(" (") + bySize[i].sizeText()
+                     + QStringLiteral(")");
+    const qsizetype more = bySize.size() - listedItems;
+    if (more > 0)
+        lines << L10n::text(QStringLiteral("…e altri ") + QString::number(more),
+                            QStringLiteral("…and ") + QString::number(more) + QStringLiteral(" more"));
+
+    QString message = L10n::text(QStringLiteral("Totale: "), QStringLiteral("Total: ")) + formatBytes(selectedBytes)
+                      + paragraph + lines.join('\n');
+
+    const auto review = std::count_if(selected.begin(), selected.end(),
+                                      [](const CleanItem& item) { return item.safety == Safety::review; });
+    if (review > 0) {
+        const QString r = QString::number(review);
+        message += paragraph
+                   + L10n::text(QStringLiteral("Attenzione: ") + r
+                                    + QStringLiteral(" elementi sono “da verificare” (dati personali o non "
+                                                     "rigenerabili)."),
+                                QStringLiteral("Warning: ") + r
+                                    + QStringLiteral(" items are marked “review” (personal or non-regenerable "
+                                                     "data)."));
+    }
+
+    const auto tools = std::count_if(selected.begin(), selected.end(), removedByTool);
+    if (tools > 0) {
+        const QString t = QString::number(tools);
+        message += paragraph
+                   + L10n::text(t + QStringLiteral(" elementi (Docker, simulatori, Homebrew, Time Machine) vengono "
+                                                   "eliminati con i comandi dei loro strumenti: non passano dal "
+                                                   "Cestino e non si possono recuperare. Per alcuni macOS può "
+                                                   "chiedere la password."),
+                                t + QStringLiteral(" items (Docker, simulators, Homebrew, Time Machine) are removed "
+                                                   "with their own tools' commands: they don't go through the Trash "
+                                                   "and can't be recovered. macOS may ask for your password for some "
+                                                   "of them."));
+    }
+
+    if (!moveToTrash) {
+        const bool ollama = std::any_of(selected.begin(), selected.end(), [](const CleanItem& item) {
+            return std::holds_alternative<RemovalKind::Ollama>(item.removal);
+        });
+        if (ollama)
+            message += paragraph
+                       + L10n::text(QStringLiteral("I modelli di Ollama vengono eliminati con ollama rm."),
+                                    QStringLiteral("Ollama models are removed with ollama rm."));
+        message += paragraph
+                   + L10n::text(QStringLiteral("L'operazione non si può annullare."), QStringLiteral("This can't be undone."));
+    }
+    return message;
+}
+
+QString deleteConfirmationButton(bool moveToTrash)
+{
+    return moveToTrash ? L10n::text(QStringLiteral("Sposta nel Cestino"), QStringLiteral("Move to Trash"))
+                       : L10n::text(QStringLiteral("Elimina"), QStringLiteral("Delete"));
+}
+
+QString cancelButton()
+{
+    return L10n::text(QStringLiteral("Annulla"), QStringLiteral("Cancel"));
+}
+
+QString summaryTitle(const std::optional<DeleteSummary>& summary)
+{
+    if (!summary)
+        return {};
+    if (summary->deletedCount == 0 && !summary->errors.isEmpty())
+        return L10n::text(QStringLiteral("Non è stato possibile eliminare"), QStringLiteral("Nothing could be deleted"));
+    const QString lead = summary->movedToTrash
+                             ? L10n::text(QStringLiteral("Spostati nel Cestino "), QStringLiteral("Moved to the Trash: "))
+                             : L10n::text(QStringLiteral("Liberati "), QStringLiteral("Freed "));
+    return lead + formatBytes(summary->deletedBytes);
+}
+
+QString summaryMessage(const std::optional<DeleteSummary>& summary, qint64 available)
+{
+    if (!summary)
+        return {};
+    const QString free = formatBytes(available);
+    QString message = L10n::count(summary->deletedCount, QStringLiteral("elemento completato"),
+                                  QStringLiteral("elementi completati"), QStringLiteral("item done"),
+                                  QStringLiteral("items done"))
+                      + L10n::text(QStringLiteral(". Ora hai ") + free + QStringLiteral(" disponibili"),
+                                   QStringLiteral(". You now have ") + free + QStringLiteral(" available"));
+    if (summary->measuredFreed >= 1) {
+        const QString gained = formatBytes(summary->measuredFreed);
+        message += L10n::text(QStringLiteral(" (") + gained + QStringLiteral(" in più di prima)."),
+                              QStringLiteral(" (") + gained + QStringLiteral(" more than before)."));
+    } else {
+        message += '.';
+    }
+    if (summary->movedToTrash)
+        message += paragraph
+                   + L10n::text(QStringLiteral("Lo spazio si libera quando svuoti il Cestino."),
+                                QStringLiteral("The space is freed when you empty the Trash."));
+    // Integer division toward zero, as the figures are whole bytes.
+    if (summary->includedDocker && summary->measuredFreed < summary->deletedBytes / 2)
+        message += paragraph
+                   + L10n::text(QStringLiteral("Docker tiene i dati in un disco virtuale: lo spazio liberato al suo "
+                                               "interno può tornare al Mac dopo qualche minuto, o solo riavviando "
+                                               "Docker."),
+                                QStringLiteral("Docker keeps its data in a virtual disk: the space freed inside it may "
+                                               "return to the Mac after a few minutes, or only after restarting "
+                                               "Docker."));
+    const QStringList& errors = summary->errors;
+    if (!errors.isEmpty()) {
+        message += paragraph
+                   + L10n::count(errors.size(), QStringLiteral("errore"), QStringLiteral("errori"),
+                                 QStringLiteral("error"), QStringLiteral("errors"))
+                   + QStringLiteral(":\n") + errors.mid(0, listedErrors).join('\n');
+        if (errors.size() > listedErrors)
+            message += QStringLiteral("\n…");
+    }
+    return message;
+}
+
+}

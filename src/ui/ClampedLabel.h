@@ -1,0 +1,35 @@
+#pragma once
+
+#include "TextStyles.h"
+
+#include <QString>
+#include <QWidget>
+
+// Plain text wrapped onto at most a given number of lines; what does not fit
+// ends the last line with an ellipsis (the full text becomes the tooltip).
+// Nothing in the text is read as markup.
+class ClampedLabel final : public QWidget {
+    Q_OBJECT
+public:
+    ClampedLabel(int maxLines, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+    void setTone(TextStyles::Tone tone);
+    // The lines as drawn at a width.
+    QStringList shownLines(int width) const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    int maxLines_;
+    QString text_;
+    TextStyles::Tone tone_ = TextStyles::Tone::primary;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+
+class AppModel;
+class ElidedLabel;
+class QPushButton;
+class QToolButton;
+
+// The cleanup tab before the first scan: what a scan looks at, the Scan
+// button, where projects are searched (with a link to the settings) and,
+// while Full Disk Access is missing, a link to the onboarding sheet.
+class WelcomeView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit WelcomeView(AppModel& model, QWidget* parent = nullptr);
+
+    // The whole home folder, else the project folders as "~" paths joined by
+    // ", ", else that none is set.
+    static QString projectText(bool wholeHome, const QStringList& projectRoots);
+
+    QPushButton* scanButton() const { return scan_; }
+    ElidedLabel* projectLine() const { return projects_; }
+    QToolButton* changeLink() const { return change_; }
+    QToolButton* accessLink() const { return access_; }
+
+signals:
+    // "Change" was pressed: the window presents its settings sheet.
+    void settingsRequested();
+
+private:
+    void refreshProjects();
+    void refreshAccess();
+
+    AppModel& model_;
+    QPushButton* scan_ = nullptr;
+    ElidedLabel* projects_ = nullptr;
+    QToolButton* change_ = nullptr;
+    QToolButton* access_ = nullptr;
+};
