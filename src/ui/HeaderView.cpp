@@ -67,7 +67,6 @@ HeaderView::HeaderView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     scan_ = new QPushButton(Symbols::icon(QStringLiteral("magnifyingglass")), QString(), this);
     scan_->setObjectName(QStringLiteral("scanButton"));
     scan_->setAutoDefault(false);
-    scan_->setShortcut(scanShortcut());
     connect(scan_, &QPushButton::clicked, this, [this] { model_.startScan(); });
 
     history_ = iconOnlyButton(QStringLiteral("clock.arrow.circlepath"), this);
@@ -163,6 +162,8 @@ void HeaderView::refreshPhase()
     settings_->setEnabled(idle);
     scan_->setText(model_.hasScanned() ? L10n::text(QStringLiteral("Analizza di nuovo"), QStringLiteral("Scan again"))
                                        : L10n::text(QStringLiteral("Analizza"), QStringLiteral("Scan")));
+    // A new text replaces the button's shortcut with its mnemonic.
+    scan_->setShortcut(scanShortcut());
 }
 
 void HeaderView::refreshHistory()

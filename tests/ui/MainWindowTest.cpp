@@ -1,25 +1,451 @@
-#include "app/AppModel.h"
-#include "fixtures/TestSupport.h"
-#include "platform/SettingsStore.h"
-#include "ui/MainWindow.h"
-#include "WidgetTestSupport.h"
+// The main window: which pane shows in each state, the shortcuts and the
+// enabled states of its buttons, its sheets and alerts, and what it does when
+// the application becomes active.
+#include "MainWindowTestSupport.h"
+#include "model/FormatBytes.h"
+#include "ui/Alerts.h"
+#include "ui/Controls.h"
+#include "ui/DiskMapView.h"
+#include "ui/EmptyStatePane.h"
+#include "ui/FilterBar.h"
+#include "ui/FooterView.h"
+#include "ui/HeaderView.h"
+#include "ui/ProgressPane.h"
+#include "ui/ResultsList.h"
+#include "ui/UpdateBanner.h"
+#include "ui/WelcomeView.h"
 
-#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QToolButton>
 
 namespace {
 
-TEST(MainWindow, OpensTitledWithTheProductName)
+using Pane = MainWindow::Pane;
+using AppTest::item;
+using AppTest::waitFor;
+
+constexpr qint64 GB = 1'000'000'000;
+
+TEST(MainWindowPanes, FollowThePhaseAndTheFirstScan)
 {
-    WidgetTestApp app;
-    TestSupport::FixtureHome home;
-    SettingsStore::setFolderForTesting(home("settings"));
-    AppModel model;
-    MainWindow window(model);
-    window.show();
-    EXPECT_EQ(window.windowTitle(), "Pulvo");
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_GE(window.minimumWidth(), 860);
-    EXPECT_GE(window.minimumHeight(), 600);
+    struct Case {
+        AppModel::Phase phase;
+        bool hasScanned;
+        bool hasItems;
+        Pane pane;
+    };
+    const QList<Case> cases{
+        {AppModel::Phase::idle, false, false, Pane::welcome},
+        {AppModel::Phase::idle, true, false, Pane::nothingToClean},
+        {AppModel::Phase::idle, true, true, Pane::results},
+        {AppModel::Phase::scanning, false, false, Pane::progress},
+        {AppModel::Phase::scanning, true, true, Pane::progress},
+        {AppModel::Phase::deleting, true, true, Pane::progress},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MainWindow::paneFor(c.phase, c.hasScanned, c.hasItems), c.pane)
+            << int(c.phase) << c.hasScanned << c.hasItems;
+}
+
+TEST_F(MainWindowTest, OpensTitledWithTheContentsMinimumSize)
+{
+    MainWindow& w = showWindow();
+    EXPECT_EQ(w.windowTitle(), "Pulvo");
+    EXPECT_GE(w.minimumSizeHint().width(), 860);
+    EXPECT_GE(w.minimumSizeHint().height(), 600);
+    EXPECT_EQ(w.centralWidget()->minimumSize(), QSize(860, 600));
+}
+
+// One window through a whole run: each state shows its pane, the footer only
+// with the results, the disk map on its tab; the panes are made once.
+TEST_F(MainWindowTest, ShowsOnePaneForEachState)
+{
+    makeModel();
+    MainWindow& w = showWindow();
+    const auto shown = [&w]() -> QWidget* {
+        for (QWidget* pane : std::initializer_list<QWidget*>{w.progressPane(), w.welcome(), w.nothingToClean(),
+                                                             w.filterBar()->parentWidget(), w.diskMapView()})
+            if (pane->isVisibleTo(&w))
+                return pane;
+        return nullptr;
+    };
+    QWidget* const results = w.filterBar()->parentWidget();
+    const QList<QWidget*> made{w.progressPane(), w.welcome(), w.nothingToClean(), results, w.footer(), w.diskMapView()};
+
+    EXPECT_EQ(shown(), w.welcome());
+    EXPECT_FALSE(w.showsFooter());
+
+    holdScan(0.25);
+    EXPECT_EQ(w.pane(), Pane::progress);
+    EXPECT_EQ(shown(), w.progressPane());
+    EXPECT_EQ(w.progressPane()->message(), "Measuring…");
+    EXPECT_EQ(w.progressPane()->fraction(), 0.25);
+    EXPECT_FALSE(w.progressPane()->showsSpinner());
+    finishHeldWork();
+
+    EXPECT_EQ(shown(), w.nothingToClean());
+    EXPECT_EQ(w.nothingToClean()->title(), "Nothing to clean");
+    EXPECT_EQ(w.nothingToClean()->description(), "I found nothing that can be deleted.");
+    EXPECT_FALSE(w.showsFooter());
+
+    scanned({item("a", 2 * GB), item("b", GB)});
+    EXPECT_EQ(shown(), results);
+    EXPECT_TRUE(w.resultsList()->isVisibleTo(&w));
+    EXPECT_TRUE(w.showsFooter());
+    EXPECT_TRUE(w.footer()->isVisibleTo(&w));
+
+    // A cleanup shows the spinner, whatever fraction the last scan left.
+    holdScan(0.9);
+    EXPECT_FALSE(w.showsFooter());
+    finishHeldWork();
+    fakes.scan = [](const ScanOptions&, const Scanner::Report&) { return ScanResult{{item("a", 2 * GB)}, {}, false}; };
+    model->startScan();
+    AppTest::waitIdle(*model);
+    model->setSelected(model->items().first(), true);
+    holdCleanup();
+    EXPECT_EQ(shown(), w.progressPane());
+    EXPECT_EQ(w.progressPane()->message(), "Deleting a…");
+    EXPECT_TRUE(w.progressPane()->showsSpinner());
+    EXPECT_FALSE(w.showsFooter());
+    finishHeldWork();
+    EXPECT_EQ(shown(), w.nothingToClean());
+
+    scanned({item("a", 2 * GB)});
+    model->setTab(AppModel::Tab::map);
+    EXPECT_TRUE(w.showsDiskMap());
+    EXPECT_EQ(shown(), w.diskMapView());
+    EXPECT_FALSE(w.showsFooter());
+    EXPECT_FALSE(w.footer()->isVisibleTo(&w));
+    EXPECT_TRUE(w.header()->isVisibleTo(&w));
+    model->setTab(AppModel::Tab::clean);
+    EXPECT_EQ(shown(), results);
+    EXPECT_TRUE(w.showsFooter());
+
+    const QList<QWidget*> after{w.progressPane(), w.welcome(), w.nothingToClean(), w.filterBar()->parentWidget(),
+                                w.footer(), w.diskMapView()};
+    EXPECT_EQ(after, made);
+    model->diskMap().waitForRunsForTesting();
+}
+
+TEST_F(MainWindowTest, TheBannerAndItsDividerStayAboveBothTabs)
+{
+    makeModel();
+    MainWindow& w = showWindow();
+    EXPECT_FALSE(w.banner()->isVisibleTo(&w));
+    model->setAvailableUpdate(Release{QStringLiteral("9.0"), {}, {}, {}});
+    EXPECT_TRUE(w.banner()->isVisibleTo(&w));
+    model->setTab(AppModel::Tab::map);
+    EXPECT_TRUE(w.banner()->isVisibleTo(&w));
+    EXPECT_LT(w.banner()->geometry().bottom(), w.header()->geometry().top());
+    model->dismissUpdate();
+    EXPECT_FALSE(w.banner()->isVisibleTo(&w));
+    model->diskMap().waitForRunsForTesting();
+}
+
+TEST_F(MainWindowTest, ScanShortcutStartsAScanOnlyWhenIdleOnTheCleanupTab)
+{
+    makeModel();
+    MainWindow& w = showWindow();
+    QPushButton* scan = w.header()->scanButton();
+    EXPECT_EQ(scan->text(), "Scan");
+    EXPECT_EQ(scan->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
+
+    model->setTab(AppModel::Tab::map);
+    EXPECT_FALSE(scan->isVisibleTo(&w));
+    pressSequence(HeaderView::scanShortcut());
+    EXPECT_EQ(fakes.scans, 0);
+    EXPECT_EQ(model->phase(), AppModel::Phase::idle);
+
+    model->setTab(AppModel::Tab::clean);
+    holdScan();
+    EXPECT_FALSE(scan->isEnabled());
+    pressSequence(HeaderView::scanShortcut());
+    EXPECT_EQ(fakes.scans, 1);
+    finishHeldWork();
+
+    EXPECT_TRUE(scan->isEnabled());
+    EXPECT_EQ(scan->text(), "Scan again");
+    pressSequence(HeaderView::scanShortcut());
+    EXPECT_TRUE(waitFor([this] { return fakes.scans == 2; }));
+    AppTest::waitIdle(*model);
+    model->diskMap().waitForRunsForTesting();
+}
+
+TEST_F(MainWindowTest, SettingsShortcutOpensTheSheetOnlyWhenIdle)
+{
+    makeModel();
+    MainWindow& w = showWindow();
+    EXPECT_EQ(w.header()->settingsButton()->shortcut(), HeaderView::settingsShortcut());
+    EXPECT_FALSE(HeaderView::settingsShortcut().isEmpty());
+
+    holdScan();
+    EXPECT_FALSE(w.header()->settingsButton()->isEnabled());
+    pressSequence(HeaderView::settingsShortcut());
+    EXPECT_FALSE(w.showSettings());
+    EXPECT_EQ(w.settingsSheet(), nullptr);
+    finishHeldWork();
+
+    pressSequence(HeaderView::settingsShortcut());
+    EXPECT_TRUE(w.showSettings());
+    ASSERT_TRUE(waitFor([&w] { return w.settingsSheet() && w.settingsSheet()->isVisible(); }));
+    EXPECT_EQ(w.settingsSheet()->windowModality(), Qt::WindowModal);
+    w.settingsSheet()->reject();
+    EXPECT_FALSE(w.showSettings());
+    EXPECT_TRUE(waitFor([&w] { return w.settingsSheet() == nullptr; }));
+}
+
+TEST_F(MainWindowTest, TheTabSwitchWorksOnlyWhenIdle)
+{
+    makeModel();
+    MainWindow& w = showWindow();
+    SegmentedControl* tabs = w.header()->tabSwitch();
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->segment(0)->text(), "Cleanup");
+    EXPECT_EQ(tabs->segment(1)->text(), "Disk map");
+    EXPECT_EQ(tabs->current(), 0);
+
+    holdScan();
+    EXPECT_FALSE(tabs->isEnabled());
+    QTest::mouseClick(tabs->segment(1), Qt::LeftButton);
+    EXPECT_EQ(model->tab(), AppModel::Tab::clean);
+    finishHeldWork();
+
+    EXPECT_TRUE(tabs->isEnabled());
+    QTest::mouseClick(tabs->segment(1), Qt::LeftButton);
+    EXPECT_EQ(model->tab(), AppModel::Tab::map);
+    EXPECT_TRUE(w.showsDiskMap());
+    model->setTab(AppModel::Tab::clean);
+    EXPECT_EQ(tabs->current(), 0);
+    model->diskMap().waitForRunsForTesting();
+}
+
+TEST_F(MainWindowTest, HistoryButtonStaysUsableWhileScanningAndItsSheetClearsTheFlag)
+{
+    makeModel();
+    MainWindow& w = showWindow();
+    holdScan();
+    QPushButton* history = w.header()->historyButton();
+    EXPECT_TRUE(history->isEnabled());
+    EXPECT_EQ(history->toolTip(), "History: " + formatBytes(0) + " freed so far");
+    EXPECT_EQ(history->accessibleName(), history->toolTip());
+    QTest::mouseClick(history, Qt::LeftButton);
+    EXPECT_TRUE(model->showHistory());
+    ASSERT_TRUE(waitFor([&w] { return w.historySheet() && w.historySheet()->isVisible(); }));
+    EXPECT_EQ(w.historySheet()->windowModality(), Qt::WindowModal);
+    QTest::keyClick(w.historySheet(), Qt::Key_Escape);
+    EXPECT_FALSE(model->showHistory());
+    finishHeldWork();
+}
+
+TEST_F(MainWindowTest, FooterButtonsAndDeleteShortcutNeedASelection)
+{
+    makeModel();
+    MainWindow& w = showWindow();
+    scanned({item("a", 2 * GB), item("b", GB, Category::downloads, Safety::review)});
+    FooterView* footer = w.footer();
+    EXPECT_FALSE(footer->deselectButton()->isEnabled());
+    EXPECT_FALSE(footer->deleteButton()->isEnabled());
+    EXPECT_TRUE(footer->selectRegenerableButton()->isEnabled());
+    EXPECT_EQ(footer->selectionLabel()->text(), "Nothing selected");
+    EXPECT_EQ(footer->findingsLabel()->text(), "Found " + formatBytes(3 * GB) + " in 2 items");
+    EXPECT_EQ(footer->deleteButton()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    pressSequence(FooterView::deleteShortcut());
+    EXPECT_FALSE(model->showDeleteConfirmation());
+
+    QTest::mouseClick(footer->selectRegenerableButton(), Qt::LeftButton);
+    EXPECT_EQ(AppTest::sorted(model->selection()), QStringList{"a"});
+    EXPECT_TRUE(footer->deselectButton()->isEnabled());
+    EXPECT_TRUE(footer->deleteButton()->isEnabled());
+    EXPECT_EQ(footer->selectionLabel()->text(), "1 selected · " + formatBytes(2 * GB));
+
+    footer->trashBox()->click();
+    EXPECT_TRUE(model->moveToTrash());
+    model->setMoveToTrash(false);
+    EXPECT_FALSE(footer->trashBox()->isChecked());
+
+    pressSequence(FooterView::deleteShortcut());
+    EXPECT_TRUE(model->showDeleteConfirmation());
+    ASSERT_TRUE(waitFor([&w] { return w.deleteConfirmation() != nullptr; }));
+    w.deleteConfirmation()->reject();
+
+    QTest::mouseClick(footer->deselectButton(), Qt::LeftButton);
+    EXPECT_TRUE(model->selection().isEmpty());
+    EXPECT_FALSE(footer->deleteButton()->isEnabled());
+}
+
+TEST_F(MainWindowTest, ConfirmationCancelsByDefaultAndKeepsTheSelection)
+{
+    makeModel();
+    MainWindow& w = showWindow();
+    const QList<CleanItem> items{item("a", 2 * GB), item("b", GB)};
+    scanned(items);
+    model->setItemsSelected(model->items(), true);
+    QTest::mouseClick(w.footer()->deleteButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&w] { return w.deleteConfirmation() && w.deleteConfirmation()->isVisible(); }));
+    QMessageBox* box = w.deleteConfirmation();
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(box->text(), Alerts::deleteConfirmationTitle(2, false));
+    EXPECT_EQ(box->informativeText(), Alerts::deleteConfirmationMessage(model->selectedItems(), 3 * GB, false));
+
+    auto* confirm = box->findChild<QPushButton*>("confirmDeleteButton");
+    auto* cancel = box->findChild<QPushButton*>("cancelDeleteButton");
+    ASSERT_TRUE(confirm && cancel);
+    EXPECT_EQ(box->buttons().size(), 2);
+    EXPECT_EQ(confirm->text(), "Delete");
+    EXPECT_EQ(cancel->text(), "Cancel");
+    EXPECT_EQ(box->buttonRole(confirm), QMessageBox::DestructiveRole);
+    EXPECT_EQ(box->defaultButton(), cancel);
+    EXPECT_EQ(box->escapeButton(), cancel);
+    EXPECT_FALSE(confirm->isDefault());
+    EXPECT_FALSE(confirm->autoDefault());
+
+    // Return answers Cancel, even with the focus on the destructive button.
+    confirm->setFocus();
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&w] { return w.deleteConfirmation() == nullptr; }));
+    EXPECT_FALSE(model->showDeleteConfirmation());
+    EXPECT_EQ(model->phase(), AppModel::Phase::idle);
+    EXPECT_EQ(model->selection().size(), 2);
+
+    model->requestDelete();
+    ASSERT_TRUE(waitFor([&w] { return w.deleteConfirmation() && w.deleteConfirmation()->isVisible(); }));
+    QTest::keyClick(w.deleteConfirmation(), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&w] { return w.deleteConfirmation() == nullptr; }));
+    EXPECT_FALSE(model->showDeleteConfirmation());
+    EXPECT_EQ(model->items().size(), 2);
+    EXPECT_EQ(model->selection().size(), 2);
+}
+
+TEST_F(MainWindowTest, ConfirmingDeletesAndTheSummaryIsClearedWhenDismissed)
+{
+    makeModel();
+    MainWindow& w = showWindow();
+    scanned({item("a", 2 * GB), item("b", GB)});
+    model->setMoveToTrash(true);
+    model->setSelected(model->items().first(), true);
+    model->requestDelete();
+    ASSERT_TRUE(waitFor([&w] { return w.deleteConfirmation() && w.deleteConfirmation()->isVisible(); }));
+    EXPECT_EQ(w.deleteConfirmation()->text(), "Move 1 item to the Trash?");
+    auto* confirm = w.deleteConfirmation()->findChild<QPushButton*>("confirmDeleteButton");
+    EXPECT_EQ(confirm->text(), "Move to Trash");
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    EXPECT_FALSE(model->showDeleteConfirmation());
+
+    ASSERT_TRUE(waitFor([&w] { return w.summaryAlert() && w.summaryAlert()->isVisible(); }));
+    EXPECT_EQ(AppTest::ids(model->items()), QStringList{"b"});
+    QMessageBox* summary = w.summaryAlert();
+    EXPECT_EQ(summary->text(), "Moved to the Trash: " + formatBytes(2 * GB));
+    EXPECT_EQ(summary->informativeText(), Alerts::summaryMessage(model->summary(), model->disk().available));
+    ASSERT_EQ(summary->buttons().size(), 1);
+    EXPECT_EQ(summary->buttons().first()->text(), "OK");
+    QTest::mouseClick(static_cast<QPushButton*>(summary->buttons().first()), Qt::LeftButton);
+    EXPECT_FALSE(model->summary().has_value());
+    EXPECT_TRUE(waitFor([&w] { return w.summaryAlert() == nullptr; }));
+
+    // Any other way out clears it too.
+    model->setSummary(DeleteSummary(0, 0, false, {"x: y"}, 0, false));
+    ASSERT_TRUE(waitFor([&w] { return w.summaryAlert() && w.summaryAlert()->isVisible(); }));
+    EXPECT_EQ(w.summaryAlert()->text(), "Nothing could be deleted");
+    w.summaryAlert()->close();
+    EXPECT_TRUE(waitFor([this] { return !model->summary().has_value(); }));
+}
+
+TEST_F(MainWindowTest, AlertTextsAreNeverReadAsMarkup)
+{
+    makeModel();
+    MainWindow& w = showWindow();
+    scanned({item("<b>bold</b> <a href='file:///'>link</a>", GB)});
+    model->setItemsSelected(model->items(), true);
+    model->requestDelete();
+    ASSERT_TRUE(waitFor([&w] { return w.deleteConfirmation() && w.deleteConfirmation()->isVisible(); }));
+    for (QLabel* label : w.deleteConfirmation()->findChildren<QLabel*>()) {
+        if (label->text().contains("bold"))
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
+    w.deleteConfirmation()->reject();
+}
+
+TEST_F(MainWindowTest, SheetsOpenWhenTheModelAsksAndClearItsFlagsWhenClosed)
+{
+    fakes.fullDiskAccess = false;
+    makeModel();
+    ASSERT_TRUE(model->showOnboarding());
+    MainWindow& w = showWindow();
+    ASSERT_TRUE(waitFor([&w] { return w.onboardingSheet() && w.onboardingSheet()->isVisible(); }));
+    EXPECT_EQ(w.onboardingSheet()->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(w.onboardingSheet()->parentWidget(), &w);
+    w.onboardingSheet()->reject();
+    EXPECT_FALSE(model->showOnboarding());
+    EXPECT_TRUE(waitFor([&w] { return w.onboardingSheet() == nullptr; }));
+
+    // The welcome pane's link asks again; completing the onboarding closes it.
+    ASSERT_TRUE(w.welcome()->accessLink()->isVisibleTo(&w));
+    w.welcome()->accessLink()->click();
+    ASSERT_TRUE(waitFor([&w] { return w.onboardingSheet() && w.onboardingSheet()->isVisible(); }));
+    model->completeOnboarding();
+    EXPECT_TRUE(waitFor([&w] { return w.onboardingSheet() == nullptr; }));
+
+    // The welcome pane's Change link opens the settings.
+    w.welcome()->changeLink()->click();
+    EXPECT_TRUE(w.showSettings());
+    ASSERT_TRUE(waitFor([&w] { return w.settingsSheet() && w.settingsSheet()->isVisible(); }));
+    w.settingsSheet()->accept();
+    EXPECT_FALSE(w.showSettings());
+}
+
+TEST_F(MainWindowTest, BecomingActiveReprobesAccessAndChecksFreeSpace)
+{
+    fakes.fullDiskAccess = false;
+    makeModel();
+    model->completeOnboarding();
+    showWindow();
+    scanned({item("a", GB)});
+    ASSERT_EQ(fakes.scans, 1);
+    model->setLowSpaceAlert(true);
+    fakes.available = 1'000'000;
+    fakes.fullDiskAccess = true;
+
+    emit qApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(model->fullDiskAccess());
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(model->fullDiskAccess());
+    // Access granted after a scan starts a new one; low space waits for it.
+    EXPECT_EQ(model->phase(), AppModel::Phase::scanning);
+    AppTest::waitIdle(*model);
+    EXPECT_EQ(fakes.scans, 2);
+    emit qApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(fakes.notifier->posted.size(), 1);
+    EXPECT_EQ(model->disk().available, 1'000'000);
+}
+
+TEST_F(MainWindowTest, ChecksForUpdatesOnceWhenFirstShown)
+{
+    makeModel();
+    MainWindow w(*model);
+    EXPECT_FALSE(model->didAutoCheckUpdate());
+    w.show();
+    EXPECT_TRUE(model->didAutoCheckUpdate());
+    w.hide();
+    w.show();
+    EXPECT_TRUE(model->didAutoCheckUpdate());
+}
+
+TEST_F(MainWindowTest, ShowsTheUpdateCheckAnswerWithOneButton)
+{
+    makeModel();
+    MainWindow& w = showWindow();
+    emit model->updateAlert("Pulvo is up to date", "You already have the latest version (1.0).");
+    QMessageBox* box = w.findChild<QMessageBox*>("updateAlert");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text(), "Pulvo is up to date");
+    EXPECT_EQ(box->informativeText(), "You already have the latest version (1.0).");
+    EXPECT_EQ(box->buttons().size(), 1);
+    box->buttons().first()->click();
+    EXPECT_TRUE(waitFor([&w] { return w.findChild<QMessageBox*>("updateAlert") == nullptr; }));
 }
 
 }

@@ -1,0 +1,242 @@
+// The texts of the delete confirmation and of the cleanup summary.
+#include "model/FormatBytes.h"
+#include "model/L10n.h"
+#include "ui/Alerts.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr qint64 MB = 1'000'000;
+constexpr qint64 GB = 1'000'000'000;
+
+CleanItem item(const QString& name, qint64 size, Safety safety = Safety::regenerable,
+               Removal removal = RemovalKind::Files{}, bool sizeKnown = true)
+{
+    CleanItem made;
+    made.id = QStringLiteral("/fixture/") + name;
+    made.urls = {made.id};
+    made.name = name;
+    made.size = size;
+    made.safety = safety;
+    made.removal = std::move(removal);
+    made.sizeKnown = sizeKnown;
+    return made;
+}
+
+qint64 sum(const QList<CleanItem>& items)
+{
+    qint64 total = 0;
+    for (const CleanItem& each : items)
+        total += each.size;
+    return total;
+}
+
+QString bullet(const QString& name, qint64 size)
+{
+    return QStringLiteral("• ") + name + QStringLiteral(" (") + formatBytes(size) + QStringLiteral(")");
+}
+
+QStringList paragraphs(const QString& message)
+{
+    return message.split(QStringLiteral("\n\n"));
+}
+
+const QString undone = QStringLiteral("This can't be undone.");
+const QString ollamaLine = QStringLiteral("Ollama models are removed with ollama rm.");
+
+class AlertsTest : public ::testing::Test {
+protected:
+    AlertsTest() { L10n::setItalianForTesting(false); }
+};
+
+TEST_F(AlertsTest, SixItemsAreAllListedWithoutAFurtherLine)
+{
+    QList<CleanItem> items;
+    for (int i = 1; i <= 6; ++i)
+        items << item(QStringLiteral("item %1").arg(i), i * MB);
+    const QString message = Alerts::deleteConfirmationMessage(items, sum(items), true);
+    const QStringList parts = paragraphs(message);
+    ASSERT_EQ(parts.size(), 2) << message.toStdString();
+    EXPECT_EQ(parts[0], QStringLiteral("Total: ") + formatBytes(21 * MB));
+    EXPECT_EQ(parts[1].split('\n'),
+              QStringList({bullet("item 6", 6 * MB), bullet("item 5", 5 * MB), bullet("item 4", 4 * MB),
+                           bullet("item 3", 3 * MB), bullet("item 2", 2 * MB), bullet("item 1", 1 * MB)}));
+}
+
+TEST_F(AlertsTest, SevenItemsListTheSixLargestThenHowManyMore)
+{
+    QList<CleanItem> items;
+    for (int i = 1; i <= 7; ++i)
+        items << item(QStringLiteral("item %1").arg(i), i * MB);
+    const QStringList lines = paragraphs(Alerts::deleteConfirmationMessage(items, sum(items), true))[1].split('\n');
+    ASSERT_EQ(lines.size(), 7);
+    EXPECT_EQ(lines.first(), bullet("item 7", 7 * MB));
+    EXPECT_EQ(lines[5], bullet("item 2", 2 * MB));
+    EXPECT_EQ(lines.last(), QStringLiteral("…and 1 more"));
+
+    L10n::setItalianForTesting(true);
+    const QStringList italian = paragraphs(Alerts::deleteConfirmationMessage(items, sum(items), true))[1].split('\n');
+    EXPECT_EQ(italian.last(), QStringLiteral("…e altri 1"));
+}
+
+TEST_F(AlertsTest, EqualSizesKeepTheirOrderAndUnknownSizesComeLastAsADash)
+{
+    const QList<CleanItem> items{item("unknown", 0, Safety::regenerable, RemovalKind::Files{}, false),
+                                 item("first", 5 * MB), item("second", 5 * MB), item("third", 5 * MB)};
+    const QStringList lines = paragraphs(Alerts::deleteConfirmationMessage(items, 15 * MB, true))[1].split('\n');
+    EXPECT_EQ(lines, QStringList({bullet("first", 5 * MB), bullet("second", 5 * MB), bullet("third", 5 * MB),
+                                  QStringLiteral("• unknown (—)")}));
+}
+
+TEST_F(AlertsTest, NotesFollowTheListInTheirOrder)
+{
+    const CleanItem review = item("photos", 3 * GB, Safety::review);
+    const CleanItem docker = item("Docker – images", 2 * GB, Safety::regenerable,
+                                  RemovalKind::Docker{DockerTarget::images});
+    const CleanItem command = item("Homebrew – cleanup", GB, Safety::regenerable,
+                                   RemovalKind::Command{QStringLiteral("/opt/homebrew/bin/brew"), {"cleanup"}});
+    const CleanItem ollama = item("llama3:8b", 4 * GB, Safety::regenerable,
+                                  RemovalKind::Ollama{QStringLiteral("llama3:8b"), QStringLiteral("/m")});
+    const QString review1 = QStringLiteral("Warning: 1 items are marked “review” (personal or non-regenerable data).");
+    const QString tools2 = QStringLiteral("2 items (Docker, simulators, Homebrew, Time Machine) are removed with their "
+                                          "own tools' commands: they don't go through the Trash and can't be "
+                                          "recovered. macOS may ask for your password for some of them.");
+    struct Case {
+        const char* what;
+        QList<CleanItem> items;
+        bool toTrash;
+        QStringList notes; // the paragraphs after the list
+    };
+    const QList<Case> cases{
+        {"plain files to the Trash", {item("cache", MB)}, true, {}},
+        {"plain files deleted", {item("cache", MB)}, false, {undone}},
+        {"one item to review: plural words", {review, item("cache", MB)}, true, {review1}},
+        {"tool items", {docker, command, item("cache", MB)}, true, {tools2}},
+        {"an Ollama model to the Trash", {ollama}, true, {}},
+        {"an Ollama model deleted", {ollama}, false, {ollamaLine, undone}},
+        {"two Ollama models: one line", {ollama, item("b", MB, Safety::regenerable, ollama.removal)}, false,
+         {ollamaLine, undone}},
+        {"everything", {review, docker, command, ollama}, false, {review1, tools2, ollamaLine, undone}},
+    };
+    for (const Case& c : cases) {
+        const QStringList parts = paragraphs(Alerts::deleteConfirmationMessage(c.items, sum(c.items), c.toTrash));
+        EXPECT_EQ(parts.mid(2), c.notes) << c.what;
+    }
+}
+
+TEST_F(AlertsTest, ItalianNotes)
+{
+    L10n::setItalianForTesting(true);
+    const QList<CleanItem> items{item("photos", GB, Safety::review),
+                                 item("vol", GB, Safety::regenerable, RemovalKind::Docker{DockerTarget::volumes})};
+    const QStringList parts = paragraphs(Alerts::deleteConfirmationMessage(items, 2 * GB, false));
+    EXPECT_EQ(parts[0], QStringLiteral("Totale: ") + formatBytes(2 * GB));
+    EXPECT_EQ(parts[2], QStringLiteral("Attenzione: 1 elementi sono “da verificare” (dati personali o non rigenerabili)."));
+    EXPECT_TRUE(parts[3].startsWith(QStringLiteral("1 elementi (Docker, simulatori, Homebrew, Time Machine) vengono")));
+    EXPECT_EQ(parts.last(), QStringLiteral("L'operazione non si può annullare."));
+}
+
+TEST_F(AlertsTest, TitleAndButtonFollowTheTrashSetting)
+{
+    EXPECT_EQ(Alerts::deleteConfirmationTitle(1, true), QStringLiteral("Move 1 item to the Trash?"));
+    EXPECT_EQ(Alerts::deleteConfirmationTitle(3, false), QStringLiteral("Permanently delete 3 items?"));
+    EXPECT_EQ(Alerts::deleteConfirmationButton(true), QStringLiteral("Move to Trash"));
+    EXPECT_EQ(Alerts::deleteConfirmationButton(false), QStringLiteral("Delete"));
+    EXPECT_EQ(Alerts::cancelButton(), QStringLiteral("Cancel"));
+    L10n::setItalianForTesting(true);
+    EXPECT_EQ(Alerts::deleteConfirmationTitle(2, true), QStringLiteral("Spostare 2 elementi nel Cestino?"));
+    EXPECT_EQ(Alerts::deleteConfirmationTitle(1, false), QStringLiteral("Eliminare definitivamente 1 elemento?"));
+    EXPECT_EQ(Alerts::deleteConfirmationButton(true), QStringLiteral("Sposta nel Cestino"));
+    EXPECT_EQ(Alerts::cancelButton(), QStringLiteral("Annulla"));
+}
+
+TEST_F(AlertsTest, SummaryTitles)
+{
+    struct Case {
+        const char* what;
+        std::optional<DeleteSummary> summary;
+        bool italian;
+        QString title;
+    };
+    const QList<Case> cases{
+        {"no summary", std::nullopt, false, QString()},
+        {"nothing removed, errors", DeleteSummary(0, 0, false, {"a: b"}, 0, false), false, "Nothing could be deleted"},
+        {"nothing removed, errors (it)", DeleteSummary(0, 0, true, {"a: b"}, 0, false), true,
+         "Non è stato possibile eliminare"},
+        {"nothing removed, no errors", DeleteSummary(0, 0, false, {}, 0, false), false, "Freed " + formatBytes(0)},
+        {"deleted", DeleteSummary(2, 3 * GB, false, {}, 0, false), false, "Freed " + formatBytes(3 * GB)},
+        {"to the Trash", DeleteSummary(2, 3 * GB, true, {"x"}, 0, false), false,
+         "Moved to the Trash: " + formatBytes(3 * GB)},
+        {"deleted (it)", DeleteSummary(2, 3 * GB, false, {}, 0, false), true, "Liberati " + formatBytes(3 * GB)},
+        {"to the Trash (it)", DeleteSummary(2, 3 * GB, true, {}, 0, false), true,
+         "Spostati nel Cestino " + formatBytes(3 * GB)},
+    };
+    for (const Case& c : cases) {
+        L10n::setItalianForTesting(c.italian);
+        EXPECT_EQ(Alerts::summaryTitle(c.summary), c.title) << c.what;
+    }
+}
+
+TEST_F(AlertsTest, SummaryMessages)
+{
+    const qint64 available = 120 * GB;
+    const QString now = ". You now have " + formatBytes(available) + " available";
+    const QString trash = QStringLiteral("The space is freed when you empty the Trash.");
+    const QString docker = QStringLiteral("Docker keeps its data in a virtual disk: the space freed inside it may "
+                                          "return to the Mac after a few minutes, or only after restarting Docker.");
+    struct Case {
+        const char* what;
+        DeleteSummary summary;
+        QString message;
+    };
+    const QList<Case> cases{
+        {"measured gain", DeleteSummary(1, 2 * GB, false, {}, GB, false),
+         "1 item done" + now + " (" + formatBytes(GB) + " more than before)."},
+        {"no gain measured", DeleteSummary(3, 2 * GB, false, {}, 0, false), "3 items done" + now + "."},
+        {"less free space than before", DeleteSummary(3, 2 * GB, false, {}, -5 * MB, false), "3 items done" + now + "."},
+        {"to the Trash", DeleteSummary(2, 2 * GB, true, {}, 0, false), "2 items done" + now + ".\n\n" + trash},
+        {"Docker, gain below half", DeleteSummary(1, 10 * GB, false, {}, 5 * GB - 1, true),
+         "1 item done" + now + " (" + formatBytes(5 * GB - 1) + " more than before).\n\n" + docker},
+        {"Docker, gain exactly half", DeleteSummary(1, 10 * GB, false, {}, 5 * GB, true),
+         "1 item done" + now + " (" + formatBytes(5 * GB) + " more than before)."},
+        {"Docker, odd bytes: half rounds down", DeleteSummary(1, 11, false, {}, 5, true),
+         "1 item done" + now + " (" + formatBytes(5) + " more than before)."},
+        {"no Docker item, small gain", DeleteSummary(1, 10 * GB, false, {}, 0, false), "1 item done" + now + "."},
+        {"nothing removed, two errors", DeleteSummary(0, 0, false, {"first: denied", "second: busy"}, 0, false),
+         "0 items done" + now + ".\n\n2 errors:\nfirst: denied\nsecond: busy"},
+        {"one error", DeleteSummary(1, GB, true, {"only: failed"}, 0, false),
+         "1 item done" + now + ".\n\n" + trash + "\n\n1 error:\nonly: failed"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Alerts::summaryMessage(c.summary, available), c.message) << c.what;
+    EXPECT_EQ(Alerts::summaryMessage(std::nullopt, available), QString());
+}
+
+TEST_F(AlertsTest, NineErrorsListEightAndAnEllipsisLine)
+{
+    QStringList errors;
+    for (int i = 1; i <= 9; ++i)
+        errors << QStringLiteral("error %1").arg(i);
+    const QString message = Alerts::summaryMessage(DeleteSummary(0, 0, false, errors, 0, false), GB);
+    const QStringList lines = paragraphs(message).last().split('\n');
+    EXPECT_EQ(lines.first(), QStringLiteral("9 errors:"));
+    EXPECT_EQ(lines.mid(1, 8), errors.mid(0, 8));
+    EXPECT_EQ(lines.last(), QStringLiteral("…"));
+    EXPECT_EQ(lines.size(), 10);
+
+    const QString eight = Alerts::summaryMessage(DeleteSummary(0, 0, false, errors.mid(0, 8), 0, false), GB);
+    EXPECT_FALSE(eight.endsWith(QStringLiteral("…")));
+}
+
+TEST_F(AlertsTest, ItalianSummaryMessage)
+{
+    L10n::setItalianForTesting(true);
+    const QString message = Alerts::summaryMessage(DeleteSummary(1, 4 * GB, true, {"x: y"}, GB, true), 50 * GB);
+    EXPECT_EQ(message, "1 elemento completato. Ora hai " + formatBytes(50 * GB) + " disponibili (" + formatBytes(GB)
+                           + " in più di prima).\n\nLo spazio si libera quando svuoti il Cestino.\n\nDocker tiene i "
+                             "dati in un disco virtuale: lo spazio liberato al suo interno può tornare al Mac dopo "
+                             "qualche minuto, o solo riavviando Docker.\n\n1 errore:\nx: y");
+}
+
+}

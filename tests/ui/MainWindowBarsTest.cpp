@@ -1,0 +1,243 @@
+// The main window's bars and panes: the disk bar's geometry and colours, the
+// header's texts, the update banner, the welcome pane and the footer's lines.
+#include "MainWindowTestSupport.h"
+#include "model/FS.h"
+#include "model/FormatBytes.h"
+#include "ui/ClampedLabel.h"
+#include "ui/SystemColors.h"
+#include "ui/DiskBar.h"
+#include "ui/ElidedLabel.h"
+#include "ui/FooterView.h"
+#include "ui/HeaderView.h"
+#include "ui/UpdateBanner.h"
+#include "ui/WelcomeView.h"
+
+#include <QDesktopServices>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+using AppTest::item;
+using Fill = DiskBar::Fill;
+
+constexpr qint64 GB = 1'000'000'000;
+
+DiskInfo usedPercent(int percent)
+{
+    return DiskInfo{QStringLiteral("Disk"), 100 * GB, (100 - percent) * GB};
+}
+
+TEST(DiskBar, ColourThresholdsCompareStrictly)
+{
+    struct Case {
+        int usedPercent;
+        Fill fill;
+    };
+    for (const Case& c : QList<Case>{{50, Fill::accent}, {75, Fill::accent}, {76, Fill::orange}, {80, Fill::orange},
+                                     {90, Fill::orange}, {91, Fill::red}, {100, Fill::red}}) {
+        const DiskBar::Geometry g = DiskBar::geometry(usedPercent(c.usedPercent), 0, 400);
+        EXPECT_EQ(DiskBar::fillFor(g.usedFraction), c.fill) << c.usedPercent;
+    }
+    EXPECT_EQ(DiskBar::fillFor(0.9), Fill::orange);
+    EXPECT_EQ(DiskBar::fillFor(0.9000001), Fill::red);
+    EXPECT_EQ(DiskBar::fillFor(0.75), Fill::accent);
+}
+
+TEST(DiskBar, TheGreenPartEndsWhereTheUsedPartEndsAndIsNeverWider)
+{
+    struct Case {
+        const char* what;
+        DiskInfo disk;
+        double selected;
+        double usedWidth, greenWidth;
+    };
+    const QList<Case> cases{
+        {"nothing selected", usedPercent(50), 0, 200, 0},
+        {"a tenth selected", usedPercent(50), 10 * GB, 200, 40},
+        {"more selected than used", usedPercent(50), 80 * GB, 200, 200},
+        {"unreadable volume", DiskInfo{QStringLiteral("Disk"), 0, 0}, 5 * GB, 0, 0},
+        {"available above total", DiskInfo{QStringLiteral("Disk"), 10 * GB, 20 * GB}, GB, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const DiskBar::Geometry g = DiskBar::geometry(c.disk, c.selected, 400);
+        EXPECT_DOUBLE_EQ(g.usedWidth, c.usedWidth) << c.what;
+        EXPECT_DOUBLE_EQ(g.greenWidth, c.greenWidth) << c.what;
+        EXPECT_DOUBLE_EQ(g.greenX + g.greenWidth, g.usedWidth) << c.what;
+        EXPECT_GE(g.greenX, 0) << c.what;
+    }
+}
+
+TEST(DiskBar, ToolTipTellsWhatTheGreenPartMeans)
+{
+    L10n::setItalianForTesting(false);
+    EXPECT_EQ(DiskBar::toolTipFor(0), "Space used on the disk");
+    EXPECT_EQ(DiskBar::toolTipFor(2 * GB), "In green, the space you will free: " + formatBytes(2 * GB));
+    L10n::setItalianForTesting(true);
+    EXPECT_EQ(DiskBar::toolTipFor(0), "Spazio usato sul disco");
+    EXPECT_EQ(DiskBar::toolTipFor(1), "In verde lo spazio che libererai: " + formatBytes(1));
+}
+
+TEST_F(MainWindowTest, DiskBarShowsTheSelectionOnlyOnTheCleanupTab)
+{
+    fakes.total = 100 * GB;
+    fakes.available = 9 * GB;
+    makeModel();
+    MainWindow& w = showWindow();
+    DiskBar* bar = w.header()->diskBar();
+    EXPECT_EQ(bar->usedColor(), SystemColors::color(SystemColor::red));
+    EXPECT_EQ(bar->toolTip(), "Space used on the disk");
+    scanned({item("a", 3 * GB), item("b", GB)});
+    model->setItemsSelected(model->items(), true);
+    EXPECT_EQ(bar->selected(), 4 * GB);
+    EXPECT_EQ(bar->toolTip(), "In green, the space you will free: " + formatBytes(4 * GB));
+    // The glide ends on the selection.
+    EXPECT_TRUE(AppTest::waitFor([bar] { return bar->shownGeometry().greenWidth == DiskBar::geometry(bar->disk(), 4 * GB, bar->width()).greenWidth; }));
+    model->setTab(AppModel::Tab::map);
+    EXPECT_EQ(bar->selected(), 0);
+    model->setTab(AppModel::Tab::clean);
+    EXPECT_EQ(bar->selected(), 4 * GB);
+    model->diskMap().waitForRunsForTesting();
+}
+
+TEST_F(MainWindowTest, HeaderShowsTheVolumeAndFreedSoFar)
+{
+    fakes.total = 500 * GB;
+    fakes.available = 120 * GB;
+    makeModel();
+    model->setHistory({HistoryEntry{QUuid::createUuid(), QDateTime::currentDateTime(), 3 * GB, 2, false},
+                       HistoryEntry{QUuid::createUuid(), QDateTime::currentDateTime(), 5 * GB, 1, true}});
+    MainWindow& w = showWindow();
+    EXPECT_EQ(w.header()->findChild<QLabel*>("volumeName")->text(), "Disk");
+    EXPECT_EQ(w.header()->findChild<QLabel*>("freeSpace")->text(),
+              formatBytes(120 * GB) + " available of " + formatBytes(500 * GB));
+    EXPECT_EQ(w.header()->historyButton()->toolTip(), "History: " + formatBytes(3 * GB) + " freed so far");
+    EXPECT_EQ(w.header()->settingsButton()->accessibleName(), "Settings");
+    L10n::setItalianForTesting(true);
+    EXPECT_EQ(HeaderView::freeSpaceText(120 * GB, 500 * GB),
+              formatBytes(120 * GB) + " disponibili su " + formatBytes(500 * GB));
+}
+
+TEST_F(MainWindowTest, UpdateBannerOffersTheReleaseAndItsActionsHideIt)
+{
+    makeModel();
+    MainWindow& w = showWindow();
+    UpdateBanner* banner = w.banner();
+    model->setAvailableUpdate(Release{QStringLiteral("2.0-beta"), {}, {}, {}});
+    EXPECT_TRUE(banner->isVisibleTo(&w));
+    EXPECT_EQ(banner->title(), "Pulvo 2.0-beta is available");
+    EXPECT_FALSE(banner->notes()->isVisibleTo(&w));
+
+    QTest::mouseClick(banner->laterButton(), Qt::LeftButton);
+    EXPECT_FALSE(model->availableUpdate().has_value());
+    EXPECT_FALSE(banner->isVisibleTo(&w));
+
+    model->setAvailableUpdate(Release{QStringLiteral("2.0"), {}, QStringLiteral("<b>Faster</b> scans"), {}});
+    EXPECT_TRUE(banner->notes()->isVisibleTo(&w));
+    EXPECT_EQ(banner->notes()->text(), "<b>Faster</b> scans");
+    QTest::mouseClick(banner->skipButton(), Qt::LeftButton);
+    EXPECT_FALSE(banner->isVisibleTo(&w));
+    EXPECT_EQ(stored()->value("skippedUpdateVersion").toString(), "2.0");
+
+    OpenedUrls opened;
+    QDesktopServices::setUrlHandler("https", &opened, "open");
+    const Release release{QStringLiteral("2.1"), {}, {}, QStringLiteral("https://downloads.example/pulvo-2.1")};
+    model->setAvailableUpdate(release);
+    QTest::mouseClick(banner->downloadButton(), Qt::LeftButton);
+    EXPECT_EQ(opened.urls, QList<QUrl>{release.downloadURL()});
+    EXPECT_FALSE(model->availableUpdate().has_value());
+
+    // An address that is not https leads to the site instead.
+    opened.urls.clear();
+    const Release local{QStringLiteral("2.2"), {}, {}, QStringLiteral("file:///etc/passwd")};
+    model->setAvailableUpdate(local);
+    QTest::mouseClick(banner->downloadButton(), Qt::LeftButton);
+    ASSERT_EQ(opened.urls.size(), 1);
+    EXPECT_EQ(opened.urls.first().scheme(), "https");
+    EXPECT_FALSE(model->availableUpdate().has_value());
+    QDesktopServices::unsetUrlHandler("https");
+}
+
+TEST(ClampedLabel, CutsLongNotesAtTwoLines)
+{
+    WidgetTestApp app;
+    ClampedLabel label(2);
+    const QString longText = QString("word ").repeated(200).trimmed();
+    label.setText(longText);
+    const QStringList lines = label.shownLines(300);
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines.last().endsWith(QChar(0x2026)));
+    EXPECT_LE(QFontMetrics(label.font()).horizontalAdvance(lines.last()), 300);
+    EXPECT_EQ(label.heightForWidth(300), 2 * QFontMetrics(label.font()).lineSpacing());
+
+    label.setText("short note");
+    EXPECT_EQ(label.shownLines(300), QStringList{"short note"});
+    label.setText("one\ntwo\nthree");
+    const QStringList three = label.shownLines(300);
+    ASSERT_EQ(three.size(), 2);
+    EXPECT_EQ(three.first(), "one");
+    EXPECT_TRUE(three.last().startsWith("two"));
+    EXPECT_TRUE(three.last().contains("three") || three.last().endsWith(QChar(0x2026)));
+}
+
+TEST(WelcomePane, ProjectLine)
+{
+    TestSupport::FixtureHome home;
+    FS::Testing::setHome(home.path());
+    L10n::setItalianForTesting(false);
+    const QString inside = home.path() + "/Projects";
+    struct Case {
+        const char* what;
+        bool wholeHome;
+        QStringList roots;
+        QString text;
+    };
+    const QList<Case> cases{
+        {"whole home, folders set", true, {inside}, "I look for projects in your whole home folder."},
+        {"two folders", false, {inside, "/Volumes/Work/src"}, "Project folders: ~/Projects, /Volumes/Work/src"},
+        {"none", false, {}, "No project folders set."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(WelcomeView::projectText(c.wholeHome, c.roots), c.text) << c.what;
+    L10n::setItalianForTesting(true);
+    EXPECT_EQ(WelcomeView::projectText(false, {inside}), "Cartelle progetti: ~/Projects");
+    EXPECT_EQ(WelcomeView::projectText(false, {}), "Nessuna cartella progetti impostata.");
+    EXPECT_EQ(WelcomeView::projectText(true, {}), "Cerco i progetti in tutta la home.");
+}
+
+TEST_F(MainWindowTest, WelcomePaneFollowsTheSettingsAndTheAccess)
+{
+    fakes.fullDiskAccess = false;
+    makeModel();
+    model->completeOnboarding();
+    MainWindow& w = showWindow();
+    WelcomeView* welcome = w.welcome();
+    EXPECT_TRUE(welcome->accessLink()->isVisibleTo(&w));
+    EXPECT_EQ(welcome->projectLine()->text(), "I look for projects in your whole home folder.");
+    model->setWholeHome(false);
+    model->setProjectRoots({"/srv/code"});
+    EXPECT_EQ(welcome->projectLine()->text(), "Project folders: /srv/code");
+
+    fakes.fullDiskAccess = true;
+    model->refreshFullDiskAccess();
+    EXPECT_FALSE(welcome->accessLink()->isVisibleTo(&w));
+
+    QTest::mouseClick(welcome->scanButton(), Qt::LeftButton);
+    EXPECT_EQ(model->phase(), AppModel::Phase::scanning);
+    AppTest::waitIdle(*model);
+}
+
+TEST(FooterLines, CountTheSelectionAndTheFindings)
+{
+    L10n::setItalianForTesting(false);
+    EXPECT_EQ(FooterView::selectionLine(0, 0), "Nothing selected");
+    EXPECT_EQ(FooterView::selectionLine(1, 2 * GB), "1 selected · " + formatBytes(2 * GB));
+    EXPECT_EQ(FooterView::findingsLine(GB, 1), "Found " + formatBytes(GB) + " in 1 items");
+    L10n::setItalianForTesting(true);
+    EXPECT_EQ(FooterView::selectionLine(0, 0), "Nessun elemento selezionato");
+    EXPECT_EQ(FooterView::selectionLine(12, GB), "12 selezionati · " + formatBytes(GB));
+    EXPECT_EQ(FooterView::findingsLine(GB, 1), "Trovati " + formatBytes(GB) + " in 1 elementi");
+}
+
+}
