@@ -93,10 +93,12 @@ QImage updateBanner(Studio& studio)
         QStringLiteral("2.1.0"),
         QStringLiteral("Analisi più rapida delle cartelle dei progetti, nuove regole per le cache degli strumenti di "
                        "sviluppo e una mappa del disco che si apre subito. Corretti vari problemi con il Cestino e "
-                       "con le notifiche di spazio quasi esaurito."),
+                       "con le notifiche di spazio quasi esaurito. Le impostazioni ora ricordano le cartelle dei progetti anche "
+                       "dopo un aggiornamento, e la finestra si apre più in fretta."),
         QStringLiteral("Faster scans of project folders, new rules for developer tool caches and a disk map that "
                        "opens at once. Fixed several problems with the Trash and the low-space notification, and "
-                       "many smaller things."),
+                       "many smaller things. Settings now keep your project folders across updates, and the window opens "
+                       "faster than before."),
         QStringLiteral("https://pulvo.example/download")});
     return Studio::picture(&studio.window());
 }

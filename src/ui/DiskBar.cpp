@@ -26,6 +26,7 @@ DiskBar::DiskBar(QWidget* parent) : QWidget(parent)
         update();
     });
     setToolTip(toolTipFor(0));
+    setAccessibleName(toolTipFor(0));
 }
 
 void DiskBar::setDisk(const DiskInfo& disk)
@@ -42,6 +43,7 @@ void DiskBar::setSelected(qint64 bytes)
         return;
     selected_ = bytes;
     setToolTip(toolTipFor(bytes));
+    setAccessibleName(toolTipFor(bytes));
     glide_->stop();
     if (!isVisible()) {
         // Nothing to watch: the bar shows the new value when it appears.

@@ -421,6 +421,23 @@ TEST_F(MainWindowTest, BecomingActiveReprobesAccessAndChecksFreeSpace)
     EXPECT_EQ(model->disk().available, 1'000'000);
 }
 
+TEST_F(MainWindowTest, TabMovesFromTheHeaderThroughTheResultsToTheFooter)
+{
+    makeModel();
+    MainWindow& w = showWindow();
+    scanned({item("a", GB)});
+    QList<QWidget*> chain;
+    for (QWidget* next = w.nextInFocusChain(); next != &w; next = next->nextInFocusChain())
+        chain << next;
+    const auto at = [&chain](QWidget* widget) { return chain.indexOf(widget); };
+    EXPECT_LT(at(w.header()->tabSwitch()->segment(0)), at(w.header()->scanButton()));
+    EXPECT_LT(at(w.header()->scanButton()), at(w.header()->settingsButton()));
+    EXPECT_LT(at(w.header()->settingsButton()), at(w.filterBar()));
+    EXPECT_LT(at(w.filterBar()), at(w.resultsList()));
+    EXPECT_LT(at(w.resultsList()), at(w.footer()->selectRegenerableButton()));
+    EXPECT_LT(at(w.footer()->selectRegenerableButton()), at(w.footer()->deleteButton()));
+}
+
 TEST_F(MainWindowTest, ChecksForUpdatesOnceWhenFirstShown)
 {
     makeModel();
