@@ -1,4 +1,5 @@
 // The texts of the delete confirmation and of the cleanup summary.
+#include "app/AppTestSupport.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
 #include "ui/Alerts.h"
@@ -13,12 +14,7 @@ constexpr qint64 GB = 1'000'000'000;
 CleanItem item(const QString& name, qint64 size, Safety safety = Safety::regenerable,
                Removal removal = RemovalKind::Files{}, bool sizeKnown = true)
 {
-    CleanItem made;
-    made.id = QStringLiteral("/fixture/") + name;
-    made.urls = {made.id};
-    made.name = name;
-    made.size = size;
-    made.safety = safety;
+    CleanItem made = AppTest::item(name, size, Category::appCaches, safety);
     made.removal = std::move(removal);
     made.sizeKnown = sizeKnown;
     return made;
