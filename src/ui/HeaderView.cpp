@@ -67,6 +67,11 @@ HeaderView::HeaderView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     scan_ = new QPushButton(Symbols::icon(QStringLiteral("magnifyingglass")), QString(), this);
     scan_->setObjectName(QStringLiteral("scanButton"));
     scan_->setAutoDefault(false);
+    // As wide as its longer label, so that the header keeps its layout after
+    // the first scan.
+    scan_->setText(L10n::text(QStringLiteral("Analizza di nuovo"), QStringLiteral("Scan again")));
+    Controls::makeLarge(scan_);
+    scan_->setMinimumWidth(scan_->sizeHint().width());
     connect(scan_, &QPushButton::clicked, this, [this] { model_.startScan(); });
 
     history_ = iconOnlyButton(QStringLiteral("clock.arrow.circlepath"), this);
@@ -105,14 +110,6 @@ HeaderView::HeaderView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     refreshTab();
     refreshPhase();
     refreshHistory();
-
-    // The scan button's label must not change the header's width between
-    // "Scan" and "Scan again".
-    const int scanWidth = scan_->sizeHint().width();
-    scan_->setText(L10n::text(QStringLiteral("Analizza di nuovo"), QStringLiteral("Scan again")));
-    Controls::makeLarge(scan_);
-    scan_->setMinimumWidth(std::max(scanWidth, scan_->sizeHint().width()));
-    refreshPhase();
 }
 
 QKeySequence HeaderView::scanShortcut()

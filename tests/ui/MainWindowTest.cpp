@@ -219,6 +219,12 @@ TEST_F(MainWindowTest, TheTabSwitchWorksOnlyWhenIdle)
     EXPECT_TRUE(w.showsDiskMap());
     model->setTab(AppModel::Tab::clean);
     EXPECT_EQ(tabs->current(), 0);
+
+    // The arrow keys move along the segments and choose.
+    tabs->segment(0)->setFocus();
+    QTest::keyClick(tabs->segment(0), Qt::Key_Right);
+    EXPECT_EQ(model->tab(), AppModel::Tab::map);
+    EXPECT_TRUE(tabs->segment(1)->hasFocus());
     model->diskMap().waitForRunsForTesting();
 }
 
