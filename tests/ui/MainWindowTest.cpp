@@ -368,8 +368,9 @@ TEST_F(MainWindowTest, AlertTextsAreNeverReadAsMarkup)
     model->requestDelete();
     ASSERT_TRUE(waitFor([&w] { return w.deleteConfirmation() && w.deleteConfirmation()->isVisible(); }));
     for (QLabel* label : w.deleteConfirmation()->findChildren<QLabel*>()) {
-        if (label->text().contains("bold"))
+        if (label->text().contains("bold")) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
     }
     w.deleteConfirmation()->reject();
 }
