@@ -1,12 +1,47 @@
 #pragma once
 
 #include <QDialog>
+#include <QTimer>
+#include <chrono>
 #include <functional>
 class AppModel;
+class QLabel;
+class QPushButton;
+class QWidget;
 
+// Explains why Full Disk Access is needed and walks through granting it.
+// While shown it probes the access every 1.5 seconds, so it turns into its
+// granted form by itself. Continue and Later finish the onboarding and close
+// it; Open System Settings leaves it open. 540 wide, as high as its content.
 class OnboardingSheet final : public QDialog {
     Q_OBJECT
 public:
     // relaunch starts a new instance of the application and quits this one.
     OnboardingSheet(AppModel& model, std::function<void()> relaunch, QWidget* parent);
+
+    static constexpr std::chrono::milliseconds defaultPollInterval{1500};
+    // Tests poll faster.
+    void setPollInterval(std::chrono::milliseconds interval);
+    bool isPolling() const { return poll_.isActive(); }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void refresh();
+    void finish();
+
+    AppModel& model_;
+    std::function<void()> relaunch_;
+    QTimer poll_;
+
+    QLabel* symbol_ = nullptr;
+    QLabel* subtitle_ = nullptr;
+    QWidget* steps_ = nullptr;
+    QWidget* iconRow_ = nullptr;
+    QPushButton* relaunchButton_ = nullptr;
+    QPushButton* later_ = nullptr;
+    QPushButton* openSettings_ = nullptr;
+    QPushButton* continue_ = nullptr;
 };

@@ -270,6 +270,78 @@ void twoLobes(QPainterPath& p)
     p.addEllipse(QRectF(7.5, 3, 7, 10));
 }
 
+// Sheets, help window and tray.
+void circle(QPainterPath& p)
+{
+    p.addEllipse(QPointF(8, 8), 6.5, 6.5);
+}
+
+void minusCircle(QPainterPath& p)
+{
+    circle(p);
+    p.moveTo(5, 8);
+    p.lineTo(11, 8);
+}
+
+void numberedCircle(QPainterPath& p, int digit)
+{
+    circle(p);
+    switch (digit) {
+    case 1:
+        p.moveTo(6.6, 6.2);
+        p.lineTo(8.4, 4.8);
+        p.lineTo(8.4, 11.2);
+        break;
+    case 2:
+        p.moveTo(6, 6.4);
+        p.cubicTo(6, 4.2, 10, 4.2, 10, 6.4);
+        p.cubicTo(10, 7.9, 6, 9.4, 6, 11.2);
+        p.lineTo(10.2, 11.2);
+        break;
+    default:
+        p.moveTo(6.1, 4.9);
+        p.lineTo(9.9, 4.9);
+        p.lineTo(7.9, 7.5);
+        p.cubicTo(10.7, 7.5, 10.7, 11.4, 8, 11.4);
+        p.cubicTo(7.1, 11.4, 6.4, 11, 6, 10.4);
+        break;
+    }
+}
+
+void shield(QPainterPath& p)
+{
+    p.moveTo(8, 1.5);
+    p.cubicTo(10, 2.7, 12, 3.2, 14, 3.3);
+    p.cubicTo(14, 9, 12, 12.5, 8, 14.5);
+    p.cubicTo(4, 12.5, 2, 9, 2, 3.3);
+    p.cubicTo(4, 3.2, 6, 2.7, 8, 1.5);
+    p.closeSubpath();
+}
+
+void checkmarkShield(QPainterPath& p)
+{
+    shield(p);
+    p.moveTo(5.4, 8);
+    p.lineTo(7.3, 10);
+    p.lineTo(10.8, 5.8);
+}
+
+void drive(QPainterPath& p)
+{
+    p.addRoundedRect(QRectF(1.5, 5, 13, 6.5), 1.5, 1.5);
+    p.moveTo(11.5, 8.25);
+    p.lineTo(11.6, 8.25);
+}
+
+void driveWarning(QPainterPath& p)
+{
+    p.addRoundedRect(QRectF(1.5, 6, 9, 6), 1.5, 1.5);
+    p.moveTo(13, 2.5);
+    p.lineTo(13, 9.5);
+    p.moveTo(13, 12.6);
+    p.lineTo(13, 12.7);
+}
+
 const QHash<QString, Symbol>& table()
 {
     static const QHash<QString, Symbol> symbols = {
@@ -306,6 +378,14 @@ const QHash<QString, Symbol>& table()
         {QStringLiteral("sparkles"), {"tools-wizard", sparkles}},
         {QStringLiteral("lock.shield"), {"security-high", lockShield}},
         {QStringLiteral("checkmark.seal"), {"emblem-success", checkmarkSeal}},
+        // Sheets, help window and tray.
+        {QStringLiteral("minus.circle.fill"), {"", minusCircle}},
+        {QStringLiteral("checkmark.shield.fill"), {"", checkmarkShield}},
+        {QStringLiteral("1.circle"), {"", [](QPainterPath& p) { numberedCircle(p, 1); }}},
+        {QStringLiteral("2.circle"), {"", [](QPainterPath& p) { numberedCircle(p, 2); }}},
+        {QStringLiteral("3.circle"), {"", [](QPainterPath& p) { numberedCircle(p, 3); }}},
+        {QStringLiteral("internaldrive"), {"drive-harddisk", drive}},
+        {QStringLiteral("externaldrive.badge.exclamationmark"), {"disk-quota-critical", driveWarning}},
     };
     return symbols;
 }
@@ -335,6 +415,16 @@ public:
         painter->setBrush(Qt::NoBrush);
         painter->drawPath(path);
         painter->restore();
+    }
+
+    // The base class leaves the pixmap's background undefined.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
+        return pixmap;
     }
 
     QIconEngine* clone() const override { return new DrawnEngine(draw_); }

@@ -1,0 +1,10 @@
+#include "AppIcon.h"
+
+namespace AppIcon {
+
+QIcon icon()
+{
+    return QIcon(QStringLiteral(":/pulvo/pulvo.svg"));
+}
+
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QWidget>
+
+class QPushButton;
+
+// The help window: a header with the version, the guide's sections in a
+// scrolling middle part, and a footer with the online guide, the support mail
+// and Close (Return closes). Fixed at 560 x 620; it keeps no state, so
+// reopening it builds the texts again.
+class GuideView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit GuideView(QWidget* parent = nullptr);
+
+    QPushButton* closeButton() const { return close_; }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QPushButton* close_ = nullptr;
+};

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QMenu>
+#include <QString>
+#include <functional>
+
+class AppModel;
+class QAction;
+
+// The tray icon's menu: the free space, what Pulvo has freed so far, Open
+// Pulvo, Scan now (only while idle) and Quit. It follows the model's figures
+// as they were last refreshed; opening it measures nothing.
+class MenuBarContent final : public QMenu {
+    Q_OBJECT
+public:
+    // openMain shows the main window and brings it forward.
+    MenuBarContent(AppModel& model, std::function<void()> openMain, QWidget* parent = nullptr);
+
+    // "<free> free of <total>": the first line, and the tray icon's tooltip.
+    static QString freeSpaceText(const AppModel& model);
+    // The symbol of the tray icon: the warning drive strictly below the
+    // low-space threshold, the plain drive otherwise.
+    static QString symbol(const AppModel& model);
+
+    QAction* freeSpaceAction() const { return free_; }
+    QAction* freedAction() const { return freed_; }
+    QAction* openAction() const { return open_; }
+    QAction* scanAction() const { return scan_; }
+    QAction* quitAction() const { return quit_; }
+
+private:
+    void refresh();
+
+    AppModel& model_;
+    std::function<void()> openMain_;
+    QAction* free_ = nullptr;
+    QAction* freed_ = nullptr;
+    QAction* open_ = nullptr;
+    QAction* scan_ = nullptr;
+    QAction* quit_ = nullptr;
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/AppModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+class GuideView;
+class MainWindow;
+class MenuBarContent;
+class PulvoCommands;
+class QSystemTrayIcon;
+
+// The application: one model for the whole run, the main window with its
+// menus, the help window, and the tray icon with its menu, each made once and
+// brought forward when asked for again; one running instance per user. Quitting
+// raises the process-wide stop request and lets the windows and the model
+// (which waits for its background work) go before the event loop's objects.
+// Needs the QApplication made first.
+class PulvoApp final : public QObject {
+    Q_OBJECT
+public:
+    explicit PulvoApp(QObject* parent = nullptr);
+    ~PulvoApp() override;
+
+    // The whole run: claims the instance (a second start brings the running
+    // one forward and returns at once), starts, runs the event loop and winds
+    // down. Returns the exit status.
+    int run();
+
+    // Makes the model (with the real services when none are given), the
+    // windows, the menus and the tray icon, and shows the main window.
+    void start(std::optional<AppModel::Services> services = std::nullopt);
+    // Raises the stop request and lets the windows and the model go.
+    void shutDown();
+
+    AppModel& model() const { return *model_; }
+    MainWindow& mainWindow() const { return *main_; }
+    PulvoCommands& commands() const { return *commands_; }
+    MenuBarContent& trayMenu() const { return *trayMenu_; }
+    // None while closed.
+    GuideView* helpWindow() const;
+    // None while the tray icon is not shown.
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+
+    // Whether closing the last window ends the application: always where
+    // there is no tray; otherwise only while the stored "showMenuBar" value
+    // is false (read directly from the stored settings, not from the model).
+    static bool quitsAfterLastWindowClosed(bool trayAvailable);
+
+    // How long a relaunched instance waits for the one it replaces to let go.
+    static constexpr std::chrono::milliseconds relaunchWait{20000};
+
+public slots:
+    // Shows the main window and brings it forward.
+    void showMainWindow();
+    // Opens the help window, or brings the open one forward.
+    void showHelp();
+    // Starts a new instance and quits this one once it started; never while
+    // a cleanup runs.
+    void relaunch();
+
+private:
+    void updateTray();
+    void lastWindowClosed();
+
+    std::unique_ptr<AppModel> model_;
+    std::unique_ptr<MainWindow> main_;
+    std::unique_ptr<MenuBarContent> trayMenu_;
+    PulvoCommands* commands_ = nullptr;
+    QPointer<GuideView> help_;
+    QSystemTrayIcon* tray_ = nullptr;
+};

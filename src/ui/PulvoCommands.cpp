@@ -1,0 +1,60 @@
+#include "PulvoCommands.h"
+
+#include "ExternalLink.h"
+#include "app/AppModel.h"
+#include "app/Vendor.h"
+#include "model/L10n.h"
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+
+PulvoCommands::PulvoCommands(AppModel& model, std::function<void()> openHelp, QMenuBar* menuBar)
+    : QObject(menuBar), menuBar_(menuBar)
+{
+    using L10n::text;
+    file_ = new QMenu(text(QStringLiteral("File"), QStringLiteral("File")), menuBar);
+    file_->setObjectName(QStringLiteral("fileMenu"));
+    quit_ = file_->addAction(text(QStringLiteral("Esci"), QStringLiteral("Quit")));
+    quit_->setShortcut(QKeySequence::Quit);
+    quit_->setMenuRole(QAction::QuitRole);
+    connect(quit_, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    // File comes first, whatever menus the window made before.
+    const QList<QAction*> existing = menuBar->actions();
+    menuBar->insertMenu(existing.isEmpty() ? nullptr : existing.first(), file_);
+
+    help_ = menuBar->addMenu(text(QStringLiteral("Aiuto"), QStringLiteral("Help")));
+    help_->setObjectName(QStringLiteral("helpMenu"));
+    QAction* guide = help_->addAction(text(QStringLiteral("Guida di Pulvo"), QStringLiteral("Pulvo Help")));
+    connect(guide, &QAction::triggered, this, [openHelp] {
+        if (openHelp)
+            openHelp();
+    });
+    QAction* online = help_->addAction(text(QStringLiteral("Guida online"), QStringLiteral("Online guide")));
+    connect(online, &QAction::triggered, this, [] { ExternalLink::open(Vendor::guideURL()); });
+    help_->addSeparator();
+    QAction* updates = help_->addAction(text(QStringLiteral("Controlla aggiornamenti…"), QStringLiteral("Check for Updates…")));
+    connect(updates, &QAction::triggered, &model, &AppModel::checkForUpdatesFromMenu);
+    help_->addSeparator();
+    QAction* support = help_->addAction(text(QStringLiteral("Scrivi all'assistenza"), QStringLiteral("Email support")));
+    connect(support, &QAction::triggered, this, [] { ExternalLink::open(Vendor::supportMailURL()); });
+
+    connect(&model, &AppModel::updateAlert, this, &PulvoCommands::showUpdateAlert);
+}
+
+void PulvoCommands::showUpdateAlert(const QString& message, const QString& informativeText)
+{
+    // Over the main window; on its own when the window was closed meanwhile.
+    QWidget* window = menuBar_->window();
+    if (window && !window->isVisible())
+        window = nullptr;
+    auto* alert = new QMessageBox(QMessageBox::Information, QStringLiteral("Pulvo"), message, QMessageBox::Ok, window);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setInformativeText(informativeText);
+    if (auto* informative = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->open();
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QObject>
+#include <functional>
+
+class AppModel;
+class QAction;
+class QMenu;
+class QMenuBar;
+
+// The main window's menus: a File menu whose only command is Quit (there is
+// no New item: the application has one main window), and the Help menu with
+// the help window, the online guide, the update check and the support mail.
+// The update check answers in the banner when a version is offered and with
+// an alert otherwise.
+class PulvoCommands final : public QObject {
+    Q_OBJECT
+public:
+    // openHelp opens (or brings forward) the help window.
+    PulvoCommands(AppModel& model, std::function<void()> openHelp, QMenuBar* menuBar);
+
+    QMenu* fileMenu() const { return file_; }
+    QMenu* helpMenu() const { return help_; }
+    QAction* quitAction() const { return quit_; }
+
+private:
+    void showUpdateAlert(const QString& message, const QString& informativeText);
+
+    QMenuBar* menuBar_;
+    QMenu* file_ = nullptr;
+    QMenu* help_ = nullptr;
+    QAction* quit_ = nullptr;
+};

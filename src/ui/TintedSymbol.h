@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QColor>
+#include <QPixmap>
+#include <QString>
+
+// A symbol drawn in one colour, for the places that colour a symbol by its
+// meaning (a green shield once access is granted, the accent colour of a
+// header, the dimmed remove button of a list row): the symbol's shape, from
+// the theme or drawn, filled with the colour.
+namespace TintedSymbol {
+QPixmap pixmap(const QString& symbol, int side, const QColor& color, qreal devicePixelRatio);
+}
