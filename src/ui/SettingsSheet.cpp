@@ -494,8 +494,10 @@ void SettingsSheet::refreshProjects()
         layout->addWidget(remove);
         projectRows_.append(row(layout));
     }
-    for (int i = 0; i < projectRows_.size(); ++i)
+    for (int i = 0; i < projectRows_.size(); ++i) {
         projectGroup_->insertRow(i, projectRows_[i]);
+        projectRows_[i]->show(); // now, not at the next turn of the event loop
+    }
 }
 
 void SettingsSheet::addFolders()
@@ -555,8 +557,10 @@ void SettingsSheet::refreshIgnored()
         layout->addWidget(restore);
         ignoredRows_.append(row(layout));
     }
-    for (int i = 0; i < ignoredRows_.size(); ++i)
+    for (int i = 0; i < ignoredRows_.size(); ++i) {
         ignoredGroup_->insertRow(i, ignoredRows_[i]);
+        ignoredRows_[i]->show(); // now, not at the next turn of the event loop
+    }
 }
 
 void SettingsSheet::refreshValues()

@@ -1,0 +1,202 @@
+// The application shell: menus, the tray menu, the help window and the rule
+// for the last window.
+#include "SheetTestSupport.h"
+#include "ui/GuideView.h"
+#include "ui/MainWindow.h"
+#include "ui/MenuBarContent.h"
+#include "ui/PulvoApp.h"
+#include "ui/PulvoCommands.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+namespace {
+
+using AppTest::waitFor;
+
+QStringList entries(const QMenu& menu)
+{
+    QStringList result;
+    for (QAction* action : menu.actions())
+        result << (action->isSeparator() ? QStringLiteral("—") : action->text());
+    return result;
+}
+
+class ShellTest : public SheetTest {
+protected:
+    PulvoApp& startApp()
+    {
+        app_ = std::make_unique<PulvoApp>();
+        app_->start(fakes.services());
+        return *app_;
+    }
+
+    std::unique_ptr<PulvoApp> app_;
+};
+
+TEST_F(ShellTest, FileMenuOffersOnlyQuitAndHelpMenuHasItsFourEntries)
+{
+    PulvoApp& app = startApp();
+    const PulvoCommands& commands = app.commands();
+    EXPECT_EQ(entries(*commands.fileMenu()), QStringList({"Quit"}));
+    EXPECT_EQ(commands.quitAction()->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_EQ(entries(*commands.helpMenu()),
+              QStringList({"Pulvo Help", "Online guide", "—", "Check for Updates…", "—", "Email support"}));
+    for (QAction* menu : app.mainWindow().menuBar()->actions())
+        for (QAction* action : menu->menu() ? menu->menu()->actions() : QList<QAction*>())
+            EXPECT_FALSE(action->text().contains(QLatin1String("New"))) << action->text().toStdString();
+    EXPECT_EQ(app.mainWindow().menuBar()->actions().first()->menu(), commands.fileMenu());
+}
+
+TEST_F(ShellTest, TheHelpWindowIsOneWindowBroughtForwardAndBuiltAgainAfterClosing)
+{
+    PulvoApp& app = startApp();
+    EXPECT_EQ(app.helpWindow(), nullptr);
+    app.commands().helpMenu()->actions().first()->trigger();
+    GuideView* first = app.helpWindow();
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->isVisible());
+    app.showHelp();
+    EXPECT_EQ(app.helpWindow(), first);
+
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(app.helpWindow(), nullptr);
+    app.showHelp();
+    EXPECT_NE(app.helpWindow(), nullptr);
+}
+
+TEST_F(ShellTest, TheTrayMenuFollowsTheDiskFiguresTheHistoryAndThePhase)
+{
+    AppTest::Gate gate;
+    PulvoApp& app = startApp();
+    MenuBarContent& menu = app.trayMenu();
+    // The system here has no tray: no icon, but the same menu.
+    EXPECT_EQ(app.trayIcon(), nullptr);
+    EXPECT_EQ(menu.freeSpaceAction()->text(), "500 GB free of 1 TB");
+    EXPECT_FALSE(menu.freedAction()->isVisible());
+    const QList<QAction*> actions = menu.actions();
+    ASSERT_EQ(actions.size(), 7);
+    EXPECT_TRUE(actions[2]->isSeparator());
+    EXPECT_EQ(actions[3], menu.openAction());
+    EXPECT_EQ(actions[4], menu.scanAction());
+    EXPECT_TRUE(actions[5]->isSeparator());
+    EXPECT_EQ(actions[6], menu.quitAction());
+    EXPECT_TRUE(menu.scanAction()->isEnabled());
+
+    app.model().setHistory({HistoryEntry{QUuid::createUuid(), fakes.now, 1, 1, false}});
+    EXPECT_TRUE(menu.freedAction()->isVisible());
+    EXPECT_EQ(menu.freedAction()->text(), "Freed with Pulvo: 1 byte");
+    app.model().setHistory({HistoryEntry{QUuid::createUuid(), fakes.now, 5'000'000'000, 1, true}});
+    EXPECT_FALSE(menu.freedAction()->isVisible());
+
+    fakes.holdScans(gate, {AppTest::item(QStringLiteral("a"), 10'000'000)});
+    app.model().startScan();
+    EXPECT_FALSE(menu.scanAction()->isEnabled());
+    EXPECT_TRUE(menu.openAction()->isEnabled());
+    EXPECT_TRUE(menu.quitAction()->isEnabled());
+    gate.open();
+    ASSERT_TRUE(AppTest::waitIdle(app.model()));
+    EXPECT_TRUE(menu.scanAction()->isEnabled());
+
+    AppTest::Gate deleting;
+    fakes.deleteItems = [&deleting](const QList<CleanItem>&, bool, const QStringList&, const Deleter::Progress&) {
+        deleting.wait();
+        return Deleter::Outcome{};
+    };
+    app.model().selectVisible();
+    app.model().performDelete();
+    ASSERT_EQ(app.model().phase(), AppModel::Phase::deleting);
+    EXPECT_FALSE(menu.scanAction()->isEnabled());
+    deleting.open();
+    ASSERT_TRUE(AppTest::waitIdle(app.model()));
+}
+
+TEST_F(ShellTest, ScanNowFromTheDiskMapOpensTheWindowOnTheCleanupTabAndScans)
+{
+    PulvoApp& app = startApp();
+    app.model().setTab(AppModel::Tab::map);
+    app.mainWindow().close();
+    ASSERT_FALSE(app.mainWindow().isVisible());
+    app.trayMenu().scanAction()->trigger();
+    EXPECT_TRUE(app.mainWindow().isVisible());
+    EXPECT_EQ(app.model().tab(), AppModel::Tab::clean);
+    ASSERT_TRUE(AppTest::waitIdle(app.model()));
+    EXPECT_EQ(fakes.scans, 1);
+
+    app.mainWindow().close();
+    app.trayMenu().openAction()->trigger();
+    EXPECT_TRUE(app.mainWindow().isVisible());
+}
+
+TEST_F(ShellTest, TheTrayIconWarnsStrictlyBelowTheThreshold)
+{
+    auto model = makeModel();
+    ASSERT_EQ(model->lowSpaceGB(), 20);
+    fakes.available = 20'000'000'000;
+    model->checkLowSpace();
+    EXPECT_EQ(MenuBarContent::symbol(*model), "internaldrive");
+    fakes.available = 19'999'999'999;
+    model->checkLowSpace();
+    EXPECT_EQ(MenuBarContent::symbol(*model), "externaldrive.badge.exclamationmark");
+    model->setLowSpaceGB(10);
+    EXPECT_EQ(MenuBarContent::symbol(*model), "internaldrive");
+    // A threshold beyond any disk (hand-edited) is never reached.
+    model->setLowSpaceGB(std::numeric_limits<qint64>::max() / 2);
+    EXPECT_EQ(MenuBarContent::symbol(*model), "internaldrive");
+}
+
+TEST_F(ShellTest, TheLastWindowRuleReadsTheStoredValue)
+{
+    struct Case {
+        const char* name;
+        std::optional<QVariant> stored;
+        bool quits;
+    };
+    const Case cases[] = {
+        {"absent", std::nullopt, false},
+        {"true", QVariant(true), false},
+        {"false", QVariant(false), true},
+        {"a text", QVariant(QStringLiteral("false")), false},
+    };
+    for (const Case& c : cases) {
+        auto settings = stored();
+        settings->remove(QStringLiteral("showMenuBar"));
+        if (c.stored)
+            settings->setValue(QStringLiteral("showMenuBar"), *c.stored);
+        settings->sync();
+        EXPECT_EQ(PulvoApp::quitsAfterLastWindowClosed(true), c.quits) << c.name;
+        // Without a tray nothing would be left to reopen a window from.
+        EXPECT_TRUE(PulvoApp::quitsAfterLastWindowClosed(false)) << c.name;
+    }
+    // Turning the tray icon off in the settings stores false: now the last window ends the run.
+    auto model = makeModel();
+    model->setShowMenuBar(false);
+    EXPECT_TRUE(PulvoApp::quitsAfterLastWindowClosed(true));
+}
+
+TEST_F(ShellTest, WithoutATrayClosingTheLastWindowEndsTheRun)
+{
+    PulvoApp& app = startApp();
+    QTimer::singleShot(0, &app.mainWindow(), &QWidget::close);
+    // Only if nothing quits: give up with another status.
+    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(QApplication::exec(), 0);
+}
+
+TEST_F(ShellTest, TheMenuUpdateCheckAnswersWithAnAlertOverTheWindow)
+{
+    PulvoApp& app = startApp();
+    emit app.model().updateAlert(QStringLiteral("Pulvo is up to date"),
+                                 QStringLiteral("You already have the latest version (1.0)."));
+    auto* alert = app.mainWindow().findChild<QMessageBox*>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    EXPECT_EQ(alert->text(), "Pulvo is up to date");
+    EXPECT_EQ(alert->informativeText(), "You already have the latest version (1.0).");
+}
+
+}
