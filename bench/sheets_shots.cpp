@@ -99,10 +99,20 @@ void freshSettings()
     SettingsStore::setFolderForTesting(folder);
 }
 
-QWidget* formOf(SettingsSheet& sheet)
+// The whole form, as tall as its content, besides the sheet as it opens.
+void saveSettings(SettingsSheet& sheet, const QString& name)
 {
-    auto* scroll = sheet.findChild<QScrollArea*>();
-    return scroll ? scroll->widget() : nullptr;
+    save(sheet, name);
+    if (auto* scroll = sheet.findChild<QScrollArea*>()) {
+        scroll->widget()->adjustSize();
+        save(*scroll->widget(), name + QStringLiteral("-full"));
+    }
+}
+
+void scrollToUpdates(SettingsSheet& sheet)
+{
+    if (auto* scroll = sheet.findChild<QScrollArea*>())
+        scroll->ensureWidgetVisible(sheet.findChild<QWidget*>(QStringLiteral("checkUpdates")));
 }
 
 void settingsShots(Fakes& fakes)
@@ -116,16 +126,11 @@ void settingsShots(Fakes& fakes)
                                QStringLiteral("/Volumes/Work/repositories/a-rather-long-folder-name/with/more/levels")});
         SettingsSheet sheet(model, {}, nullptr);
         sheet.show();
-        save(sheet, QStringLiteral("settings-defaults"));
-        if (QWidget* form = formOf(sheet)) {
-            form->adjustSize();
-            save(*form, QStringLiteral("settings-defaults-full"));
-        }
+        saveSettings(sheet, QStringLiteral("settings-defaults"));
         sheet.findChild<QPushButton*>(QStringLiteral("checkUpdates"))->click();
         if (!QTest::qWaitFor([&] { return sheet.findChild<QWidget*>(QStringLiteral("updateStatus"))->isVisible(); }, 5000))
             std::fprintf(stderr, "the update check did not answer\n");
-        if (auto* scroll = sheet.findChild<QScrollArea*>())
-            scroll->ensureWidgetVisible(sheet.findChild<QWidget*>(QStringLiteral("checkUpdates")));
+        scrollToUpdates(sheet);
         save(sheet, QStringLiteral("settings-update-failed"));
     }
     {
@@ -149,11 +154,7 @@ void settingsShots(Fakes& fakes)
                                 QStringLiteral("installer-with-a-very-long-name-that-goes-on-and-on-1.2.3.dmg")}});
         SettingsSheet sheet(model, {}, nullptr);
         sheet.show();
-        save(sheet, QStringLiteral("settings-unmatched"));
-        if (QWidget* form = formOf(sheet)) {
-            form->adjustSize();
-            save(*form, QStringLiteral("settings-unmatched-full"));
-        }
+        saveSettings(sheet, QStringLiteral("settings-unmatched"));
     }
     {
         // A server that takes the request and never answers: the check keeps running.
@@ -164,8 +165,7 @@ void settingsShots(Fakes& fakes)
         SettingsSheet sheet(model, {}, nullptr);
         sheet.show();
         sheet.findChild<QPushButton*>(QStringLiteral("checkUpdates"))->click();
-        if (auto* scroll = sheet.findChild<QScrollArea*>())
-            scroll->ensureWidgetVisible(sheet.findChild<QWidget*>(QStringLiteral("checkUpdates")));
+        scrollToUpdates(sheet);
         QTest::qWait(200);
         save(sheet, QStringLiteral("settings-update-checking"));
     }

@@ -118,7 +118,22 @@ public:
     }
 
     void addRow(QWidget* row) { rows_->addWidget(row); }
-    void insertRow(int index, QWidget* row) { rows_->insertWidget(index, row); }
+
+    // Puts `next` at the top in place of the rows in `current` (which then
+    // holds `next`). The old rows go later: one of them may be the sender
+    // of the signal that asked for the change.
+    void replaceRows(QList<QWidget*>& current, QList<QWidget*> next)
+    {
+        for (QWidget* old : std::as_const(current)) {
+            old->hide();
+            old->deleteLater();
+        }
+        current = std::move(next);
+        for (int i = 0; i < current.size(); ++i) {
+            rows_->insertWidget(i, current[i]);
+            current[i]->show(); // now, not at the next turn of the event loop
+        }
+    }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -458,17 +473,13 @@ void SettingsSheet::showEvent(QShowEvent* event)
 
 void SettingsSheet::refreshProjects()
 {
-    for (QWidget* old : std::as_const(projectRows_)) {
-        old->hide();
-        old->deleteLater();
-    }
-    projectRows_.clear();
+    QList<QWidget*> rows;
     const QStringList& roots = model_.projectRoots();
     if (roots.isEmpty()) {
         QLabel* none = SheetWidgets::label(text(QStringLiteral("Nessuna cartella"), QStringLiteral("No folders")),
                                            TextStyles::Tone::secondary);
         none->setObjectName(QStringLiteral("noFolders"));
-        projectRows_.append(singleRow(none));
+        rows.append(singleRow(none));
     }
     const int iconSide = fontMetrics().height();
     for (const QString& root : roots) {
@@ -492,12 +503,9 @@ void SettingsSheet::refreshProjects()
         layout->addWidget(icon);
         layout->addWidget(path, 1);
         layout->addWidget(remove);
-        projectRows_.append(row(layout));
+        rows.append(row(layout));
     }
-    for (int i = 0; i < projectRows_.size(); ++i) {
-        projectGroup_->insertRow(i, projectRows_[i]);
-        projectRows_[i]->show(); // now, not at the next turn of the event loop
-    }
+    projectGroup_->replaceRows(projectRows_, rows);
 }
 
 void SettingsSheet::addFolders()
@@ -519,11 +527,7 @@ void SettingsSheet::addFolders()
 
 void SettingsSheet::refreshIgnored()
 {
-    for (QWidget* old : std::as_const(ignoredRows_)) {
-        old->hide();
-        old->deleteLater();
-    }
-    ignoredRows_.clear();
+    QList<QWidget*> rows;
     QStringList ids(model_.ignored().cbegin(), model_.ignored().cend());
     // Code-point order, as stored, not the locale's.
     std::sort(ids.begin(), ids.end(), [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
@@ -531,7 +535,7 @@ void SettingsSheet::refreshIgnored()
         QLabel* none = SheetWidgets::label(
             text(QStringLiteral("Nessun elemento ignorato"), QStringLiteral("No ignored items")), TextStyles::Tone::secondary);
         none->setObjectName(QStringLiteral("noIgnored"));
-        ignoredRows_.append(singleRow(none));
+        rows.append(singleRow(none));
     }
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     const QFont small = TextStyles::caption2(font());
@@ -555,12 +559,9 @@ void SettingsSheet::refreshIgnored()
         auto* layout = new QHBoxLayout;
         layout->addLayout(texts, 1);
         layout->addWidget(restore);
-        ignoredRows_.append(row(layout));
+        rows.append(row(layout));
     }
-    for (int i = 0; i < ignoredRows_.size(); ++i) {
-        ignoredGroup_->insertRow(i, ignoredRows_[i]);
-        ignoredRows_[i]->show(); // now, not at the next turn of the event loop
-    }
+    ignoredGroup_->replaceRows(ignoredRows_, rows);
 }
 
 void SettingsSheet::refreshValues()
