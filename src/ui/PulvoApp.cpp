@@ -181,7 +181,9 @@ void PulvoApp::lastWindowClosed()
 
 void PulvoApp::updateTray()
 {
-    const bool wanted = model_ && model_->showMenuBar() && QSystemTrayIcon::isSystemTrayAvailable();
+    // Made whether or not a tray runs now: one that starts later (a panel
+    // coming up after a start at login) shows the icon by itself.
+    const bool wanted = model_ && model_->showMenuBar();
     if (!wanted) {
         delete tray_;
         tray_ = nullptr;

@@ -43,7 +43,7 @@ public:
     MenuBarContent& trayMenu() const { return *trayMenu_; }
     // None while closed.
     GuideView* helpWindow() const;
-    // None while the tray icon is not shown.
+    // Present while the setting asks for it; the desktop shows it where it has a tray.
     QSystemTrayIcon* trayIcon() const { return tray_; }
 
     // Whether closing the last window ends the application: always where

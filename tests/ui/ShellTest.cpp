@@ -74,8 +74,9 @@ TEST_F(ShellTest, TheTrayMenuFollowsTheDiskFiguresTheHistoryAndThePhase)
     AppTest::Gate gate;
     PulvoApp& app = startApp();
     MenuBarContent& menu = app.trayMenu();
-    // The system here has no tray: no icon, but the same menu.
-    EXPECT_EQ(app.trayIcon(), nullptr);
+    ASSERT_NE(app.trayIcon(), nullptr);
+    EXPECT_EQ(app.trayIcon()->contextMenu(), &menu);
+    EXPECT_EQ(app.trayIcon()->toolTip(), "500 GB free of 1 TB");
     EXPECT_EQ(menu.freeSpaceAction()->text(), "500 GB free of 1 TB");
     EXPECT_FALSE(menu.freedAction()->isVisible());
     const QList<QAction*> actions = menu.actions();
@@ -130,6 +131,19 @@ TEST_F(ShellTest, ScanNowFromTheDiskMapOpensTheWindowOnTheCleanupTabAndScans)
     app.mainWindow().close();
     app.trayMenu().openAction()->trigger();
     EXPECT_TRUE(app.mainWindow().isVisible());
+}
+
+TEST_F(ShellTest, TheTrayIconComesAndGoesWithTheSetting)
+{
+    PulvoApp& app = startApp();
+    ASSERT_NE(app.trayIcon(), nullptr);
+    app.model().setShowMenuBar(false);
+    EXPECT_EQ(app.trayIcon(), nullptr);
+    app.model().setShowMenuBar(true);
+    ASSERT_NE(app.trayIcon(), nullptr);
+    fakes.available = 1'000'000'000;
+    app.model().checkLowSpace();
+    EXPECT_EQ(app.trayIcon()->toolTip(), "1 GB free of 1 TB");
 }
 
 TEST_F(ShellTest, TheTrayIconWarnsStrictlyBelowTheThreshold)
