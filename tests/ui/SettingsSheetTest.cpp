@@ -9,9 +9,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFileDialog>
+#include <QListView>
+#include <QScopeGuard>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 namespace {
@@ -243,6 +247,44 @@ TEST_F(SettingsSheetTest, TheHelpButtonOpensTheHelpWindowAndTheLinksGoToTheSite)
     EXPECT_EQ(opened.urls, QList<QUrl>({Vendor::siteURL(), Vendor::supportMailURL()}));
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
     QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+}
+
+}
+
+namespace {
+
+TEST(SettingsFolderDialog, OffersFoldersOnlyAndReturnsSeveralAtOnce)
+{
+    WidgetTestApp app;
+    TestSupport::ScratchDir scratch(QStringLiteral("folders"));
+    for (const char* name : {"alpha", "beta", "gamma"})
+        TestSupport::makeDir(scratch(QString::fromLatin1(name)));
+    TestSupport::writeFile(scratch("file.txt"), 10);
+
+    QStringList listed;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        // A failed check below must not leave the dialog waiting for a user.
+        auto closeOnFailure = qScopeGuard([dialog] {
+            if (dialog->isVisible())
+                QMetaObject::invokeMethod(dialog, "reject");
+        });
+        EXPECT_EQ(dialog->labelText(QFileDialog::Accept), "Add");
+        auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 3; }, 10000));
+        for (int row = 0; row < 3; ++row)
+            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
+        view->selectionModel()->select(view->model()->index(0, 0, view->rootIndex()),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        view->selectionModel()->select(view->model()->index(2, 0, view->rootIndex()),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const QStringList chosen = SettingsSheet::folderDialog(nullptr)(scratch.path(), QStringLiteral("Add"));
+    EXPECT_EQ(listed, QStringList({"alpha", "beta", "gamma"}));
+    EXPECT_EQ(chosen, QStringList({scratch("alpha"), scratch("gamma")}));
 }
 
 }
