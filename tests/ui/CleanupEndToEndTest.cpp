@@ -1,0 +1,254 @@
+// One cleanup from the window down to the disk: the real model, scanner and
+// deleter behind the main window, over a home built here. Scan is clicked,
+// one finding ticked on its row, Delete clicked and confirmed; then exactly
+// that finding is gone (or in the home's Trash), and the history and the
+// summary tell what happened.
+#include "WidgetTestSupport.h"
+#include "app/AppModel.h"
+#include "fixtures/TestSupport.h"
+#include "model/FS.h"
+#include "model/FormatBytes.h"
+#include "model/L10n.h"
+#include "platform/Applications.h"
+#include "platform/SettingsStore.h"
+#include "tools/Shell.h"
+#include "ui/MainWindow.h"
+#include "ui/ResultsList.h"
+#include "ui/ResultsModel.h"
+
+#include <QCheckBox>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QFile>
+#include <QListView>
+#include <QMap>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+
+using TestSupport::daysAgo;
+using TestSupport::writeFile;
+using TestSupport::writeText;
+
+constexpr qint64 MB = 1'000'000;
+
+// Every entry below the folder, by relative path: what it is and, for a file,
+// its size, modification time and contents; a link by its target. Never
+// follows a link.
+QMap<QString, QString> snapshot(const QString& folder)
+{
+    QMap<QString, QString> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString relative = path.mid(folder.size() + 1);
+        const struct stat st = TestSupport::lstatOf(path);
+        if (S_ISLNK(st.st_mode)) {
+            entries[relative] = QStringLiteral("link ") + QFile::symLinkTarget(path);
+        } else if (S_ISDIR(st.st_mode)) {
+            entries[relative] = QStringLiteral("folder %1").arg(st.st_mode & 07777, 0, 8);
+        } else {
+            QFile file(path);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+            QCryptographicHash hash(QCryptographicHash::Sha256);
+            hash.addData(&file);
+            entries[relative] = QStringLiteral("file %1 %2 %3 %4")
+                                    .arg(st.st_mode & 07777, 0, 8)
+                                    .arg(st.st_size)
+                                    .arg(qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec)
+                                    .arg(QString::fromLatin1(hash.result().toHex()));
+        }
+    }
+    return entries;
+}
+
+// The entries of `entries` at or below `prefix`, moved below `to` (or dropped when `to` is empty).
+QMap<QString, QString> moved(const QMap<QString, QString>& entries, const QString& prefix, const QString& to)
+{
+    QMap<QString, QString> result;
+    for (auto it = entries.begin(); it != entries.end(); ++it) {
+        const bool inside = it.key() == prefix || it.key().startsWith(prefix + '/');
+        if (!inside)
+            result.insert(it.key(), it.value());
+        else if (!to.isEmpty())
+            result.insert(to + it.key().mid(prefix.size()), it.value());
+    }
+    return result;
+}
+
+// What `after` has that `expected` has not ("+"), and the other way round ("-").
+QStringList differences(const QMap<QString, QString>& after, const QMap<QString, QString>& expected)
+{
+    QStringList lines;
+    for (auto it = after.begin(); it != after.end(); ++it) {
+        if (expected.value(it.key()) != it.value())
+            lines.append(QStringLiteral("+ %1: %2").arg(it.key(), it.value()));
+    }
+    for (auto it = expected.begin(); it != expected.end(); ++it) {
+        if (after.value(it.key()) != it.value())
+            lines.append(QStringLiteral("- %1: %2").arg(it.key(), it.value()));
+    }
+    return lines;
+}
+
+void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+TEST(CleanupEndToEnd, OneTickedFindingGoesAndNothingElseChanges)
+{
+    struct Case {
+        bool toTrash;
+        QString titleLead;
+    };
+    const QList<Case> cases{
+        {false, QStringLiteral("Freed ")},
+        {true, QStringLiteral("Moved to the Trash: ")},
+    };
+    WidgetTestApp app;
+    L10n::setItalianForTesting(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.toTrash ? "to the Trash" : "deleted");
+        // Settings and the temporary root apart from the home, so that the
+        // home's snapshot holds only what the cleanup may touch.
+        TestSupport::ScratchDir outside(QStringLiteral("CleanupEndToEnd-outside"));
+        TestSupport::FixtureHome home;
+        SettingsStore::setFolderForTesting(outside("settings"));
+        TestSupport::makeDir(outside("tmp"));
+        FS::Testing::setTempRoots(std::nullopt, std::nullopt, outside("tmp"));
+        TestSupport::makeDir(outside("bin"));
+        Shell::Testing::setSearchDirectories(QStringList{outside("bin")}); // no real tool runs
+        Applications::setFoldersForTesting({outside("Applications")}, {outside("desktop")});
+        qputenv("XDG_DATA_HOME", home(".local/share").toUtf8());
+        qputenv("XDG_CONFIG_HOME", outside("xdg-config").toUtf8());
+        for (const char* variable : {"OLLAMA_MODELS", "HF_HOME", "HF_HUB_CACHE", "HUGGINGFACE_HUB_CACHE"})
+            qunsetenv(variable);
+
+        // Findings of several kinds.
+        const QString cache = home("Library/Caches/com.example.big");
+        writeFile(cache + "/data", 6 * MB);
+        writeFile(cache + "/index/part", 300'000);
+        TestSupport::makeSymlink(cache + "/report", home("Documents/report.txt")); // goes as itself
+        writeText(home("Projects/app/package.json"), "{}", daysAgo(30));
+        writeFile(home("Projects/app/node_modules/x/index.js"), 7 * MB);
+        writeFile(home("Downloads/installer-2021.dmg"), 21 * MB, daysAgo(400));
+        // What no cleanup may touch.
+        writeText(home("Documents/report.txt"), "quarterly figures\n", daysAgo(3));
+        writeText(home("Projects/app/src/main.js"), "console.log(1)\n");
+        writeFile(home("Library/Caches/com.example.small/data"), 10'000);
+        writeText(home("Desktop/notes.txt"), "remember\n");
+        if (c.toTrash) {
+            writeText(home(".local/share/Trash/files/old.txt"), "trashed before\n");
+            writeText(home(".local/share/Trash/info/old.txt.trashinfo"), "[Trash Info]\nPath=/old.txt\n");
+        }
+        const QMap<QString, QString> before = snapshot(home.path());
+
+        AppModel::Services services;
+        // Fixed figures, so the history counts the item's size, not what else changed on the disk meanwhile.
+        services.currentDisk = [] { return DiskInfo{QStringLiteral("Disk"), 1'000'000'000'000, 400'000'000'000}; };
+        services.updateBaseURL = QUrl(QStringLiteral("http://127.0.0.1:9/")); // nothing listens: no update check
+        AppModel model(services);
+        MainWindow window(model);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        settle();
+
+        auto* trashBox = window.findChild<QCheckBox*>(QStringLiteral("moveToTrashBox"));
+        ASSERT_TRUE(trashBox);
+        if (trashBox->isChecked() != c.toTrash)
+            trashBox->click();
+        ASSERT_EQ(model.moveToTrash(), c.toTrash);
+
+        auto* scan = window.findChild<QPushButton*>(QStringLiteral("welcomeScanButton"));
+        ASSERT_TRUE(scan && scan->isVisible());
+        QTest::mouseClick(scan, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasScanned() && model.phase() == AppModel::Phase::idle; },
+                                    60000));
+        ASSERT_EQ(window.pane(), MainWindow::Pane::results);
+
+        QStringList found;
+        for (const CleanItem& item : model.items())
+            found.append(item.id);
+        for (const QString& id : {cache, home("Projects/app/node_modules"), home("Downloads/installer-2021.dmg")})
+            EXPECT_TRUE(found.contains(id)) << id.toStdString() << "\n" << found.join('\n').toStdString();
+        EXPECT_FALSE(found.contains(home("Library/Caches/com.example.small"))); // below the floor
+        const auto ticked = std::find_if(model.items().begin(), model.items().end(),
+                                         [&](const CleanItem& item) { return item.id == cache; });
+        ASSERT_NE(ticked, model.items().end());
+        ASSERT_EQ(ticked->safety, Safety::regenerable);
+        const qint64 size = ticked->size;
+        // Every block of the folder, its entries and the link, each once.
+        EXPECT_EQ(size, TestSupport::allocated(cache) + TestSupport::allocated(cache + "/data")
+                            + TestSupport::allocated(cache + "/index") + TestSupport::allocated(cache + "/index/part")
+                            + TestSupport::allocated(cache + "/report"));
+
+        // Tick it on its own row, as a pointer would.
+        ResultsList* list = window.resultsList();
+        const QModelIndex row = list->rows()->index(list->rows()->rowOfItem(cache));
+        ASSERT_TRUE(row.isValid());
+        list->view()->scrollTo(row);
+        settle();
+        const QRect box = list->controlRect(row, ResultsDelegate::Hit::checkBox);
+        ASSERT_FALSE(box.isEmpty());
+        QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+        settle();
+        ASSERT_EQ(model.selection(), QSet<QString>{cache});
+
+        auto* deleteButton = window.findChild<QPushButton*>(QStringLiteral("deleteButton"));
+        ASSERT_TRUE(deleteButton && deleteButton->isEnabled());
+        QTest::mouseClick(deleteButton, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.deleteConfirmation() != nullptr; }));
+        auto* confirm = window.deleteConfirmation()->findChild<QPushButton*>(QStringLiteral("confirmDeleteButton"));
+        ASSERT_TRUE(confirm);
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return model.phase() == AppModel::Phase::idle && window.summaryAlert() != nullptr; }, 60000));
+
+        // Exactly the ticked finding left its place.
+        const QString relative = cache.mid(home.path().size() + 1);
+        EXPECT_FALSE(QFileInfo::exists(cache));
+        EXPECT_TRUE(QFileInfo(home("Documents/report.txt")).isFile());
+        QMap<QString, QString> expected = moved(before, relative, c.toTrash ? ".local/share/Trash/files/com.example.big"
+                                                                            : QString());
+        QMap<QString, QString> after = snapshot(home.path());
+        if (c.toTrash) {
+            // Its record says where it was; it is the only new one.
+            const QString record = QStringLiteral(".local/share/Trash/info/com.example.big.trashinfo");
+            QFile info(home(record));
+            ASSERT_TRUE(info.open(QIODevice::ReadOnly));
+            const QList<QByteArray> lines = info.readAll().split('\n');
+            ASSERT_GE(lines.size(), 3);
+            EXPECT_EQ(lines[0], "[Trash Info]");
+            EXPECT_EQ(lines[1], "Path=" + QFile::encodeName(cache).toPercentEncoding("/"));
+            EXPECT_TRUE(lines[2].startsWith("DeletionDate=" + QDate::currentDate().toString(Qt::ISODate).toLatin1()))
+                << lines[2].toStdString();
+            after.remove(record);
+        }
+        EXPECT_TRUE(differences(after, expected).isEmpty()) << differences(after, expected).join('\n').toStdString();
+
+        ASSERT_EQ(model.history().size(), 1);
+        EXPECT_EQ(model.history().first().bytes, size);
+        EXPECT_EQ(model.history().first().count, 1);
+        EXPECT_EQ(model.history().first().movedToTrash, c.toTrash);
+        QStringList left;
+        for (const CleanItem& item : model.items())
+            left.append(item.id);
+        found.removeOne(cache);
+        EXPECT_EQ(left, found);
+        EXPECT_EQ(window.summaryAlert()->text(), c.titleLead + formatBytes(size));
+
+        QTest::mouseClick(window.summaryAlert()->defaultButton(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.summary(); }));
+    }
+}
+
+}
