@@ -1,5 +1,6 @@
-// pulvo-shots: renders the application's windows in each of their states, with
-// a fixture model, to PNG files named <lang>-<palette>-<shot>.png.
+// pulvo-shots: renders the main window, the sheets, the help window and the tray
+// menu in each of their states, with a fixture model, to PNG files named
+// <lang>-<palette>-<shot>.png.
 //
 //   pulvo-shots OUTDIR [--lang it|en] [--only NAME]
 //       Both languages unless --lang is given, each in a light and a dark
@@ -25,7 +26,7 @@ namespace {
 QList<Shot> allShots()
 {
     QList<Shot> shots;
-    shots << mainWindowShots();
+    shots << mainWindowShots() << sheetShots();
     return shots;
 }
 

@@ -3,7 +3,7 @@
 // pulvo-shots: the application's windows in each of their states, rendered
 // with a fixture model to PNG files. A shot is one entry of the table in
 // pulvo_shots.cpp: a name and a function that arranges a Studio and gives the
-// picture.
+// picture. Each shot gets a Studio of its own.
 
 #include "app/AppModel.h"
 #include "model/CleanItem.h"
@@ -12,6 +12,7 @@
 #include <QSemaphore>
 #include <QString>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QWidget>
 
 #include <atomic>
@@ -39,6 +40,8 @@ public:
         QString progressMessage;
         std::optional<double> progressFraction;
         QSemaphore released;
+        // Nothing listens there by default: every update check fails at once, offline.
+        QUrl updateBaseURL{QStringLiteral("http://127.0.0.1:9/")};
     };
 
     Fixture& fixture() { return *fixture_; }
@@ -79,3 +82,5 @@ struct Shot {
 
 // The main window's shots.
 QList<Shot> mainWindowShots();
+// The sheets, the help window and the tray menu.
+QList<Shot> sheetShots();

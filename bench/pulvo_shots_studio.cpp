@@ -52,8 +52,7 @@ AppModel& Studio::model()
     services.now = [] { return QDateTime(QDate(2024, 5, 10), QTime(12, 0)); };
     services.loginItemEnabled = [] { return false; };
     services.setLoginItemEnabled = [](bool) { return std::optional<QString>(); };
-    // Nothing listens there: the start-up update check fails at once, offline.
-    services.updateBaseURL = QUrl(QStringLiteral("http://127.0.0.1:9/"));
+    services.updateBaseURL = f->updateBaseURL;
     model_ = std::make_unique<AppModel>(std::move(services));
     return *model_;
 }

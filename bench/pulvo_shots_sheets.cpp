@@ -1,0 +1,174 @@
+// The sheets as the main window opens them (settings in its states, onboarding
+// before and after the grant, history empty and full), the help window and
+// the tray menu. The settings sheet scrolls: its "-full" shots give the whole
+// form, as tall as its content.
+#include "pulvo_shots.h"
+
+#include "model/FS.h"
+#include "model/L10n.h"
+#include "ui/GuideView.h"
+#include "ui/MainWindow.h"
+#include "ui/MenuBarContent.h"
+
+#include <QDialog>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTcpServer>
+
+namespace {
+
+constexpr qint64 MB = 1'000'000;
+
+QDialog* settingsSheet(Studio& studio)
+{
+    MainWindow& window = studio.window();
+    window.setShowSettings(true);
+    Studio::waitFor([&window] { return window.settingsSheet() != nullptr; });
+    return window.settingsSheet();
+}
+
+// The whole form of the settings sheet.
+QImage wholeForm(QDialog* sheet)
+{
+    auto* scroll = sheet->findChild<QScrollArea*>();
+    if (!scroll)
+        return {};
+    Studio::settle();
+    scroll->widget()->adjustSize();
+    return Studio::picture(scroll->widget());
+}
+
+// Scrolls to the update check and runs it.
+void checkForUpdates(QDialog* sheet)
+{
+    auto* button = sheet->findChild<QPushButton*>(QStringLiteral("checkUpdates"));
+    if (auto* scroll = sheet->findChild<QScrollArea*>())
+        scroll->ensureWidgetVisible(button);
+    button->click();
+}
+
+void manyProjectFolders(Studio& studio)
+{
+    studio.model().setProjectRoots({studio.home() + QStringLiteral("/Projects"), studio.home() + QStringLiteral("/code"),
+                                    QStringLiteral("/Volumes/Work/repositories/a-rather-long-folder-name/with/more/levels")});
+}
+
+QImage settingsDefaults(Studio& studio, bool whole)
+{
+    manyProjectFolders(studio);
+    QDialog* sheet = settingsSheet(studio);
+    return whole ? wholeForm(sheet) : Studio::picture(sheet);
+}
+
+QImage settingsUpdateFailed(Studio& studio)
+{
+    manyProjectFolders(studio);
+    QDialog* sheet = settingsSheet(studio);
+    checkForUpdates(sheet);
+    // Nothing listens at the feed's address: the check fails at once.
+    Studio::waitFor([sheet] { return sheet->findChild<QWidget*>(QStringLiteral("updateStatus"))->isVisible(); });
+    return Studio::picture(sheet);
+}
+
+QImage settingsUpdateChecking(Studio& studio)
+{
+    // A server that takes the request and never answers: the check keeps running.
+    QTcpServer silent;
+    silent.listen(QHostAddress::LocalHost);
+    studio.fixture().updateBaseURL = QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(silent.serverPort()));
+    QDialog* sheet = settingsSheet(studio);
+    checkForUpdates(sheet);
+    return Studio::picture(sheet);
+}
+
+// Values no menu offers, long ignored names, and no access (the sheet offers Grant).
+QImage settingsUnmatched(Studio& studio, bool whole)
+{
+    studio.fixture().fullDiskAccess = false;
+    AppModel& model = studio.model();
+    studio.fixture().fullDiskAccess = true;
+    model.setShowOnboarding(false);
+    model.setProjectRoots({});
+    model.setWholeHome(false);
+    model.setLargeThresholdMB(750);
+    model.setDownloadsDays(45);
+    model.setLowSpaceAlert(true);
+    model.setLowSpaceGB(15);
+    model.setLanguage(QStringLiteral("fr"));
+    const QString longDownload = FS::home() + QStringLiteral("/Downloads/installer-with-a-very-long-name-that-goes-on-"
+                                                             "and-on-1.2.3.dmg");
+    model.setIgnored({QStringLiteral("/Users/someone/Library/Caches/com.example.Editor"), QStringLiteral("docker-images"),
+                      QStringLiteral("Zeta"), longDownload});
+    model.setIgnoredNames({{QStringLiteral("docker-images"), QStringLiteral("Docker – images")},
+                           {longDownload, QStringLiteral("installer-with-a-very-long-name-that-goes-on-and-on-1.2.3.dmg")}});
+    QDialog* sheet = settingsSheet(studio);
+    return whole ? wholeForm(sheet) : Studio::picture(sheet);
+}
+
+// The window opens the onboarding sheet by itself while access is missing.
+QImage onboarding(Studio& studio, bool granted)
+{
+    studio.fixture().fullDiskAccess = false;
+    MainWindow& window = studio.window();
+    Studio::waitFor([&window] { return window.onboardingSheet() != nullptr; });
+    QDialog* sheet = window.onboardingSheet();
+    if (granted) {
+        studio.fixture().fullDiskAccess = true;
+        studio.model().refreshFullDiskAccess();
+    }
+    return Studio::picture(sheet);
+}
+
+QImage history(Studio& studio, bool full)
+{
+    if (full) {
+        QList<HistoryEntry> entries;
+        const QDateTime start(QDate(2024, 3, 2), QTime(9, 5));
+        for (int i = 0; i < 14; ++i)
+            entries.append(HistoryEntry{QUuid::createUuid(), start.addDays(i * 6).addSecs(i * 3917),
+                                        qint64(1) << (20 + i % 15), i % 4 == 0 ? 1 : 3 + i * 7, i % 3 == 1});
+        studio.model().setHistory(entries);
+    }
+    MainWindow& window = studio.window();
+    studio.model().setShowHistory(true);
+    Studio::waitFor([&window] { return window.historySheet() != nullptr; });
+    return Studio::picture(window.historySheet());
+}
+
+QImage help(Studio&)
+{
+    GuideView view;
+    view.show();
+    return Studio::picture(&view);
+}
+
+QImage trayMenu(Studio& studio, bool freed)
+{
+    if (freed)
+        studio.model().setHistory({HistoryEntry{QUuid::createUuid(), QDateTime(QDate(2024, 5, 9), QTime(18, 30)),
+                                                3'400 * MB, 12, false}});
+    MenuBarContent menu(studio.model(), {});
+    menu.popup(QPoint(0, 0));
+    return Studio::picture(&menu);
+}
+
+}
+
+QList<Shot> sheetShots()
+{
+    return {
+        {QStringLiteral("settings-defaults"), [](Studio& s) { return settingsDefaults(s, false); }},
+        {QStringLiteral("settings-defaults-full"), [](Studio& s) { return settingsDefaults(s, true); }},
+        {QStringLiteral("settings-update-failed"), settingsUpdateFailed},
+        {QStringLiteral("settings-update-checking"), settingsUpdateChecking},
+        {QStringLiteral("settings-unmatched"), [](Studio& s) { return settingsUnmatched(s, false); }},
+        {QStringLiteral("settings-unmatched-full"), [](Studio& s) { return settingsUnmatched(s, true); }},
+        {QStringLiteral("onboarding-not-granted"), [](Studio& s) { return onboarding(s, false); }},
+        {QStringLiteral("onboarding-granted"), [](Studio& s) { return onboarding(s, true); }},
+        {QStringLiteral("history-empty"), [](Studio& s) { return history(s, false); }},
+        {QStringLiteral("history-full"), [](Studio& s) { return history(s, true); }},
+        {QStringLiteral("help"), help},
+        {QStringLiteral("tray-menu"), [](Studio& s) { return trayMenu(s, false); }},
+        {QStringLiteral("tray-menu-freed"), [](Studio& s) { return trayMenu(s, true); }},
+    };
+}
