@@ -50,7 +50,10 @@ void useDarkPalette()
 {
     QPalette dark;
     const QColor window(0x2A, 0x2A, 0x2D), base(0x1E, 0x1E, 0x21), text(0xEC, 0xEC, 0xEE), button(0x3B, 0x3B, 0x3F);
-    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    // Every group gets every role, as a desktop's dark scheme gives them: a
+    // role left at the light default shows through, e.g. as the white etching
+    // under a disabled menu line.
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
         dark.setColor(group, QPalette::Window, window);
         dark.setColor(group, QPalette::WindowText, text);
         dark.setColor(group, QPalette::Base, base);
