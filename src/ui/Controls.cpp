@@ -12,6 +12,13 @@
 
 namespace {
 
+// As the toolkit's own styles do: the ring shows where the keyboard put the
+// focus, not on whatever holds it when the window opens or after a click.
+bool showsFocusRing(const QWidget* widget)
+{
+    return widget->hasFocus() && widget->window()->testAttribute(Qt::WA_KeyboardFocusChange);
+}
+
 class Rule final : public QWidget {
 public:
     explicit Rule(QWidget* parent) : QWidget(parent) { setFixedHeight(1); }
@@ -85,7 +92,7 @@ protected:
 
         painter.setPen(ink);
         painter.drawText(rect(), Qt::AlignCenter, text());
-        if (hasFocus()) {
+        if (showsFocusRing(this)) {
             QColor focus = isChecked() ? ink : palette().color(QPalette::Highlight);
             painter.setPen(QPen(focus, 1, Qt::DotLine));
             painter.setBrush(Qt::NoBrush);
@@ -234,7 +241,7 @@ void ProminentButton::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(box, 6, 6);
-    if (hasFocus()) {
+    if (showsFocusRing(this)) {
         painter.setPen(QPen(ink, 1, Qt::DotLine));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), 4, 4);

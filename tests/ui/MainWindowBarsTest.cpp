@@ -4,6 +4,7 @@
 #include "model/FS.h"
 #include "model/FormatBytes.h"
 #include "ui/ClampedLabel.h"
+#include "ui/Controls.h"
 #include "ui/SystemColors.h"
 #include "ui/DiskBar.h"
 #include "ui/ElidedLabel.h"
@@ -27,6 +28,39 @@ constexpr qint64 GB = 1'000'000'000;
 DiskInfo usedPercent(int percent)
 {
     return DiskInfo{QStringLiteral("Disk"), 100 * GB, (100 - percent) * GB};
+}
+
+// The tab switch and the prominent buttons draw their own focus ring: like the
+// toolkit's, it shows only where the keyboard moved the focus, not on the
+// widget that gets it when the window opens.
+TEST(DrawnControls, RingOnlyTheFocusTheKeyboardGave)
+{
+    WidgetTestApp app;
+    const QList<std::function<QWidget*(QWidget*)>> makers{
+        [](QWidget* window) {
+            return (new SegmentedControl({QStringLiteral("Cleanup"), QStringLiteral("Disk map")}, window))->segment(0);
+        },
+        [](QWidget* window) { return new ProminentButton(QStringLiteral("Scan"), window); },
+    };
+    for (const auto& make : makers) {
+        QWidget window;
+        auto* before = new QPushButton(QStringLiteral("Before"), &window);
+        QWidget* control = make(&window);
+        control->move(0, 40);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const QImage unfocused = control->grab().toImage();
+
+        control->setFocus(Qt::ActiveWindowFocusReason);
+        ASSERT_TRUE(control->hasFocus());
+        EXPECT_EQ(control->grab().toImage(), unfocused);
+
+        before->setFocus(Qt::MouseFocusReason);
+        QTest::keyClick(before, Qt::Key_Tab);
+        ASSERT_TRUE(control->hasFocus());
+        EXPECT_NE(control->grab().toImage(), unfocused);
+    }
 }
 
 TEST(DiskBar, ColourThresholdsCompareStrictly)
