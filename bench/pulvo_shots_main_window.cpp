@@ -13,21 +13,45 @@ namespace {
 constexpr qint64 MB = 1'000'000;
 constexpr qint64 GB = 1'000'000'000;
 
+// An entry of the studio's home that a finding points at, so that its row
+// shows the icon and the path a real scan would give it.
+CleanItem placed(Studio& studio, CleanItem item, const QString& relative, bool folder = true)
+{
+    const QString path = studio.home() + QLatin1Char('/') + relative;
+    if (folder) {
+        QDir().mkpath(path);
+    } else {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+    }
+    item.id = path;
+    item.urls = {path};
+    return item;
+}
+
 // Findings of every kind: safe caches, items to review, tool commands and a model.
-QList<CleanItem> findings()
+QList<CleanItem> findings(Studio& studio)
 {
     return {
-        Studio::item(QStringLiteral("Xcode – DerivedData"), 18'400 * MB, Category::developerTools),
-        Studio::item(QStringLiteral("npm – cache"), 3'200 * MB, Category::devCaches),
-        Studio::item(QStringLiteral("Gradle – caches"), 2'750 * MB, Category::devCaches),
-        Studio::item(QStringLiteral("Browser cache"), 1'420 * MB, Category::appCaches),
+        placed(studio, Studio::item(QStringLiteral("Xcode – DerivedData"), 18'400 * MB, Category::developerTools),
+               QStringLiteral("Library/Developer/Xcode/DerivedData")),
+        placed(studio, Studio::item(QStringLiteral("npm – cache"), 3'200 * MB, Category::devCaches),
+               QStringLiteral(".npm/_cacache")),
+        placed(studio, Studio::item(QStringLiteral("Gradle – caches"), 2'750 * MB, Category::devCaches),
+               QStringLiteral(".gradle/caches")),
+        placed(studio, Studio::item(QStringLiteral("Browser cache"), 1'420 * MB, Category::appCaches),
+               QStringLiteral("Library/Caches/com.example.Browser")),
         Studio::item(QStringLiteral("Docker – build cache"), 6'100 * MB, Category::docker, Safety::regenerable,
                      RemovalKind::Docker{DockerTarget::buildCache}),
         Studio::item(QStringLiteral("llama3:8b"), 4'700 * MB, Category::aiModels, Safety::review,
                      RemovalKind::Ollama{QStringLiteral("llama3:8b"), QStringLiteral("/fixture/ollama")}),
-        Studio::item(QStringLiteral("Downloads › installer-2021.dmg"), 950 * MB, Category::downloads, Safety::review),
-        Studio::item(QStringLiteral("Projects › web › node_modules"), 640 * MB, Category::projects),
-        Studio::item(QStringLiteral("Temporary files"), 120 * MB, Category::temp, Safety::temporary),
+        placed(studio, Studio::item(QStringLiteral("installer-2021.dmg"), 950 * MB, Category::downloads, Safety::review),
+               QStringLiteral("Downloads/installer-2021.dmg"), false),
+        placed(studio, Studio::item(QStringLiteral("web › node_modules"), 640 * MB, Category::projects),
+               QStringLiteral("Projects/web/node_modules")),
+        placed(studio, Studio::item(QStringLiteral("Temporary files"), 120 * MB, Category::temp, Safety::temporary),
+               QStringLiteral("tmp/build-cache")),
     };
 }
 
@@ -60,7 +84,7 @@ QImage scanning(Studio& studio)
 
 QImage deleting(Studio& studio)
 {
-    studio.fixture().items = findings();
+    studio.fixture().items = findings(studio);
     studio.scan();
     selectAll(studio);
     studio.fixture().holdDelete = true;
@@ -79,7 +103,7 @@ QImage nothingToClean(Studio& studio)
 
 QImage results(Studio& studio)
 {
-    studio.fixture().items = findings();
+    studio.fixture().items = findings(studio);
     studio.scan();
     const QList<CleanItem> items = studio.model().items();
     studio.model().setItemsSelected(items.mid(0, 3), true);
@@ -134,7 +158,7 @@ QImage diskMap(Studio& studio)
 
 QImage deleteConfirmation(Studio& studio)
 {
-    studio.fixture().items = findings();
+    studio.fixture().items = findings(studio);
     studio.scan();
     selectAll(studio);
     studio.model().setMoveToTrash(false);
