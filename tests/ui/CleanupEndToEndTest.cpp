@@ -27,6 +27,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sys/stat.h>
 
 namespace {
@@ -229,8 +230,10 @@ TEST(CleanupEndToEnd, OneTickedFindingGoesAndNothingElseChanges)
             ASSERT_GE(lines.size(), 3);
             EXPECT_EQ(lines[0], "[Trash Info]");
             EXPECT_EQ(lines[1], "Path=" + QFile::encodeName(cache).toPercentEncoding("/"));
-            EXPECT_TRUE(lines[2].startsWith("DeletionDate=" + QDate::currentDate().toString(Qt::ISODate).toLatin1()))
-                << lines[2].toStdString();
+            ASSERT_TRUE(lines[2].startsWith("DeletionDate=")) << lines[2].toStdString();
+            const QDateTime deleted = QDateTime::fromString(QString::fromLatin1(lines[2].mid(13)), Qt::ISODate);
+            EXPECT_TRUE(deleted.isValid()) << lines[2].toStdString();
+            EXPECT_LT(std::abs(deleted.secsTo(QDateTime::currentDateTime())), 600) << lines[2].toStdString();
             after.remove(record);
         }
         EXPECT_TRUE(differences(after, expected).isEmpty()) << differences(after, expected).join('\n').toStdString();
