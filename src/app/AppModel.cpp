@@ -1,6 +1,6 @@
 #include "AppModel.h"
 
-#include "app/Notifier.h"
+#include "platform/Notifier.h"
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "platform/LoginItem.h"

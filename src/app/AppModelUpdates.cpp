@@ -1,7 +1,7 @@
 #include "AppModel.h"
 
 #include "app/AppInfo.h"
-#include "app/Notifier.h"
+#include "platform/Notifier.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
 

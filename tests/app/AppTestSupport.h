@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppModel.h"
-#include "app/Notifier.h"
+#include "platform/Notifier.h"
 #include "fixtures/TestSupport.h"
 #include "model/L10n.h"
 #include "platform/SettingsStore.h"
