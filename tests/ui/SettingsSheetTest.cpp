@@ -274,17 +274,22 @@ TEST(SettingsFolderDialog, OffersFoldersOnlyAndReturnsSeveralAtOnce)
         auto* view = dialog->findChild<QListView*>(QStringLiteral("listView"));
         ASSERT_NE(view, nullptr);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view->model()->rowCount(view->rootIndex()) == 3; }, 10000));
-        for (int row = 0; row < 3; ++row)
-            listed << view->model()->index(row, 0, view->rootIndex()).data().toString();
-        view->selectionModel()->select(view->model()->index(0, 0, view->rootIndex()),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        view->selectionModel()->select(view->model()->index(2, 0, view->rootIndex()),
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // The folder model fills and sorts itself in the background: pick rows by name.
+        for (int row = 0; row < 3; ++row) {
+            const QModelIndex index = view->model()->index(row, 0, view->rootIndex());
+            const QString name = index.data().toString();
+            listed << name;
+            if (name != QLatin1String("beta"))
+                view->selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        }
+        listed.sort();
         QMetaObject::invokeMethod(dialog, "accept");
     });
     const QStringList chosen = SettingsSheet::folderDialog(nullptr)(scratch.path(), QStringLiteral("Add"));
     EXPECT_EQ(listed, QStringList({"alpha", "beta", "gamma"}));
-    EXPECT_EQ(chosen, QStringList({scratch("alpha"), scratch("gamma")}));
+    QStringList chosenSorted = chosen;
+    chosenSorted.sort();
+    EXPECT_EQ(chosenSorted, QStringList({scratch("alpha"), scratch("gamma")}));
 }
 
 }
