@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds Pulvo and starts it (run) or runs the whole test suite (test).
+# Builds Pulvo and starts it (run) or runs the whole test suite (test; further
+# arguments go to ctest).
 # Installs the Debian packages the build needs when they are missing.
 set -euo pipefail
 
@@ -43,10 +44,10 @@ case "${1:-}" in
     install_missing
     configure_and_build
     cd "$build"
-    exec ctest --output-on-failure -j "$(nproc)"
+    exec ctest --output-on-failure -j "$(nproc)" "${@:2}"
     ;;
   *)
-    echo "usage: $0 run|test" >&2
+    echo "usage: $0 run | test [CTEST OPTION]..." >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,371 @@
+// Shows ThreadSanitizer the hand-overs between threads that happen inside Qt.
+//
+// The distribution's Qt is not instrumented: its thread pool, futures and
+// event queue order the work of different threads with mutexes and atomics
+// that ThreadSanitizer never sees, so data written by a pool task and read
+// after waiting for it looks like a race. This library is preloaded into the
+// instrumented tests. It wraps the Qt entry points through which our code
+// hands work to another thread, forwards each call to Qt unchanged, and marks
+// the order that call gives with __tsan_release / __tsan_acquire. It
+// silences nothing: a race in our code is still reported.
+//
+// Without ThreadSanitizer in the process the wrappers only forward.
+
+#include <QtCore/qobjectdefs.h>
+
+#include <dlfcn.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <functional>
+#include <memory>
+
+class QFutureInterfaceBase;
+class QRunnable;
+class QThreadPool;
+class QException;
+
+extern "C" void __tsan_acquire(void* address) __attribute__((weak));
+extern "C" void __tsan_release(void* address) __attribute__((weak));
+
+namespace {
+
+void acquire(const void* key)
+{
+    if (__tsan_acquire && key)
+        __tsan_acquire(const_cast<void*>(key));
+}
+
+void release(const void* key)
+{
+    if (__tsan_release && key)
+        __tsan_release(const_cast<void*>(key));
+}
+
+template <typename F>
+F next(const char* symbol)
+{
+    void* function = ::dlsym(RTLD_NEXT, symbol);
+    if (!function) {
+        std::fprintf(stderr, "tsan-qt: %s is not in the loaded Qt\n", symbol);
+        std::abort();
+    }
+    return reinterpret_cast<F>(function);
+}
+
+// The state a future shares between its copies lives behind one mutex; bytes
+// of that mutex stand for the orders a future gives: calls under the mutex,
+// the start of the task after its submission, and the release of results.
+const char* futureMutex(const QFutureInterfaceBase* future)
+{
+    static const auto mutex = next<char* (*)(const QFutureInterfaceBase*)>("_ZNK20QFutureInterfaceBase5mutexEv");
+    return mutex(future);
+}
+
+const void* sectionKey(const QFutureInterfaceBase* future) { return futureMutex(future) + 1; }
+const void* startKey(const QFutureInterfaceBase* future) { return futureMutex(future) + 2; }
+const void* resultsKey(const QFutureInterfaceBase* future) { return futureMutex(future) + 3; }
+
+// A pool's key must outlive the pool (its destructor waits for the tasks), so
+// it is a slot of a static table; two pools sharing a slot only order more.
+const void* poolKey(const QThreadPool* pool)
+{
+    static char keys[4096];
+    return pool ? &keys[(reinterpret_cast<std::uintptr_t>(pool) >> 4) % sizeof keys] : nullptr;
+}
+
+const QThreadPool* poolOf(const QFutureInterfaceBase* future)
+{
+    static const auto threadPool = next<QThreadPool* (*)(const QFutureInterfaceBase*)>("_ZNK20QFutureInterfaceBase10threadPoolEv");
+    return threadPool(future);
+}
+
+// A call that Qt runs under the future's mutex. What the caller did before
+// it is published before Qt changes the state another thread may wait for,
+// and the caller sees what others published until it returns. The order is
+// marked at the edges of the call, so it can only be a little wider than the
+// one the mutex gives inside it.
+class Section {
+public:
+    explicit Section(const QFutureInterfaceBase* future) : key(sectionKey(future))
+    {
+        acquire(key);
+        release(key);
+    }
+    ~Section() { acquire(key); }
+    Section(const Section&) = delete;
+    Section& operator=(const Section&) = delete;
+
+private:
+    const void* key;
+};
+
+// A slot object that forwards to another; the call happens after the posting.
+class Forwarding : public QtPrivate::QSlotObjectBase {
+public:
+    explicit Forwarding(QtPrivate::QSlotObjectBase* inner) : QSlotObjectBase(&impl), inner(inner) { release(this); }
+
+private:
+    static void impl(int which, QSlotObjectBase* base, QObject* receiver, void** args, bool* ret)
+    {
+        auto* self = static_cast<Forwarding*>(base);
+        switch (which) {
+        case Destroy:
+            self->inner->destroyIfLastRef();
+            delete self;
+            break;
+        case Call:
+            acquire(self);
+            self->inner->call(receiver, args);
+            break;
+        case Compare:
+            *ret = self->inner->compare(args);
+            break;
+        }
+    }
+
+    QtPrivate::QSlotObjectBase* inner;
+};
+
+QtPrivate::QSlotObjectBase* forwarding(QtPrivate::QSlotObjectBase* slot)
+{
+    return slot ? new Forwarding(slot) : nullptr;
+}
+
+// A function run on a pool thread: it starts after it was handed over, and
+// the pool's waiters see what it did.
+std::function<void()> handedOver(const QThreadPool* pool, std::function<void()>* function)
+{
+    auto token = std::make_shared<char>();
+    std::function<void()> task = [function = std::move(*function), token, key = poolKey(pool)] {
+        acquire(token.get());
+        function();
+        release(key);
+    };
+    release(token.get());
+    return task;
+}
+
+}
+
+using ContinuationFn = std::function<void(const QFutureInterfaceBase&)>;
+
+#define WRAP(symbol) __asm__(symbol) __attribute__((visibility("default")))
+
+extern "C" {
+
+void futureReportStarted(QFutureInterfaceBase* self) WRAP("_ZN20QFutureInterfaceBase13reportStartedEv");
+void futureReportStarted(QFutureInterfaceBase* self)
+{
+    static const auto real = next<void (*)(QFutureInterfaceBase*)>("_ZN20QFutureInterfaceBase13reportStartedEv");
+    release(startKey(self));
+    Section section(self);
+    real(self);
+}
+
+void futureReportFinished(QFutureInterfaceBase* self) WRAP("_ZN20QFutureInterfaceBase14reportFinishedEv");
+void futureReportFinished(QFutureInterfaceBase* self)
+{
+    static const auto real = next<void (*)(QFutureInterfaceBase*)>("_ZN20QFutureInterfaceBase14reportFinishedEv");
+    const void* pool = poolKey(poolOf(self));
+    release(pool);
+    {
+        Section section(self);
+        real(self);
+    }
+    release(pool);
+}
+
+void futureReportCanceled(QFutureInterfaceBase* self) WRAP("_ZN20QFutureInterfaceBase14reportCanceledEv");
+void futureReportCanceled(QFutureInterfaceBase* self)
+{
+    static const auto real = next<void (*)(QFutureInterfaceBase*)>("_ZN20QFutureInterfaceBase14reportCanceledEv");
+    Section section(self);
+    real(self);
+}
+
+void futureReportExceptionPtr(QFutureInterfaceBase* self, std::exception_ptr* exception)
+    WRAP("_ZN20QFutureInterfaceBase15reportExceptionENSt15__exception_ptr13exception_ptrE");
+void futureReportExceptionPtr(QFutureInterfaceBase* self, std::exception_ptr* exception)
+{
+    static const auto real = next<void (*)(QFutureInterfaceBase*, std::exception_ptr*)>(
+        "_ZN20QFutureInterfaceBase15reportExceptionENSt15__exception_ptr13exception_ptrE");
+    Section section(self);
+    real(self, exception);
+}
+
+void futureReportException(QFutureInterfaceBase* self, const QException* exception)
+    WRAP("_ZN20QFutureInterfaceBase15reportExceptionERK10QException");
+void futureReportException(QFutureInterfaceBase* self, const QException* exception)
+{
+    static const auto real = next<void (*)(QFutureInterfaceBase*, const QException*)>(
+        "_ZN20QFutureInterfaceBase15reportExceptionERK10QException");
+    Section section(self);
+    real(self, exception);
+}
+
+void futureReportResultsReady(QFutureInterfaceBase* self, int begin, int end)
+    WRAP("_ZN20QFutureInterfaceBase18reportResultsReadyEii");
+void futureReportResultsReady(QFutureInterfaceBase* self, int begin, int end)
+{
+    static const auto real = next<void (*)(QFutureInterfaceBase*, int, int)>("_ZN20QFutureInterfaceBase18reportResultsReadyEii");
+    Section section(self);
+    real(self, begin, end);
+}
+
+void futureCancel(QFutureInterfaceBase* self) WRAP("_ZN20QFutureInterfaceBase6cancelEv");
+void futureCancel(QFutureInterfaceBase* self)
+{
+    static const auto real = next<void (*)(QFutureInterfaceBase*)>("_ZN20QFutureInterfaceBase6cancelEv");
+    Section section(self);
+    real(self);
+}
+
+void futureCancelMode(QFutureInterfaceBase* self, int mode) WRAP("_ZN20QFutureInterfaceBase6cancelENS_10CancelModeE");
+void futureCancelMode(QFutureInterfaceBase* self, int mode)
+{
+    static const auto real = next<void (*)(QFutureInterfaceBase*, int)>("_ZN20QFutureInterfaceBase6cancelENS_10CancelModeE");
+    Section section(self);
+    real(self, mode);
+}
+
+void futureSetContinuation(QFutureInterfaceBase* self, ContinuationFn* continuation)
+    WRAP("_ZN20QFutureInterfaceBase15setContinuationESt8functionIFvRKS_EE");
+void futureSetContinuation(QFutureInterfaceBase* self, ContinuationFn* continuation)
+{
+    static const auto real = next<void (*)(QFutureInterfaceBase*, ContinuationFn*)>(
+        "_ZN20QFutureInterfaceBase15setContinuationESt8functionIFvRKS_EE");
+    Section section(self);
+    real(self, continuation);
+}
+
+void futureSetContinuationOf(QFutureInterfaceBase* self, ContinuationFn* continuation, void* data)
+    WRAP("_ZN20QFutureInterfaceBase15setContinuationESt8functionIFvRKS_EEP27QFutureInterfaceBasePrivate");
+void futureSetContinuationOf(QFutureInterfaceBase* self, ContinuationFn* continuation, void* data)
+{
+    static const auto real = next<void (*)(QFutureInterfaceBase*, ContinuationFn*, void*)>(
+        "_ZN20QFutureInterfaceBase15setContinuationESt8functionIFvRKS_EEP27QFutureInterfaceBasePrivate");
+    Section section(self);
+    real(self, continuation, data);
+}
+
+void futureWaitForFinished(QFutureInterfaceBase* self) WRAP("_ZN20QFutureInterfaceBase15waitForFinishedEv");
+void futureWaitForFinished(QFutureInterfaceBase* self)
+{
+    static const auto real = next<void (*)(QFutureInterfaceBase*)>("_ZN20QFutureInterfaceBase15waitForFinishedEv");
+    Section section(self);
+    real(self);
+}
+
+void futureWaitForResult(QFutureInterfaceBase* self, int index) WRAP("_ZN20QFutureInterfaceBase13waitForResultEi");
+void futureWaitForResult(QFutureInterfaceBase* self, int index)
+{
+    static const auto real = next<void (*)(QFutureInterfaceBase*, int)>("_ZN20QFutureInterfaceBase13waitForResultEi");
+    Section section(self);
+    real(self, index);
+}
+
+bool futureWaitForNextResult(QFutureInterfaceBase* self) WRAP("_ZN20QFutureInterfaceBase17waitForNextResultEv");
+bool futureWaitForNextResult(QFutureInterfaceBase* self)
+{
+    static const auto real = next<bool (*)(QFutureInterfaceBase*)>("_ZN20QFutureInterfaceBase17waitForNextResultEv");
+    Section section(self);
+    return real(self);
+}
+
+// A task of QtConcurrent asks this first; the pool's queue ordered its start
+// after the submission, which started the future.
+bool futureIsCanceled(const QFutureInterfaceBase* self) WRAP("_ZNK20QFutureInterfaceBase10isCanceledEv");
+bool futureIsCanceled(const QFutureInterfaceBase* self)
+{
+    static const auto real = next<bool (*)(const QFutureInterfaceBase*)>("_ZNK20QFutureInterfaceBase10isCanceledEv");
+    acquire(startKey(self));
+    return real(self);
+}
+
+// The copy that drops the last reference to the results destroys them.
+bool futureDerefT(const QFutureInterfaceBase* self) WRAP("_ZNK20QFutureInterfaceBase6derefTEv");
+bool futureDerefT(const QFutureInterfaceBase* self)
+{
+    static const auto real = next<bool (*)(const QFutureInterfaceBase*)>("_ZNK20QFutureInterfaceBase6derefTEv");
+    const void* key = resultsKey(self);
+    release(key);
+    const bool referenced = real(self);
+    acquire(key);
+    return referenced;
+}
+
+void poolStart(QThreadPool* self, std::function<void()>* function, int priority)
+    WRAP("_ZN11QThreadPool5startESt8functionIFvvEEi");
+void poolStart(QThreadPool* self, std::function<void()>* function, int priority)
+{
+    static const auto real = next<void (*)(QThreadPool*, std::function<void()>*, int)>("_ZN11QThreadPool5startESt8functionIFvvEEi");
+    std::function<void()> task = handedOver(self, function);
+    real(self, &task, priority);
+}
+
+bool poolTryStart(QThreadPool* self, std::function<void()>* function) WRAP("_ZN11QThreadPool8tryStartESt8functionIFvvEE");
+bool poolTryStart(QThreadPool* self, std::function<void()>* function)
+{
+    static const auto real = next<bool (*)(QThreadPool*, std::function<void()>*)>("_ZN11QThreadPool8tryStartESt8functionIFvvEE");
+    std::function<void()> task = handedOver(self, function);
+    return real(self, &task);
+}
+
+void poolStartOnReservedThread(QThreadPool* self, std::function<void()>* function)
+    WRAP("_ZN11QThreadPool21startOnReservedThreadESt8functionIFvvEE");
+void poolStartOnReservedThread(QThreadPool* self, std::function<void()>* function)
+{
+    static const auto real = next<void (*)(QThreadPool*, std::function<void()>*)>(
+        "_ZN11QThreadPool21startOnReservedThreadESt8functionIFvvEE");
+    std::function<void()> task = handedOver(self, function);
+    real(self, &task);
+}
+
+bool poolWaitForDone(QThreadPool* self, int msecs) WRAP("_ZN11QThreadPool11waitForDoneEi");
+bool poolWaitForDone(QThreadPool* self, int msecs)
+{
+    static const auto real = next<bool (*)(QThreadPool*, int)>("_ZN11QThreadPool11waitForDoneEi");
+    const bool done = real(self, msecs);
+    acquire(poolKey(self));
+    return done;
+}
+
+// The destructor waits for every task.
+void poolDestroyComplete(QThreadPool* self) WRAP("_ZN11QThreadPoolD1Ev");
+void poolDestroyComplete(QThreadPool* self)
+{
+    static const auto real = next<void (*)(QThreadPool*)>("_ZN11QThreadPoolD1Ev");
+    real(self);
+    acquire(poolKey(self));
+}
+
+void poolDestroyBase(QThreadPool* self) WRAP("_ZN11QThreadPoolD2Ev");
+void poolDestroyBase(QThreadPool* self)
+{
+    static const auto real = next<void (*)(QThreadPool*)>("_ZN11QThreadPoolD2Ev");
+    real(self);
+    acquire(poolKey(self));
+}
+
+bool invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, int type, void* ret)
+    WRAP("_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+bool invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, int type, void* ret)
+{
+    static const auto real = next<bool (*)(QObject*, QtPrivate::QSlotObjectBase*, int, void*)>(
+        "_ZN11QMetaObject16invokeMethodImplEP7QObjectPN9QtPrivate15QSlotObjectBaseEN2Qt14ConnectionTypeEPv");
+    return real(object, forwarding(slot), type, ret);
+}
+
+void timerSingleShotImpl(int msec, int timerType, const QObject* receiver, QtPrivate::QSlotObjectBase* slot)
+    WRAP("_ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE");
+void timerSingleShotImpl(int msec, int timerType, const QObject* receiver, QtPrivate::QSlotObjectBase* slot)
+{
+    static const auto real = next<void (*)(int, int, const QObject*, QtPrivate::QSlotObjectBase*)>(
+        "_ZN6QTimer14singleShotImplEiN2Qt9TimerTypeEPK7QObjectPN9QtPrivate15QSlotObjectBaseE");
+    real(msec, timerType, receiver, forwarding(slot));
+}
+
+}
