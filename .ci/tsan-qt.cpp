@@ -148,6 +148,15 @@ std::function<void()> handedOver(const QThreadPool* pool, std::function<void()>*
     return task;
 }
 
+// Calls one of the pool's start functions with the handed-over task.
+template <typename R, typename... More>
+R startHandedOver(R (*real)(QThreadPool*, std::function<void()>*, More...), QThreadPool* pool,
+                  std::function<void()>* function, More... more)
+{
+    std::function<void()> task = handedOver(pool, function);
+    return real(pool, &task, more...);
+}
+
 }
 
 using ContinuationFn = std::function<void(const QFutureInterfaceBase&)>;
@@ -178,102 +187,35 @@ void futureReportFinished(QFutureInterfaceBase* self)
     release(pool);
 }
 
-void futureReportCanceled(QFutureInterfaceBase* self) WRAP("_ZN20QFutureInterfaceBase14reportCanceledEv");
-void futureReportCanceled(QFutureInterfaceBase* self)
-{
-    static const auto real = next<void (*)(QFutureInterfaceBase*)>("_ZN20QFutureInterfaceBase14reportCanceledEv");
-    Section section(self);
-    real(self);
-}
+// Calls that Qt runs under the future's mutex and that need nothing more.
+#define UNDER_MUTEX(name, symbol, R, PARAMS, ARGS)                                                                      \
+    R name PARAMS WRAP(symbol);                                                                                        \
+    R name PARAMS                                                                                                      \
+    {                                                                                                                  \
+        static const auto real = next<R(*) PARAMS>(symbol);                                                            \
+        Section section(self);                                                                                         \
+        return real ARGS;                                                                                              \
+    }
 
-void futureReportExceptionPtr(QFutureInterfaceBase* self, std::exception_ptr* exception)
-    WRAP("_ZN20QFutureInterfaceBase15reportExceptionENSt15__exception_ptr13exception_ptrE");
-void futureReportExceptionPtr(QFutureInterfaceBase* self, std::exception_ptr* exception)
-{
-    static const auto real = next<void (*)(QFutureInterfaceBase*, std::exception_ptr*)>(
-        "_ZN20QFutureInterfaceBase15reportExceptionENSt15__exception_ptr13exception_ptrE");
-    Section section(self);
-    real(self, exception);
-}
-
-void futureReportException(QFutureInterfaceBase* self, const QException* exception)
-    WRAP("_ZN20QFutureInterfaceBase15reportExceptionERK10QException");
-void futureReportException(QFutureInterfaceBase* self, const QException* exception)
-{
-    static const auto real = next<void (*)(QFutureInterfaceBase*, const QException*)>(
-        "_ZN20QFutureInterfaceBase15reportExceptionERK10QException");
-    Section section(self);
-    real(self, exception);
-}
-
-void futureReportResultsReady(QFutureInterfaceBase* self, int begin, int end)
-    WRAP("_ZN20QFutureInterfaceBase18reportResultsReadyEii");
-void futureReportResultsReady(QFutureInterfaceBase* self, int begin, int end)
-{
-    static const auto real = next<void (*)(QFutureInterfaceBase*, int, int)>("_ZN20QFutureInterfaceBase18reportResultsReadyEii");
-    Section section(self);
-    real(self, begin, end);
-}
-
-void futureCancel(QFutureInterfaceBase* self) WRAP("_ZN20QFutureInterfaceBase6cancelEv");
-void futureCancel(QFutureInterfaceBase* self)
-{
-    static const auto real = next<void (*)(QFutureInterfaceBase*)>("_ZN20QFutureInterfaceBase6cancelEv");
-    Section section(self);
-    real(self);
-}
-
-void futureCancelMode(QFutureInterfaceBase* self, int mode) WRAP("_ZN20QFutureInterfaceBase6cancelENS_10CancelModeE");
-void futureCancelMode(QFutureInterfaceBase* self, int mode)
-{
-    static const auto real = next<void (*)(QFutureInterfaceBase*, int)>("_ZN20QFutureInterfaceBase6cancelENS_10CancelModeE");
-    Section section(self);
-    real(self, mode);
-}
-
-void futureSetContinuation(QFutureInterfaceBase* self, ContinuationFn* continuation)
-    WRAP("_ZN20QFutureInterfaceBase15setContinuationESt8functionIFvRKS_EE");
-void futureSetContinuation(QFutureInterfaceBase* self, ContinuationFn* continuation)
-{
-    static const auto real = next<void (*)(QFutureInterfaceBase*, ContinuationFn*)>(
-        "_ZN20QFutureInterfaceBase15setContinuationESt8functionIFvRKS_EE");
-    Section section(self);
-    real(self, continuation);
-}
-
-void futureSetContinuationOf(QFutureInterfaceBase* self, ContinuationFn* continuation, void* data)
-    WRAP("_ZN20QFutureInterfaceBase15setContinuationESt8functionIFvRKS_EEP27QFutureInterfaceBasePrivate");
-void futureSetContinuationOf(QFutureInterfaceBase* self, ContinuationFn* continuation, void* data)
-{
-    static const auto real = next<void (*)(QFutureInterfaceBase*, ContinuationFn*, void*)>(
-        "_ZN20QFutureInterfaceBase15setContinuationESt8functionIFvRKS_EEP27QFutureInterfaceBasePrivate");
-    Section section(self);
-    real(self, continuation, data);
-}
-
-void futureWaitForFinished(QFutureInterfaceBase* self) WRAP("_ZN20QFutureInterfaceBase15waitForFinishedEv");
-void futureWaitForFinished(QFutureInterfaceBase* self)
-{
-    static const auto real = next<void (*)(QFutureInterfaceBase*)>("_ZN20QFutureInterfaceBase15waitForFinishedEv");
-    Section section(self);
-    real(self);
-}
-
-void futureWaitForResult(QFutureInterfaceBase* self, int index) WRAP("_ZN20QFutureInterfaceBase13waitForResultEi");
-void futureWaitForResult(QFutureInterfaceBase* self, int index)
-{
-    static const auto real = next<void (*)(QFutureInterfaceBase*, int)>("_ZN20QFutureInterfaceBase13waitForResultEi");
-    Section section(self);
-    real(self, index);
-}
-
-bool futureWaitForNextResult(QFutureInterfaceBase* self) WRAP("_ZN20QFutureInterfaceBase17waitForNextResultEv");
-bool futureWaitForNextResult(QFutureInterfaceBase* self)
-{
-    static const auto real = next<bool (*)(QFutureInterfaceBase*)>("_ZN20QFutureInterfaceBase17waitForNextResultEv");
-    Section section(self);
-    return real(self);
-}
+UNDER_MUTEX(futureReportCanceled, "_ZN20QFutureInterfaceBase14reportCanceledEv", void, (QFutureInterfaceBase * self), (self))
+UNDER_MUTEX(futureReportExceptionPtr, "_ZN20QFutureInterfaceBase15reportExceptionENSt15__exception_ptr13exception_ptrE", void,
+            (QFutureInterfaceBase * self, std::exception_ptr* exception), (self, exception))
+UNDER_MUTEX(futureReportException, "_ZN20QFutureInterfaceBase15reportExceptionERK10QException", void,
+            (QFutureInterfaceBase * self, const QException* exception), (self, exception))
+UNDER_MUTEX(futureReportResultsReady, "_ZN20QFutureInterfaceBase18reportResultsReadyEii", void,
+            (QFutureInterfaceBase * self, int begin, int end), (self, begin, end))
+UNDER_MUTEX(futureCancel, "_ZN20QFutureInterfaceBase6cancelEv", void, (QFutureInterfaceBase * self), (self))
+UNDER_MUTEX(futureCancelMode, "_ZN20QFutureInterfaceBase6cancelENS_10CancelModeE", void,
+            (QFutureInterfaceBase * self, int mode), (self, mode))
+UNDER_MUTEX(futureSetContinuation, "_ZN20QFutureInterfaceBase15setContinuationESt8functionIFvRKS_EE", void,
+            (QFutureInterfaceBase * self, ContinuationFn* continuation), (self, continuation))
+UNDER_MUTEX(futureSetContinuationOf,
+            "_ZN20QFutureInterfaceBase15setContinuationESt8functionIFvRKS_EEP27QFutureInterfaceBasePrivate", void,
+            (QFutureInterfaceBase * self, ContinuationFn* continuation, void* data), (self, continuation, data))
+UNDER_MUTEX(futureWaitForFinished, "_ZN20QFutureInterfaceBase15waitForFinishedEv", void, (QFutureInterfaceBase * self), (self))
+UNDER_MUTEX(futureWaitForResult, "_ZN20QFutureInterfaceBase13waitForResultEi", void,
+            (QFutureInterfaceBase * self, int index), (self, index))
+UNDER_MUTEX(futureWaitForNextResult, "_ZN20QFutureInterfaceBase17waitForNextResultEv", bool, (QFutureInterfaceBase * self), (self))
 
 // A task of QtConcurrent asks this first; the pool's queue ordered its start
 // after the submission, which started the future.
@@ -302,16 +244,14 @@ void poolStart(QThreadPool* self, std::function<void()>* function, int priority)
 void poolStart(QThreadPool* self, std::function<void()>* function, int priority)
 {
     static const auto real = next<void (*)(QThreadPool*, std::function<void()>*, int)>("_ZN11QThreadPool5startESt8functionIFvvEEi");
-    std::function<void()> task = handedOver(self, function);
-    real(self, &task, priority);
+    startHandedOver(real, self, function, priority);
 }
 
 bool poolTryStart(QThreadPool* self, std::function<void()>* function) WRAP("_ZN11QThreadPool8tryStartESt8functionIFvvEE");
 bool poolTryStart(QThreadPool* self, std::function<void()>* function)
 {
     static const auto real = next<bool (*)(QThreadPool*, std::function<void()>*)>("_ZN11QThreadPool8tryStartESt8functionIFvvEE");
-    std::function<void()> task = handedOver(self, function);
-    return real(self, &task);
+    return startHandedOver(real, self, function);
 }
 
 void poolStartOnReservedThread(QThreadPool* self, std::function<void()>* function)
@@ -320,8 +260,7 @@ void poolStartOnReservedThread(QThreadPool* self, std::function<void()>* functio
 {
     static const auto real = next<void (*)(QThreadPool*, std::function<void()>*)>(
         "_ZN11QThreadPool21startOnReservedThreadESt8functionIFvvEE");
-    std::function<void()> task = handedOver(self, function);
-    real(self, &task);
+    startHandedOver(real, self, function);
 }
 
 bool poolWaitForDone(QThreadPool* self, int msecs) WRAP("_ZN11QThreadPool11waitForDoneEi");
