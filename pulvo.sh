@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds Pulvo and starts it (run) or runs the whole test suite (test; further
-# arguments go to ctest).
+# Builds Pulvo and starts it (run), runs the whole test suite (test; further
+# arguments go to ctest), or only installs what the build needs (deps).
 # Installs the Debian packages the build needs when they are missing.
 set -euo pipefail
 
@@ -35,6 +35,9 @@ configure_and_build() {
 }
 
 case "${1:-}" in
+  deps)
+    install_missing
+    ;;
   run)
     install_missing
     configure_and_build
@@ -47,7 +50,7 @@ case "${1:-}" in
     exec ctest --output-on-failure -j "$(nproc)" "${@:2}"
     ;;
   *)
-    echo "usage: $0 run | test [CTEST OPTION]..." >&2
+    echo "usage: $0 run | test [CTEST OPTION]... | deps" >&2
     exit 2
     ;;
 esac
