@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr std::uint64_t progressEvery = 400;
+constexpr std::uint64_t projectFoldersPerReport = 400;
 
 struct Rule {
     const char* detailIt;
@@ -275,7 +275,7 @@ QList<Candidate> Scanner::scanProjects(const QStringList& roots)
 
         if (folders > 0) {
             const std::uint64_t before = counted[folder.rootIndex()].fetch_add(folders, std::memory_order_relaxed);
-            const std::uint64_t reports = (before + folders) / progressEvery - before / progressEvery;
+            const std::uint64_t reports = (before + folders) / projectFoldersPerReport - before / projectFoldersPerReport;
             for (std::uint64_t r = 0; r < reports; ++r)
                 progress(searching + FS::displayPath(FS::decodedPath(folder.path())) + QString::fromUtf8("…"));
         }

@@ -16,7 +16,7 @@ namespace {
 
 constexpr qint64 entryFloor = 50000000;
 constexpr qint64 gatheredFloor = 1000000;
-constexpr int progressEvery = 200;
+constexpr int tempEntriesPerReport = 200;
 
 QHash<QString, Scanner::KnownTemp> knownTempNames()
 {
@@ -149,7 +149,7 @@ void Scanner::scanTempDirectory(const QString& folder, const QString& title, boo
     const std::vector<DiskUsage::Total> totals =
         DiskUsage::count(roots, DiskUsage::Totals::perRoot, [&](const TreeWalk::Root& root) {
             const std::size_t i = root.index;
-            if (i % progressEvery == 0) {
+            if (i % tempEntriesPerReport == 0) {
                 const QString index = QString::number(i);
                 progress(L10n::text(QStringLiteral("Controllo i file temporanei in ") + title + QStringLiteral(" (")
                                         + index + QStringLiteral(" di ") + total + QString::fromUtf8(")…"),
