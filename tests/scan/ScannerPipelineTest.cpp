@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <thread>
 
 #include <mutex>
 
@@ -159,6 +160,9 @@ TEST(ScanPipeline, NoThreadOfTheScanOutlivesIt)
     Scanner scanner(recorder.callback());
     ScanOptions options;
     options.wholeHome = false;
+    // A sanitizer's runtime starts a helper thread of its own with the first
+    // thread of the process, and keeps it: let that happen before counting.
+    std::thread([] {}).join();
     const QStringList before = ownThreads();
     scanner.scan(options);
     EXPECT_TRUE(recorder.texts.last().startsWith("Measuring sizes (40 of 4")) << recorder.texts.last().toStdString();

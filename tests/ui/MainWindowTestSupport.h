@@ -4,7 +4,9 @@
 #include "app/AppTestSupport.h"
 #include "ui/MainWindow.h"
 
+#include <QAbstractButton>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -91,12 +93,27 @@ protected:
         AppTest::waitIdle(*model);
     }
 
-    // A button's shortcut clicks it after a short press animation.
+    // A button's shortcut holds it down for a short press animation and
+    // clicks it when the button comes up: wait for that, however slow the
+    // machine. A shortcut that fired nothing leaves no button down.
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(window.get()),
                         Qt::Key(key), modifiers);
-        QTest::qWait(150);
+        EXPECT_TRUE(AppTest::waitFor([] {
+            const QList<QAbstractButton*> buttons = findButtons();
+            return std::none_of(buttons.begin(), buttons.end(), [](QAbstractButton* b) { return b->isDown(); });
+        }));
+        QCoreApplication::processEvents();
+    }
+
+    static QList<QAbstractButton*> findButtons()
+    {
+        QList<QAbstractButton*> buttons;
+        for (QWidget* widget : QApplication::allWidgets())
+            if (auto* button = qobject_cast<QAbstractButton*>(widget))
+                buttons << button;
+        return buttons;
     }
 
     void pressSequence(const QKeySequence& sequence)
