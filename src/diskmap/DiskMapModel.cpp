@@ -7,8 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFuture>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -69,8 +68,15 @@ void DiskMapModel::load(const QString& url, bool force)
     setLoading(true);
     setNodes({});
     setProgress(FS::displayPath(folder));
-    QtConcurrent::run(&runPool_, [this, folder] { return measureFolder(folder); })
-        .then(this, [this, run, folder](const QList<Node>& result) { finishRun(run, folder, result); });
+    // The result is posted, so it is applied later on the GUI thread and
+    // never inside this call, however quickly the folder is measured. The
+    // model outlives the task: its destructor waits for the pool.
+    runPool_.start([this, run, folder] {
+        QList<Node> result = measureFolder(folder);
+        QMetaObject::invokeMethod(
+            this, [this, run, folder, result = std::move(result)] { finishRun(run, folder, result); },
+            Qt::QueuedConnection);
+    });
 }
 
 void DiskMapModel::finishRun(int run, const QString& folder, const QList<Node>& result)
