@@ -11,6 +11,7 @@
 #include "diskmap/DiskMapModel.h"
 #include "diskmap/Squarify.h"
 #include "model/FS.h"
+#include "BenchOutput.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,26 +23,16 @@
 #include <cstdio>
 #include <random>
 
+using BenchOutput::printLine;
+
 namespace {
 
-void printLine(const QJsonObject& object)
-{
-    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fputc('\n', stdout);
-}
 
 // A text as a JSON string literal.
 QByteArray jsonString(const QString& text)
 {
     const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
     return array.mid(1, array.size() - 2);
-}
-
-void printLine(const QByteArray& line)
-{
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fputc('\n', stdout);
 }
 
 QJsonArray quad(const QRectF& r)

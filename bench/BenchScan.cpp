@@ -3,6 +3,7 @@
 #include "model/L10n.h"
 #include "probes/FullDiskAccess.h"
 #include "scan/Scanner.h"
+#include "BenchOutput.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -11,6 +12,8 @@
 
 #include <cstdio>
 #include <mutex>
+
+using BenchOutput::printLine;
 
 namespace {
 
@@ -25,12 +28,6 @@ QString safetyName(Safety safety)
     return {};
 }
 
-void printLine(const QJsonObject& object)
-{
-    const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
-    std::fputc('\n', stdout);
-}
 
 int scanUsage()
 {

@@ -21,6 +21,10 @@
 
 class MainWindow;
 
+// Sizes in the decimal units the windows show.
+constexpr qint64 MB = 1'000'000;
+constexpr qint64 GB = 1'000'000'000;
+
 // A fixture model with fake services and the windows made on it. Scans and
 // cleanups can be held mid-way to show their progress.
 class Studio {

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr qint64 MB = 1'000'000;
-constexpr qint64 GB = 1'000'000'000;
 
 // An entry of the studio's home that a finding points at, so that its row
 // shows the icon and the path a real scan would give it.

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr qint64 MB = 1'000'000;
-
 QDialog* settingsSheet(Studio& studio)
 {
     MainWindow& window = studio.window();

@@ -41,6 +41,7 @@
 #include <unistd.h>
 
 using namespace TestSupport;
+using RemovalSupport::filesItem;
 
 namespace {
 
@@ -422,17 +423,6 @@ TEST(Adversarial, NothingOutsideTheOfferedItemsChanges)
 
 namespace {
 
-CleanItem filesItem(const QString& id, const QStringList& urls, bool contentsOnly = false,
-                    Category category = Category::appCaches)
-{
-    CleanItem item;
-    item.id = item.name = id;
-    item.urls = urls;
-    item.contentsOnly = contentsOnly;
-    item.category = category;
-    return item;
-}
-
 QString systemText(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -512,7 +502,7 @@ TEST_F(HostileShapes, PathsWithoutFaithfulBytesAreRefused)
     for (const bool toTrash : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.shown.toStdString() + (toTrash ? " to the Trash" : ""));
-            EXPECT_EQ(runAndCompare({filesItem("x", {c.path}, c.contentsOnly)}, toTrash), QStringList());
+            EXPECT_EQ(runAndCompare({filesItem("x", {c.path}, Category::appCaches, c.contentsOnly)}, toTrash), QStringList());
             EXPECT_EQ(outcome.deletedIDs, QStringList());
             EXPECT_EQ(outcome.errors, QStringList({c.shown + ": the path holds a character that no file name can hold"}));
             EXPECT_FALSE(Deleter::isAllowed(c.path, c.contentsOnly, {}));
@@ -538,7 +528,7 @@ TEST_F(HostileShapes, NamesThatAreNotUtf8)
         ASSERT_TRUE(RemovalSupport::writeBytesFile(logs + "/dir\xfe/inner\xfd"));
         writeFile(home("Library/Logs/good.log"), 10);
         const QByteArray trashed = trashFolder() + "/files/bad\xff.log";
-        EXPECT_EQ(runAndCompare({filesItem("logs", {home("Library/Logs")}, true, Category::logs)}, toTrash,
+        EXPECT_EQ(runAndCompare({filesItem("logs", {home("Library/Logs")}, Category::logs, true)}, toTrash,
                                 {logs + '/', trashFolder()}),
                   QStringList());
         EXPECT_EQ(outcome.errors, QStringList());
@@ -549,7 +539,7 @@ TEST_F(HostileShapes, NamesThatAreNotUtf8)
     }
 
     ASSERT_TRUE(RemovalSupport::writeBytesFile(logs + '/' + tooLong));
-    EXPECT_EQ(runAndCompare({filesItem("logs", {home("Library/Logs")}, true, Category::logs)}, true), QStringList());
+    EXPECT_EQ(runAndCompare({filesItem("logs", {home("Library/Logs")}, Category::logs, true)}, true), QStringList());
     EXPECT_EQ(outcome.deletedIDs, QStringList());
     EXPECT_EQ(outcome.errors,
               QStringList({"~/Library/Logs/" + QString(245, 'x') + "\\xFF: the name is too long for the Trash"}));
@@ -599,8 +589,8 @@ TEST_F(HostileShapes, ContentsOnlyItemThatIsAMountPointIsRefused)
         GTEST_SKIP() << "no private mounts here";
     writeFile(home("Library/Logs/Volume/log"), 10);
     for (const bool toTrash : {false, true}) {
-        EXPECT_EQ(runAndCompare({filesItem("app", {home("Library/Logs/App")}, true, Category::logs),
-                                 filesItem("volume", {home("Library/Logs/Volume")}, true, Category::logs)},
+        EXPECT_EQ(runAndCompare({filesItem("app", {home("Library/Logs/App")}, Category::logs, true),
+                                 filesItem("volume", {home("Library/Logs/Volume")}, Category::logs, true)},
                                 toTrash),
                   QStringList());
         EXPECT_EQ(outcome.deletedIDs, QStringList());
@@ -624,7 +614,7 @@ TEST_F(HostileShapes, TrashIsDecidedByTheEntrysOwnVolume)
     makeSymlink(home(".cache/link"), root("volume/dir"));
 
     EXPECT_EQ(runAndCompare({filesItem("link", {home(".cache/link")}),
-                             filesItem("logs", {home("Library/Logs")}, true, Category::logs)},
+                             filesItem("logs", {home("Library/Logs")}, Category::logs, true)},
                             true, {native(home(".cache/link")), native(home("Library/Logs/old.log")), trashFolder()}),
               QStringList());
     EXPECT_EQ(outcome.deletedIDs, QStringList({"link"}));

@@ -19,20 +19,9 @@
 #include <unistd.h>
 
 using namespace TestSupport;
+using RemovalSupport::filesItem;
 
 namespace {
-
-CleanItem filesItem(const QString& id, const QStringList& urls, Category category = Category::appCaches,
-                    bool contentsOnly = false)
-{
-    CleanItem item;
-    item.id = id;
-    item.name = id;
-    item.urls = urls;
-    item.category = category;
-    item.contentsOnly = contentsOnly;
-    return item;
-}
 
 CleanItem dockerItem(DockerTarget target, const QString& name)
 {

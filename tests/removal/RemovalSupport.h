@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fixtures/TestSupport.h"
+#include "model/CleanItem.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,19 @@
 #include <unistd.h>
 
 namespace RemovalSupport {
+
+// An item of files or folders, named after its identifier.
+inline CleanItem filesItem(const QString& id, const QStringList& urls, Category category = Category::appCaches,
+                           bool contentsOnly = false)
+{
+    CleanItem item;
+    item.id = id;
+    item.name = id;
+    item.urls = urls;
+    item.category = category;
+    item.contentsOnly = contentsOnly;
+    return item;
+}
 
 // An application bundle with a real Info.plist naming its identifier.
 inline void writeBundle(const QString& bundle, const QString& identifier)

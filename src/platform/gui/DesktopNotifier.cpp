@@ -11,7 +11,7 @@ const QString service = QStringLiteral("org.freedesktop.Notifications");
 const QString path = QStringLiteral("/org/freedesktop/Notifications");
 const QString interface = QStringLiteral("org.freedesktop.Notifications");
 // A service that takes longer than this to answer counts as absent.
-constexpr int answerTimeoutMs = 10000;
+constexpr int notifyAnswerTimeoutMs = 10000;
 
 }
 
@@ -41,7 +41,7 @@ void DesktopNotifier::post(const QString& identifier, const QString& title, cons
          << QStringList()                        // actions
          << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("pulvo")}}
          << qint32(-1);                          // expire_timeout: the server's default
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, answerTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, notifyAnswerTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, identifier, title, body] {
         watcher->deleteLater();
         const QDBusPendingReply<uint> reply = *watcher;

@@ -11,7 +11,7 @@
 #include <QUrl>
 
 namespace {
-constexpr int answerTimeoutMs = 5000;
+constexpr int showItemsAnswerTimeoutMs = 5000;
 }
 
 namespace FileManager {
@@ -46,7 +46,7 @@ void reveal(const QStringList& paths)
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     call << uris << QString();
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, answerTimeoutMs), QCoreApplication::instance());
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, showItemsAnswerTimeoutMs), QCoreApplication::instance());
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [first](QDBusPendingCallWatcher* self) {
         if (self->isError())
             openParentFolder(first);
