@@ -17,6 +17,10 @@
 
 namespace AppTest {
 
+// Sizes as the application shows them: decimal units.
+constexpr qint64 MB = 1'000'000;
+constexpr qint64 GB = 1'000'000'000;
+
 // The event loop the model's results come back through; one per test process.
 inline QCoreApplication& application()
 {

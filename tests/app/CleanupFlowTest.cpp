@@ -6,8 +6,6 @@ namespace {
 
 using namespace AppTest;
 
-constexpr qint64 GB = 1'000'000'000;
-
 class CleanupFlow : public ModelTest {
 protected:
     // The model after a scan that found `items`, all of them selected.

@@ -8,11 +8,12 @@
 
 namespace {
 
-constexpr qint64 MB = 1'000'000;
-constexpr qint64 GB = 1'000'000'000;
+using AppTest::GB;
+using AppTest::MB;
 
-CleanItem item(const QString& name, qint64 size, Safety safety = Safety::regenerable,
-               Removal removal = RemovalKind::Files{}, bool sizeKnown = true)
+// An app-caches item of the given safety, way of removal and sizing.
+CleanItem appCacheItem(const QString& name, qint64 size, Safety safety = Safety::regenerable,
+                       Removal removal = RemovalKind::Files{}, bool sizeKnown = true)
 {
     CleanItem made = AppTest::item(name, size, Category::appCaches, safety);
     made.removal = std::move(removal);
@@ -50,7 +51,7 @@ TEST_F(AlertsTest, SixItemsAreAllListedWithoutAFurtherLine)
 {
     QList<CleanItem> items;
     for (int i = 1; i <= 6; ++i)
-        items << item(QStringLiteral("item %1").arg(i), i * MB);
+        items << appCacheItem(QStringLiteral("item %1").arg(i), i * MB);
     const QString message = Alerts::deleteConfirmationMessage(items, sum(items), true);
     const QStringList parts = paragraphs(message);
     ASSERT_EQ(parts.size(), 2) << message.toStdString();
@@ -64,7 +65,7 @@ TEST_F(AlertsTest, SevenItemsListTheSixLargestThenHowManyMore)
 {
     QList<CleanItem> items;
     for (int i = 1; i <= 7; ++i)
-        items << item(QStringLiteral("item %1").arg(i), i * MB);
+        items << appCacheItem(QStringLiteral("item %1").arg(i), i * MB);
     const QStringList lines = paragraphs(Alerts::deleteConfirmationMessage(items, sum(items), true))[1].split('\n');
     ASSERT_EQ(lines.size(), 7);
     EXPECT_EQ(lines.first(), bullet("item 7", 7 * MB));
@@ -78,8 +79,9 @@ TEST_F(AlertsTest, SevenItemsListTheSixLargestThenHowManyMore)
 
 TEST_F(AlertsTest, EqualSizesKeepTheirOrderAndUnknownSizesComeLastAsADash)
 {
-    const QList<CleanItem> items{item("unknown", 0, Safety::regenerable, RemovalKind::Files{}, false),
-                                 item("first", 5 * MB), item("second", 5 * MB), item("third", 5 * MB)};
+    const QList<CleanItem> items{appCacheItem("unknown", 0, Safety::regenerable, RemovalKind::Files{}, false),
+                                 appCacheItem("first", 5 * MB), appCacheItem("second", 5 * MB),
+                                 appCacheItem("third", 5 * MB)};
     const QStringList lines = paragraphs(Alerts::deleteConfirmationMessage(items, 15 * MB, true))[1].split('\n');
     EXPECT_EQ(lines, QStringList({bullet("first", 5 * MB), bullet("second", 5 * MB), bullet("third", 5 * MB),
                                   QStringLiteral("• unknown (—)")}));
@@ -87,13 +89,13 @@ TEST_F(AlertsTest, EqualSizesKeepTheirOrderAndUnknownSizesComeLastAsADash)
 
 TEST_F(AlertsTest, NotesFollowTheListInTheirOrder)
 {
-    const CleanItem review = item("photos", 3 * GB, Safety::review);
-    const CleanItem docker = item("Docker – images", 2 * GB, Safety::regenerable,
-                                  RemovalKind::Docker{DockerTarget::images});
-    const CleanItem command = item("Homebrew – cleanup", GB, Safety::regenerable,
-                                   RemovalKind::Command{QStringLiteral("/opt/homebrew/bin/brew"), {"cleanup"}});
-    const CleanItem ollama = item("llama3:8b", 4 * GB, Safety::regenerable,
-                                  RemovalKind::Ollama{QStringLiteral("llama3:8b"), QStringLiteral("/m")});
+    const CleanItem review = appCacheItem("photos", 3 * GB, Safety::review);
+    const CleanItem docker = appCacheItem("Docker – images", 2 * GB, Safety::regenerable,
+                                          RemovalKind::Docker{DockerTarget::images});
+    const CleanItem command = appCacheItem("Homebrew – cleanup", GB, Safety::regenerable,
+                                           RemovalKind::Command{QStringLiteral("/opt/homebrew/bin/brew"), {"cleanup"}});
+    const CleanItem ollama = appCacheItem("llama3:8b", 4 * GB, Safety::regenerable,
+                                          RemovalKind::Ollama{QStringLiteral("llama3:8b"), QStringLiteral("/m")});
     const QString review1 = QStringLiteral("Warning: 1 items are marked “review” (personal or non-regenerable data).");
     const QString tools2 = QStringLiteral("2 items (Docker, simulators, Homebrew, Time Machine) are removed with their "
                                           "own tools' commands: they don't go through the Trash and can't be "
@@ -105,13 +107,13 @@ TEST_F(AlertsTest, NotesFollowTheListInTheirOrder)
         QStringList notes; // the paragraphs after the list
     };
     const QList<Case> cases{
-        {"plain files to the Trash", {item("cache", MB)}, true, {}},
-        {"plain files deleted", {item("cache", MB)}, false, {undone}},
-        {"one item to review: plural words", {review, item("cache", MB)}, true, {review1}},
-        {"tool items", {docker, command, item("cache", MB)}, true, {tools2}},
+        {"plain files to the Trash", {appCacheItem("cache", MB)}, true, {}},
+        {"plain files deleted", {appCacheItem("cache", MB)}, false, {undone}},
+        {"one item to review: plural words", {review, appCacheItem("cache", MB)}, true, {review1}},
+        {"tool items", {docker, command, appCacheItem("cache", MB)}, true, {tools2}},
         {"an Ollama model to the Trash", {ollama}, true, {}},
         {"an Ollama model deleted", {ollama}, false, {ollamaLine, undone}},
-        {"two Ollama models: one line", {ollama, item("b", MB, Safety::regenerable, ollama.removal)}, false,
+        {"two Ollama models: one line", {ollama, appCacheItem("b", MB, Safety::regenerable, ollama.removal)}, false,
          {ollamaLine, undone}},
         {"everything", {review, docker, command, ollama}, false, {review1, tools2, ollamaLine, undone}},
     };
@@ -124,8 +126,9 @@ TEST_F(AlertsTest, NotesFollowTheListInTheirOrder)
 TEST_F(AlertsTest, ItalianNotes)
 {
     L10n::setItalianForTesting(true);
-    const QList<CleanItem> items{item("photos", GB, Safety::review),
-                                 item("vol", GB, Safety::regenerable, RemovalKind::Docker{DockerTarget::volumes})};
+    const QList<CleanItem> items{appCacheItem("photos", GB, Safety::review),
+                                 appCacheItem("vol", GB, Safety::regenerable,
+                                              RemovalKind::Docker{DockerTarget::volumes})};
     const QStringList parts = paragraphs(Alerts::deleteConfirmationMessage(items, 2 * GB, false));
     EXPECT_EQ(parts[0], QStringLiteral("Totale: ") + formatBytes(2 * GB));
     EXPECT_EQ(parts[2], QStringLiteral("Attenzione: 1 elementi sono “da verificare” (dati personali o non rigenerabili)."));

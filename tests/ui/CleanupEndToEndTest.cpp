@@ -5,6 +5,7 @@
 // summary tell what happened.
 #include "WidgetTestSupport.h"
 #include "app/AppModel.h"
+#include "app/AppTestSupport.h"
 #include "fixtures/TestSupport.h"
 #include "model/FS.h"
 #include "model/FormatBytes.h"
@@ -36,7 +37,7 @@ using TestSupport::daysAgo;
 using TestSupport::writeFile;
 using TestSupport::writeText;
 
-constexpr qint64 MB = 1'000'000;
+using AppTest::MB;
 
 // Every entry below the folder, by relative path: what it is and, for a file,
 // its size, modification time and contents; a link by its target. Never
@@ -96,12 +97,6 @@ QStringList differences(const QMap<QString, QString>& after, const QMap<QString,
             lines.append(QStringLiteral("- %1: %2").arg(it.key(), it.value()));
     }
     return lines;
-}
-
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
 }
 
 TEST(CleanupEndToEnd, OneTickedFindingGoesAndNothingElseChanges)

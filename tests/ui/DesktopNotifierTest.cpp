@@ -1,3 +1,4 @@
+#include "app/AppTestSupport.h"
 #include "platform/gui/DesktopNotifier.h"
 
 #include <QCoreApplication>
@@ -12,15 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QCoreApplication& application()
-{
-    static int argc = 1;
-    static char name[] = "test_ui";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app = new QCoreApplication(argc, argv);
-    return *app;
-}
 
 // Stands in for the desktop's notification daemon: records every call and
 // hands out ids the way a daemon does.
@@ -50,10 +42,11 @@ public slots:
     }
 };
 
-// A session bus of the test's own, ended with the test.
-class PrivateBus {
+// A session bus of the test's own, ended with the test, on which no service
+// can be started on demand; reached only through named connections.
+class BusWithoutServices {
 public:
-    PrivateBus()
+    BusWithoutServices()
     {
         // No service folders: nothing can be started on demand, so a missing
         // daemon stays missing whatever the machine has installed.
@@ -70,7 +63,7 @@ public:
         if (daemon.waitForStarted(5000) && daemon.waitForReadyRead(5000))
             address = QString::fromUtf8(daemon.readLine()).trimmed();
     }
-    ~PrivateBus()
+    ~BusWithoutServices()
     {
         QDBusConnection::disconnectFromBus(QStringLiteral("notifier"));
         QDBusConnection::disconnectFromBus(QStringLiteral("service"));
@@ -91,10 +84,10 @@ struct Shown {
 
 TEST(DesktopNotifier, ANotificationReplacesTheOneShownUnderTheSameIdentifier)
 {
-    application();
+    AppTest::application();
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
         GTEST_SKIP() << "no dbus-daemon";
-    PrivateBus bus;
+    BusWithoutServices bus;
     ASSERT_FALSE(bus.address.isEmpty());
     QDBusConnection serviceConnection = bus.connect(QStringLiteral("service"));
     FakeNotificationService service;
@@ -125,7 +118,7 @@ TEST(DesktopNotifier, ANotificationReplacesTheOneShownUnderTheSameIdentifier)
 
 TEST(DesktopNotifier, WithoutAServiceTheFallbackShowsTheText)
 {
-    application();
+    AppTest::application();
     QList<Shown> fallback;
     const auto record = [&](const QString& title, const QString& body) { fallback.append({title, body}); };
 
@@ -140,7 +133,7 @@ TEST(DesktopNotifier, WithoutAServiceTheFallbackShowsTheText)
     // A bus on which no notification daemon runs.
     if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
         GTEST_SKIP() << "no dbus-daemon";
-    PrivateBus bus;
+    BusWithoutServices bus;
     ASSERT_FALSE(bus.address.isEmpty());
     DesktopNotifier lonely(record, bus.connect(QStringLiteral("notifier")));
     lonely.post(QStringLiteral("lowSpace"), QStringLiteral("Disk almost full"), QStringLiteral("Body"));

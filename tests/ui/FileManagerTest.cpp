@@ -1,13 +1,13 @@
 // Showing an entry in the file manager: over D-Bus when a file manager
 // answers, else by opening the folder that holds it, never the entry itself.
 #include "WidgetTestSupport.h"
+#include "app/AppTestSupport.h"
 #include "fixtures/TestSupport.h"
 #include "platform/gui/FileManager.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QUrl>
@@ -17,6 +17,8 @@
 using namespace TestSupport;
 
 namespace {
+
+using AppTest::waitFor;
 
 // Stands in for a file manager on the bus.
 class FakeFileManager : public QObject {
@@ -28,10 +30,11 @@ public slots:
     void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
 };
 
-// A private session bus for one test, started before the application.
-class PrivateBus {
+// A private session bus for one test, started before the application: the
+// process's own session bus from then on.
+class PrivateSessionBus {
 public:
-    PrivateBus()
+    PrivateSessionBus()
     {
         const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         if (daemon.isEmpty())
@@ -42,7 +45,7 @@ public:
         address = QString::fromUtf8(process.readLine()).trimmed();
         qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
     }
-    ~PrivateBus()
+    ~PrivateSessionBus()
     {
         process.kill();
         process.waitForFinished(5000);
@@ -51,21 +54,12 @@ public:
     QString address;
 };
 
-bool waitFor(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return done();
-}
-
 class FileManagerTest : public ::testing::Test {
 protected:
     FileManagerTest() { QDesktopServices::setUrlHandler(QStringLiteral("file"), &opened, "open"); }
     ~FileManagerTest() override { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
-    PrivateBus bus; // before the application, which reads the address
+    PrivateSessionBus bus; // before the application, which reads the address
     WidgetTestApp app;
     ScratchDir dir;
     OpenedUrls opened;

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr qint64 GB = 1'000'000'000;
+using AppTest::GB;
 
 HistoryEntry entry(const QDateTime& date, qint64 bytes, qint64 count, bool movedToTrash)
 {

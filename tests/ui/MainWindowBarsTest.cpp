@@ -23,7 +23,7 @@ namespace {
 using AppTest::item;
 using Fill = DiskBar::Fill;
 
-constexpr qint64 GB = 1'000'000'000;
+using AppTest::GB;
 
 DiskInfo usedPercent(int percent)
 {

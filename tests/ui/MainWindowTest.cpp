@@ -27,7 +27,7 @@ using Pane = MainWindow::Pane;
 using AppTest::item;
 using AppTest::waitFor;
 
-constexpr qint64 GB = 1'000'000'000;
+using AppTest::GB;
 
 TEST(MainWindowPanes, FollowThePhaseAndTheFirstScan)
 {

@@ -22,12 +22,6 @@ namespace {
 
 const QString fullDiskAccessWarning = QStringLiteral("Some folders need Full Disk Access: grant it to see everything.");
 
-void settle()
-{
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-}
-
 class ResultsListTest : public ResultsTest {
 protected:
     ResultsList& show()
@@ -57,14 +51,6 @@ protected:
     QList<std::optional<QString>> previews;
     std::unique_ptr<ResultsList> list;
 };
-
-QStringList menuTexts(const QMenu& menu)
-{
-    QStringList texts;
-    for (const QAction* action : menu.actions())
-        texts.append(action->isSeparator() ? QStringLiteral("—") : action->text());
-    return texts;
-}
 
 QAction* action(const QMenu& menu, const QString& text)
 {

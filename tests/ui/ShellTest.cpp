@@ -17,14 +17,6 @@ namespace {
 
 using AppTest::waitFor;
 
-QStringList entries(const QMenu& menu)
-{
-    QStringList result;
-    for (QAction* action : menu.actions())
-        result << (action->isSeparator() ? QStringLiteral("—") : action->text());
-    return result;
-}
-
 class ShellTest : public SheetTest {
 protected:
     PulvoApp& startApp()
@@ -41,9 +33,9 @@ TEST_F(ShellTest, FileMenuOffersOnlyQuitAndHelpMenuHasItsFourEntries)
 {
     PulvoApp& app = startApp();
     const PulvoCommands& commands = app.commands();
-    EXPECT_EQ(entries(*commands.fileMenu()), QStringList({"Quit"}));
+    EXPECT_EQ(menuTexts(*commands.fileMenu()), QStringList({"Quit"}));
     EXPECT_EQ(commands.quitAction()->shortcut(), QKeySequence(QKeySequence::Quit));
-    EXPECT_EQ(entries(*commands.helpMenu()),
+    EXPECT_EQ(menuTexts(*commands.helpMenu()),
               QStringList({"Pulvo Help", "Online guide", "—", "Check for Updates…", "—", "Email support"}));
     for (QAction* menu : app.mainWindow().menuBar()->actions())
         for (QAction* action : menu->menu() ? menu->menu()->actions() : QList<QAction*>())

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QObject>
 #include <QUrl>
@@ -30,6 +32,22 @@ inline void click(QWidget* widget, const QPointF& at)
 {
     sendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton);
     sendMouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+}
+
+// Lets the layouts and repaints that the last change queued run.
+inline void settle()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The texts of a menu's entries in order, a separator as "—".
+inline QStringList menuTexts(const QMenu& menu)
+{
+    QStringList texts;
+    for (const QAction* action : menu.actions())
+        texts.append(action->isSeparator() ? QStringLiteral("—") : action->text());
+    return texts;
 }
 
 // Receives the addresses that would be handed to the desktop, once installed
