@@ -153,6 +153,11 @@ QString displayText(const QString& refusedText)
     return text;
 }
 
+bool isPlainName(const QByteArray& name)
+{
+    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
+}
+
 QString refusalText()
 {
     return L10n::text(QStringLiteral("il percorso contiene un carattere che nessun nome di file può contenere"),

@@ -29,6 +29,10 @@ namespace NativePath {
 // surrogate as "\uHHHH".
 [[nodiscard]] QString displayText(const QString& refusedText);
 
+// Whether `name` is one entry of a folder: not empty, not "." or "..", with
+// no "/" and no NUL.
+[[nodiscard]] bool isPlainName(const QByteArray& name);
+
 // Why `encode` refused a path.
 [[nodiscard]] QString refusalText();
 

@@ -51,11 +51,6 @@ QString nameTooLongText()
                       QStringLiteral("the name is too long for the Trash"));
 }
 
-bool isPlainName(const QByteArray& name)
-{
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/') && !name.contains('\0');
-}
-
 // The folder `name` inside `parentFd`, made (mode 700) when missing, never
 // through a link. With `ownerOnly`, it must belong to this user and be closed
 // to everyone else: on a shared volume anybody could have made it first.
@@ -229,7 +224,7 @@ bool ensureExists()
 
 std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QByteArray& originalPath)
 {
-    if (!isPlainName(name))
+    if (!NativePath::isPlainName(name))
         return cannotMoveText(EINVAL);
     struct stat folderStatus;
     struct stat entry;
@@ -296,7 +291,7 @@ std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QBy
 
 void forget(const QString& itemsFolderPath, const QByteArray& name)
 {
-    if (FS::standardized(itemsFolderPath) != itemsFolder() || !isPlainName(name))
+    if (FS::standardized(itemsFolderPath) != itemsFolder() || !NativePath::isPlainName(name))
         return;
     const std::optional<QByteArray> trash = NativePath::encode(folder());
     if (!trash)

@@ -19,7 +19,7 @@ struct Root {
     bool needsFullDiskAccess;
 };
 
-const QList<Root>& roots()
+const QList<Root>& leftoverRoots()
 {
     static const QList<Root> table = {
         {QStringLiteral("Library/Application Support"), false, false},
@@ -85,7 +85,7 @@ QList<Candidate> scan(bool fullDiskAccess, const QString& library, const Applica
 
     QHash<QString, QStringList> found;
     QStringList order; // identifiers in the order first found
-    for (const Root& root : roots()) {
+    for (const Root& root : leftoverRoots()) {
         if (root.needsFullDiskAccess && !fullDiskAccess)
             continue;
         const QString folder = FS::appending(library, root.relativePath.mid(8));

@@ -8,15 +8,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 
-namespace {
-
-bool isPlainName(const QByteArray& name)
-{
-    return !name.isEmpty() && name != "." && name != ".." && !name.contains('/');
-}
-
-}
-
 Location Location::of(const QString& offered)
 {
     Location where;
@@ -32,7 +23,7 @@ Location Location::of(const QString& offered)
     const qsizetype slash = where.nativePath.lastIndexOf('/');
     where.name = slash < 0 ? where.nativePath : where.nativePath.mid(slash + 1);
     // A relative path would be read from the working folder, and "/" names no entry.
-    if (!where.nativePath.startsWith('/') || !isPlainName(where.name)) {
+    if (!where.nativePath.startsWith('/') || !NativePath::isPlainName(where.name)) {
         where.folderError = EINVAL;
         return where;
     }
