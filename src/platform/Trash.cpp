@@ -1,6 +1,6 @@
 #include "Trash.h"
 
-#include "NativePath.h"
+#include "model/NativePath.h"
 #include "Volume.h"
 #include "model/FS.h"
 #include "model/L10n.h"

@@ -5,7 +5,7 @@
 #include "model/L10n.h"
 #include "platform/FileFlags.h"
 #include "platform/Installers.h"
-#include "platform/NativePath.h"
+#include "model/NativePath.h"
 #include "platform/Trash.h"
 #include "platform/Volume.h"
 #include "tools/Docker.h"

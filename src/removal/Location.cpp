@@ -1,7 +1,7 @@
 #include "Location.h"
 
 #include "model/FS.h"
-#include "platform/NativePath.h"
+#include "model/NativePath.h"
 
 #include <cerrno>
 #include <climits>

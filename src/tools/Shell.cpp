@@ -3,7 +3,7 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "platform/AdminRun.h"
-#include "platform/NativePath.h"
+#include "model/NativePath.h"
 #include "walk/StopRequest.h"
 #include "walk/SysError.h"
 #include "walk/UniqueFd.h"

@@ -14,7 +14,7 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "platform/Applications.h"
-#include "platform/NativePath.h"
+#include "model/NativePath.h"
 #include "platform/Trash.h"
 #include "removal/Deleter.h"
 #include "tools/Shell.h"

@@ -1,7 +1,7 @@
 #include "fixtures/TestSupport.h"
 #include "model/L10n.h"
 #include "platform/AdminRun.h"
-#include "platform/NativePath.h"
+#include "model/NativePath.h"
 #include "tools/Shell.h"
 #include "walk/StopRequest.h"
 

@@ -1,6 +1,6 @@
 #include "fixtures/TestSupport.h"
 #include "model/L10n.h"
-#include "platform/NativePath.h"
+#include "model/NativePath.h"
 
 #include <QFile>
 
