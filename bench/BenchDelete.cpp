@@ -6,6 +6,7 @@
 #include "model/CleanItem.h"
 #include "model/DockerTarget.h"
 #include "model/FS.h"
+#include "model/NativePath.h"
 #include "removal/Deleter.h"
 
 #include <QFile>
@@ -53,6 +54,9 @@ bool isPlausibleModel(const QString& model)
 
 std::optional<QString> expandedRoot(const QString& display)
 {
+    // Refused before it is cleaned: "x\0/.." would lose its NUL and name another store.
+    if (!NativePath::encode(display))
+        return std::nullopt;
     QString root = display;
     if (root == QLatin1String("~"))
         root = FS::home();

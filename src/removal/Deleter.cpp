@@ -44,9 +44,15 @@ QString shown(const QByteArray& nativePath)
     return FS::displayPath(NativePath::displayText(nativePath));
 }
 
+// The same for a text that no bytes stand for.
+QString shownRefused(const QString& text)
+{
+    return FS::displayPath(NativePath::displayText(text));
+}
+
 QString shown(const Location& where)
 {
-    return where.faithful ? shown(where.nativePath) : FS::displayPath(NativePath::displayText(where.path));
+    return where.faithful ? shown(where.nativePath) : shownRefused(where.path);
 }
 
 // The names of a folder's entries, as bytes; nothing (and `error`) when the
@@ -328,6 +334,11 @@ Outcome deleteItems(const QList<CleanItem>& items, bool moveToTrash, const QStri
         if (const auto* ollama = std::get_if<RemovalKind::Ollama>(&item.removal)) {
             report(L10n::text(QStringLiteral("Ollama: elimino ") + ollama->model + ellipsis,
                               QStringLiteral("Ollama: removing ") + ollama->model + ellipsis));
+            // A store path that no bytes stand for names no store: whatever it became once cleaned is not it.
+            if (!NativePath::encode(ollama->root)) {
+                outcome.errors.append(shownRefused(ollama->root) + QStringLiteral(": ") + NativePath::refusalText());
+                continue;
+            }
             const QStringList errors = Ollama::remove(
                 ollama->model, ollama->root, moveToTrash,
                 [&projectRoots, moveToTrash](const QString& path) { return removeGuarded(path, projectRoots, moveToTrash); });

@@ -11,9 +11,18 @@
 Location Location::of(const QString& offered)
 {
     Location where;
+    // Refused before anything is made of the text: cleaned first, "a\0/.."
+    // would lose its NUL and name the folder holding "a".
+    const std::optional<QByteArray> offeredBytes = NativePath::encode(offered);
+    if (!offeredBytes) {
+        where.path = offered;
+        where.canonicalPath = offered;
+        where.folderError = EILSEQ;
+        return where;
+    }
     where.path = FS::standardized(offered);
     where.canonicalPath = where.path;
-    const std::optional<QByteArray> bytes = NativePath::encode(where.path);
+    const std::optional<QByteArray> bytes = where.path == offered ? offeredBytes : NativePath::encode(where.path);
     if (!bytes) {
         where.folderError = EILSEQ;
         return where;

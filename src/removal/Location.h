@@ -16,7 +16,7 @@
 // works only relative to the same folder, so a folder swapped for a link in
 // between changes neither.
 struct Location {
-    QString path;            // standardized, as offered
+    QString path;            // standardized, as offered; as offered when not faithful
     QByteArray nativePath;   // its bytes
     bool faithful = false;   // false: no bytes stand for the text (a NUL, a lone surrogate)
     QString canonicalPath;   // the holding folder's links resolved, last component kept

@@ -480,13 +480,17 @@ protected:
 
 // A NUL cuts a path short in every system call, and a lone surrogate turns
 // into another name: "~/Library/..\0" once emptied the home folder. Such a
-// path is refused with its own text, whatever the guard would say of its text.
+// path is refused with its own text, whatever the guard would say of its text,
+// before anything else is made of it: "src\0/../.." once was cleaned into the
+// folder two levels up, which was then removed.
 TEST_F(HostileShapes, PathsWithoutFaithfulBytesAreRefused)
 {
     const QString nul(QChar(0));
     const QString lone(QChar(0xD800));
     // The name a lone surrogate would have turned into, so that acting on it would show.
     writeFile(QFile::decodeName(QFile::encodeName(home(".cache/a") + lone)), 10);
+    writeFile(home("work/deep/projC/src/main.c"), 10);
+    writeFile(home("Library/Logs/app.log"), 10);
     struct Case {
         QString path;
         bool contentsOnly;
@@ -498,6 +502,9 @@ TEST_F(HostileShapes, PathsWithoutFaithfulBytesAreRefused)
         {home("..") + nul, true, QStringLiteral("~/..\\x00")},
         {home(".cache/a") + lone, false, QStringLiteral("~/.cache/a\\uD800")},
         {home(".cache/a") + lone, true, QStringLiteral("~/.cache/a\\uD800")},
+        {home("work/deep/projC/src") + nul + "/../..", false, QStringLiteral("~/work/deep/projC/src\\x00/../..")},
+        {home(".cache/a") + lone + "/..", false, QStringLiteral("~/.cache/a\\uD800/..")},
+        {home("Library/Logs/x") + nul + "/..", true, QStringLiteral("~/Library/Logs/x\\x00/..")},
     };
     for (const bool toTrash : {false, true}) {
         for (const Case& c : cases) {

@@ -2,6 +2,7 @@
 
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "model/NativePath.h"
 #include "platform/AdminRun.h"
 #include "platform/Applications.h"
 #include "platform/Trash.h"
@@ -404,6 +405,28 @@ TEST_F(DeleterTest, OllamaModelThroughTheToolAndThroughGuardedFiles)
     EXPECT_EQ(outcome.deletedIDs, QStringList());
     EXPECT_EQ(outcome.errors, QStringList({"llama3:8b: Blocked for safety"}));
     EXPECT_TRUE(present(outsideManifest));
+}
+
+// A store path that no bytes stand for names no store: refused before it is
+// cleaned ("x\0/../models" once read as the real store's sibling, nothing
+// was removed, and the model counted as removed).
+TEST_F(DeleterTest, OllamaStoreWithoutFaithfulBytesIsRefused)
+{
+    const QString manifest = home(".ollama/models/manifests/registry.ollama.ai/library/llama3/8b");
+    writeText(manifest, "{\"layers\":[]}");
+    CleanItem item;
+    item.id = item.name = QStringLiteral("ollama");
+    item.category = Category::aiModels;
+    for (const QString& root : {home(".ollama/x") + QChar(0) + "/../models", home(".ollama/models") + QChar(0xD800)}) {
+        item.removal = RemovalKind::Ollama{"llama3:8b", root};
+        for (const bool toTrash : {false, true}) {
+            const Deleter::Outcome outcome = run({item}, toTrash);
+            EXPECT_EQ(outcome.deletedIDs, QStringList());
+            EXPECT_EQ(outcome.errors, QStringList({FS::displayPath(NativePath::displayText(root)) + ": "
+                                                   + NativePath::refusalText()}));
+            EXPECT_TRUE(present(manifest));
+        }
+    }
 }
 
 TEST_F(DeleterTest, WorkspaceRecycleMovesTheEntryToTheTrash)
