@@ -9,7 +9,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +21,10 @@ namespace {
 
 // Enough for any real number of same-named entries; nothing here may spin.
 constexpr int maxNameAttempts = 1000;
+// A record is named after its entry in "files".
+constexpr char recordSuffix[] = ".trashinfo";
+// The longest extension a shortened name keeps: enough for any real one.
+constexpr qsizetype maxKeptExtension = 16;
 
 QString withReason(const QString& text, int error)
 {
@@ -161,6 +167,39 @@ QByteArray numberedName(const QByteArray& name, int attempt)
     return name.left(dot) + number + name.mid(dot);
 }
 
+// The longest name an entry in "files" may have so that its record's name
+// fits in "info" too.
+qsizetype roomForName(int filesFd, int infoFd)
+{
+    const auto nameMax = [](int fd) {
+        const long max = ::fpathconf(fd, _PC_NAME_MAX);
+        return max > 0 ? qsizetype(max) : qsizetype(NAME_MAX);
+    };
+    return std::min(nameMax(filesFd), nameMax(infoFd) - qsizetype(sizeof recordSuffix - 1));
+}
+
+// The entry's name in "files" at the given attempt. A name that leaves no
+// room for its record's is cut short, never inside a UTF-8 character, its
+// extension kept; the record keeps the full original path.
+QByteArray nameInTrash(const QByteArray& name, int attempt, qsizetype room)
+{
+    const QByteArray numbered = numberedName(name, attempt);
+    if (numbered.size() <= room)
+        return numbered;
+    const qsizetype dot = name.lastIndexOf('.');
+    QByteArray extension = dot > 0 && name.size() - dot <= maxKeptExtension ? name.mid(dot) : QByteArray();
+    const QByteArray number = attempt == 1 ? QByteArray() : '.' + QByteArray::number(attempt);
+    if (room - number.size() - extension.size() < 1)
+        extension.clear();
+    const QByteArray stem = name.chopped(extension.size());
+    // The stem is longer than the cut, so the byte at the cut exists; a
+    // continuation byte there would split a character.
+    qsizetype cut = std::max<qsizetype>(room - number.size() - extension.size(), 1);
+    for (int back = 0; back < 3 && cut > 1 && (uchar(stem.at(cut)) & 0xC0) == 0x80; ++back)
+        --cut;
+    return stem.left(cut) + number + extension;
+}
+
 QByteArray recordFor(const QByteArray& originalPath)
 {
     const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
@@ -252,9 +291,10 @@ std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QBy
     }
 
     const QByteArray record = recordFor(originalPath);
+    const qsizetype room = roomForName(bin.files.get(), bin.info.get());
     for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
-        const QByteArray candidate = numberedName(name, attempt);
-        const QByteArray infoName = candidate + ".trashinfo";
+        const QByteArray candidate = nameInTrash(name, attempt, room);
+        const QByteArray infoName = candidate + recordSuffix;
         UniqueFd info(::openat(bin.info.get(), infoName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                                S_IRUSR | S_IWUSR));
         if (!info) {
@@ -302,7 +342,7 @@ void forget(const QString& itemsFolderPath, const QByteArray& name)
     const UniqueFd info(::openat(trashFd.get(), "info", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     // A plain unlink: the record is a file, and a link in its place goes, not its target.
     if (info)
-        ::unlinkat(info.get(), (name + ".trashinfo").constData(), 0);
+        ::unlinkat(info.get(), (name + recordSuffix).constData(), 0);
 }
 
 }

@@ -21,7 +21,10 @@ bool ensureExists();
 // volume holding that folder: its record is created exclusively first, then
 // the entry itself is renamed, relative to the folder. A link goes as itself;
 // a mount point does not go. `originalPath` (absolute native bytes) is where
-// the entry lies, for its record. An error text on failure.
+// the entry lies, for its record. In "files" the entry keeps its name unless
+// that is taken (then "name.2"…) or leaves no room for its record's name
+// (then a shorter one); its record, named alike, keeps the full original
+// path. An error text on failure.
 [[nodiscard]] std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QByteArray& originalPath);
 
 // After the entry `name` of the home Trash's items folder (offered as

@@ -2,14 +2,17 @@
 
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "model/SmallFile.h"
 #include "platform/Trash.h"
 #include "walk/UniqueFd.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QRegularExpression>
 
 #include <cstring>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
@@ -46,6 +49,12 @@ QByteArray readAll(const QByteArray& path)
     while (fd && (n = ::read(fd.get(), buffer, sizeof buffer)) > 0)
         data.append(buffer, qsizetype(n));
     return data;
+}
+
+// A record, read as the Trash's readers read one.
+QByteArray readRecord(const QByteArray& path)
+{
+    return SmallFile::readAt(AT_FDCWD, path, SmallFile::trashRecordBound, SmallFile::Links::refuse).value_or("");
 }
 
 int entryCount(const QString& folder)
@@ -99,7 +108,7 @@ TEST_F(TrashTest, MissingDataFolderStillLandsInTheHomeTrash)
     EXPECT_EQ(trash(home.path(), "doomed file.bin"), std::nullopt);
     EXPECT_FALSE(QFileInfo::exists(home("doomed file.bin")));
     EXPECT_TRUE(exists(items("doomed file.bin")));
-    const QByteArray info = readAll(record("doomed file.bin"));
+    const QByteArray info = readRecord(record("doomed file.bin"));
     const QByteArray path = QFile::encodeName(home("doomed%20file.bin"));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\[Trash Info\\]\nPath=") + QRegularExpression::escape(path)
                                    + QStringLiteral("\nDeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\n$"))
@@ -133,44 +142,83 @@ TEST_F(TrashTest, SameNamesNeverReplaceEachOther)
     EXPECT_EQ(trash(home("c"), "stray"), std::nullopt);
     EXPECT_EQ(readAll(items("report.pdf")), "first");
     EXPECT_EQ(readAll(items("report.2.pdf")), "second");
-    EXPECT_TRUE(readAll(record("report.2.pdf")).contains("Path=" + QFile::encodeName(home("b/report.pdf"))));
+    EXPECT_TRUE(readRecord(record("report.2.pdf")).contains("Path=" + QFile::encodeName(home("b/report.pdf"))));
     EXPECT_EQ(readAll(items("stray")), "old");
     EXPECT_EQ(readAll(items("stray.2")), "new");
     EXPECT_FALSE(exists(record("stray")));
 }
 
-// The record's name is the entry's name plus ".trashinfo": a name too long for
-// that is refused at once (once an endless search for a free name), and a
-// name that is not UTF-8 keeps its bytes.
-TEST_F(TrashTest, NamesAreKeptAsBytesAndOneTooLongForItsRecordIsRefused)
+// The record's name is the entry's name plus ".trashinfo". An entry whose
+// record fits keeps its name, as bytes; a longer one (once refused outright,
+// at first by an endless search for a free name) gets a shorter name of its
+// own in "files": never one already taken, valid UTF-8 when the original was,
+// its extension kept. Either way its record keeps the full original path, and
+// the entry comes back out by it.
+TEST_F(TrashTest, EveryNameGoesToTheTrashAndComesBackByItsRecord)
 {
+    const QByteArray accented = "\xc3\xa9"; // "é", two bytes
     struct Case {
         QByteArray name;
-        bool italian;
-        std::optional<QString> expected;
+        bool keepsName;
     };
     const Case cases[] = {
-        {QByteArray(245, 'a'), false, std::nullopt},
-        {QByteArray(244, 'b') + "\xff", false, std::nullopt},
-        {"bad\xff.log", false, std::nullopt},
-        {QByteArray(246, 'c'), false, QStringLiteral("the name is too long for the Trash")},
-        {QByteArray(246, 'd'), true, QStringLiteral("il nome è troppo lungo per il Cestino")},
+        {QByteArray(245, 'a'), true},
+        {QByteArray(244, 'b') + "\xff", true},
+        {"bad\xff.log", true},
+        {QByteArray(246, 'c'), false},
+        {QByteArray(246, 'c'), false}, // the same long name from another folder
+        {accented.repeated(125), false},
+        {QByteArray(248, 'd') + ".log", false},
+        {QByteArray(255, 'e'), false},
+        {QByteArray(254, 'f') + "\xff", false},
     };
-    makeDir(home("from"));
     ASSERT_TRUE(Trash::ensureExists());
+    int number = 0;
     for (const Case& c : cases) {
-        L10n::setItalianForTesting(c.italian);
-        const QByteArray entry = QFile::encodeName(home("from")) + '/' + c.name;
-        ASSERT_TRUE(RemovalSupport::writeBytesFile(entry));
-        EXPECT_EQ(trash(home("from"), c.name), c.expected) << c.name.size();
-        EXPECT_EQ(exists(entry), c.expected.has_value());
-        EXPECT_EQ(exists(items(c.name)), !c.expected.has_value());
-        if (!c.expected) {
-            EXPECT_TRUE(readAll(record(c.name)).contains("Path=" + entry.toPercentEncoding("/")));
+        SCOPED_TRACE(c.name.size());
+        const QString from = home("from/" + QString::number(++number));
+        makeDir(from);
+        const QByteArray entry = QFile::encodeName(from) + '/' + c.name;
+        const QByteArray content = "content " + QByteArray::number(number);
+        ASSERT_TRUE(RemovalSupport::writeBytesFile(entry, content));
+        const QMap<QByteArray, QByteArray> before = RemovalSupport::trashRecords(Trash::folder());
+
+        EXPECT_EQ(trash(from, c.name), std::nullopt);
+        EXPECT_FALSE(exists(entry));
+        QMap<QByteArray, QByteArray> records = RemovalSupport::trashRecords(Trash::folder());
+        for (const QByteArray& old : before.keys())
+            EXPECT_EQ(records.take(old), before.value(old));
+        ASSERT_EQ(records.size(), 1);
+        const QByteArray inTrash = records.firstKey();
+        EXPECT_EQ(records.first(), entry);
+        if (c.keepsName) {
+            EXPECT_EQ(inTrash, c.name);
+        } else {
+            EXPECT_LE(inTrash.size() + qsizetype(strlen(".trashinfo")), 255);
+            EXPECT_TRUE(c.name.startsWith(inTrash.first(200)));
+            EXPECT_EQ(inTrash.endsWith(".log"), c.name.endsWith(".log"));
+            if (QString::fromUtf8(c.name).toUtf8() == c.name) {
+                EXPECT_EQ(QString::fromUtf8(inTrash).toUtf8(), inTrash);
+            }
         }
+        EXPECT_EQ(readAll(items(inTrash)), content);
     }
-    // No record was left behind by a refused name.
-    EXPECT_EQ(entryCount(Trash::folder() + "/info"), 3);
+
+    // Back out, by what each record says.
+    const QMap<QByteArray, QByteArray> records = RemovalSupport::trashRecords(Trash::folder());
+    ASSERT_EQ(records.size(), qsizetype(std::size(cases)));
+    for (auto it = records.begin(); it != records.end(); ++it) {
+        EXPECT_EQ(::rename(items(it.key()).constData(), it.value().constData()), 0) << it.value().size();
+        EXPECT_EQ(::unlink(record(it.key()).constData()), 0);
+    }
+    number = 0;
+    for (const Case& c : cases) {
+        ++number;
+        EXPECT_EQ(readAll(QFile::encodeName(home("from/" + QString::number(number))) + '/' + c.name),
+                  "content " + QByteArray::number(number));
+    }
+    EXPECT_EQ(entryCount(Trash::itemsFolder()), 0);
+    EXPECT_EQ(entryCount(Trash::folder() + "/info"), 0);
 }
 
 TEST_F(TrashTest, LinkGoesAsItself)
@@ -197,7 +245,7 @@ TEST_F(TrashTest, EntryOnAnotherVolumeGoesToThatVolumesTrash)
 
     EXPECT_EQ(trash(scratch("volume/dir"), "file"), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(volumeTrash + "/files/file"));
-    EXPECT_TRUE(readAll(QFile::encodeName(volumeTrash + "/info/file.trashinfo"))
+    EXPECT_TRUE(readRecord(QFile::encodeName(volumeTrash + "/info/file.trashinfo"))
                     .contains("Path=" + QFile::encodeName(scratch("volume/dir/file"))));
     EXPECT_EQ(modeOf(volumeTrash), 0700u);
     EXPECT_FALSE(QFileInfo::exists(Trash::folder()));

@@ -522,11 +522,12 @@ TEST_F(HostileShapes, PathsWithoutFaithfulBytesAreRefused)
 // Entries of an emptied folder stay bytes from the listing to the removal: a
 // name that is not UTF-8 is removed (once it was skipped and the item called
 // removed), goes to the Trash under its own bytes, and an error names it
-// faithfully. A name with no room for its Trash record is an error at once.
+// faithfully. A name with no room for its Trash record goes there too, under
+// a shorter name that its record ties to the full one.
 TEST_F(HostileShapes, NamesThatAreNotUtf8)
 {
     const QByteArray logs = native(home("Library/Logs"));
-    const QByteArray tooLong = QByteArray(245, 'x') + "\xff";
+    const QByteArray longName = QByteArray(245, 'x') + "\xff";
     for (const bool toTrash : {false, true}) {
         SCOPED_TRACE(toTrash ? "to the Trash" : "permanently");
         makeDir(home("Library/Logs"));
@@ -545,11 +546,14 @@ TEST_F(HostileShapes, NamesThatAreNotUtf8)
         EXPECT_EQ(RemovalSupport::exists(trashFolder() + "/files/dir\xfe/inner\xfd"), toTrash);
     }
 
-    ASSERT_TRUE(RemovalSupport::writeBytesFile(logs + '/' + tooLong));
-    EXPECT_EQ(runAndCompare({filesItem("logs", {home("Library/Logs")}, Category::logs, true)}, true), QStringList());
-    EXPECT_EQ(outcome.deletedIDs, QStringList());
-    EXPECT_EQ(outcome.errors,
-              QStringList({"~/Library/Logs/" + QString(245, 'x') + "\\xFF: the name is too long for the Trash"}));
+    ASSERT_TRUE(RemovalSupport::writeBytesFile(logs + '/' + longName));
+    EXPECT_EQ(runAndCompare({filesItem("logs", {home("Library/Logs")}, Category::logs, true)}, true,
+                            {logs + '/', trashFolder()}),
+              QStringList());
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"logs"}));
+    EXPECT_FALSE(RemovalSupport::exists(logs + '/' + longName));
+    EXPECT_TRUE(RemovalSupport::trashRecords(Trash::folder()).values().contains(logs + '/' + longName));
 }
 
 // The second attempt widens permissions and clears the immutable flag only on

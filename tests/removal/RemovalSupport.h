@@ -2,12 +2,15 @@
 
 #include "fixtures/TestSupport.h"
 #include "model/CleanItem.h"
+#include "model/SmallFile.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <ostream>
@@ -55,6 +58,34 @@ inline bool exists(const QByteArray& path)
 {
     struct stat st;
     return ::lstat(path.constData(), &st) == 0;
+}
+
+// The records of a Trash folder, as a user restoring from it reads them: the
+// name of each entry in "files", with the original path that its record's
+// "Path=" keeps (native bytes). A record that cannot be read or has no path
+// maps to an empty path.
+inline QMap<QByteArray, QByteArray> trashRecords(const QString& trashFolder)
+{
+    QMap<QByteArray, QByteArray> records;
+    const QByteArray info = QFile::encodeName(trashFolder) + "/info";
+    DIR* dir = ::opendir(info.constData());
+    if (!dir)
+        return records;
+    while (const dirent* entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (!name.endsWith(".trashinfo"))
+            continue;
+        QByteArray path;
+        const std::optional<QByteArray> record =
+            SmallFile::readAt(AT_FDCWD, info + '/' + name, SmallFile::trashRecordBound, SmallFile::Links::refuse);
+        for (const QByteArray& line : record ? record->split('\n') : QList<QByteArray>()) {
+            if (line.startsWith("Path="))
+                path = QByteArray::fromPercentEncoding(line.mid(5));
+        }
+        records.insert(name.chopped(10), path);
+    }
+    ::closedir(dir);
+    return records;
 }
 
 // Sets or clears a file flag (immutable, append-only); false where the file
