@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -260,26 +261,101 @@ std::optional<QString> removeLocated(const Location& where, bool toTrash)
     return removeAt(where.folder.get(), where.name, where.canonicalNativePath, toTrash, installer);
 }
 
-// Empties a located folder entry by entry, the listing's bytes kept as they
-// are. `removed` hears of each entry that went; failures are appended to
-// `errors` as "path: reason".
-bool emptyFolder(const Location& where, bool toTrash, const std::function<void(const QByteArray&)>& removed,
-                 QStringList& errors)
+// Opens a located folder entry to list it: still the folder that was judged,
+// and not a mount point put there since. Invalid, with `error`, otherwise.
+UniqueFd openLocatedFolder(const Location& where, int& error)
 {
-    const UniqueFd folder(
+    UniqueFd folder(
         ::openat(where.folder.get(), where.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    int error = folder ? 0 : errno;
+    error = folder ? 0 : errno;
     struct stat own;
     if (!error && ::fstat(folder.get(), &own) != 0)
         error = errno;
-    // Still the folder that was judged, and not a mount point put there since.
     if (!error && (own.st_dev != where.entry.st_dev || own.st_ino != where.entry.st_ino))
         error = EAGAIN;
     if (!error && Volume::isMountRoot(folder.get(), ""))
         error = EBUSY;
-    std::optional<std::vector<QByteArray>> names;
+    if (error)
+        folder.reset();
+    return folder;
+}
+
+// Which entry a name stood for: the same name may come to hold another.
+struct EntryIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const EntryIdentity&) const = default;
+};
+
+EntryIdentity identityOf(const struct stat& st)
+{
+    return {st.st_dev, st.st_ino};
+}
+
+// The entries a folder held at one moment.
+struct HeldEntries {
+    int error = 0; // the folder could not be listed
+    std::vector<std::pair<QByteArray, EntryIdentity>> entries;
+};
+
+// What the Trash folders that the run empties held when it began, by the
+// folder's identity. Everything the run itself moves to the Trash lands in
+// them later, under names and as entries of its own, and stays.
+using TrashAtStart = std::map<std::pair<dev_t, ino_t>, HeldEntries>;
+
+TrashAtStart trashAtStart(const QList<CleanItem>& items)
+{
+    TrashAtStart found;
+    for (const CleanItem& item : items) {
+        if (item.category != Category::trash || !item.contentsOnly
+            || !std::holds_alternative<RemovalKind::Files>(item.removal))
+            continue;
+        for (const QString& url : item.urls) {
+            const Location where = Location::of(url);
+            if (!where.faithful || !where.present() || !S_ISDIR(where.entry.st_mode))
+                continue;
+            const auto [slot, added] = found.try_emplace({where.entry.st_dev, where.entry.st_ino});
+            if (!added)
+                continue;
+            HeldEntries& held = slot->second;
+            const UniqueFd folder = openLocatedFolder(where, held.error);
+            std::optional<std::vector<QByteArray>> names;
+            if (folder)
+                names = entryNames(folder.get(), held.error);
+            if (!names)
+                continue;
+            for (QByteArray& name : *names) {
+                struct stat st;
+                if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+                    held.entries.emplace_back(std::move(name), identityOf(st));
+            }
+        }
+    }
+    return found;
+}
+
+// Empties a located folder entry by entry, the listing's bytes kept as they
+// are; with `onlyThese`, only those of its entries that are still the very
+// entries listed there. `removed` hears of each entry that went; failures are
+// appended to `errors` as "path: reason".
+bool emptyFolder(const Location& where, bool toTrash, const HeldEntries* onlyThese,
+                 const std::function<void(const QByteArray&)>& removed, QStringList& errors)
+{
+    int error = onlyThese ? onlyThese->error : 0;
+    UniqueFd folder;
     if (!error)
+        folder = openLocatedFolder(where, error);
+    std::optional<std::vector<QByteArray>> names;
+    if (!error && onlyThese) {
+        names.emplace();
+        for (const auto& [name, identity] : onlyThese->entries) {
+            struct stat st;
+            if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && identityOf(st) == identity)
+                names->push_back(name);
+        }
+    } else if (!error) {
         names = entryNames(folder.get(), error);
+    }
     if (!names) {
         errors.append(shown(where.nativePath) + QStringLiteral(": ") + errorText(error));
         return false;
@@ -315,6 +391,8 @@ Outcome deleteItems(const QList<CleanItem>& items, bool moveToTrash, const QStri
         if (progress)
             progress(text);
     };
+    // Taken before anything can go to the Trash.
+    const TrashAtStart trashBefore = trashAtStart(items);
     QList<CleanItem> ordered = items;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const CleanItem& a, const CleanItem& b) { return sortKey(a) < sortKey(b); });
@@ -390,11 +468,20 @@ Outcome deleteItems(const QList<CleanItem>& items, bool moveToTrash, const QStri
                 continue;
             }
             if (item.contentsOnly) {
+                const bool emptiesTrash = item.category == Category::trash;
                 const auto removed = [&](const QByteArray& name) {
-                    if (item.category == Category::trash)
+                    if (emptiesTrash)
                         Trash::forget(where.path, name);
                 };
-                if (!emptyFolder(where, toTrash, removed, outcome.errors))
+                // The Trash loses only what it held before the run; a folder
+                // that was not there then held nothing.
+                static const HeldEntries nothing;
+                const HeldEntries* onlyThese = nullptr;
+                if (emptiesTrash) {
+                    const auto it = trashBefore.find({where.entry.st_dev, where.entry.st_ino});
+                    onlyThese = it != trashBefore.end() ? &it->second : &nothing;
+                }
+                if (!emptyFolder(where, toTrash, onlyThese, removed, outcome.errors))
                     failed = true;
             } else if (const std::optional<QString> error = removeLocated(where, toTrash)) {
                 outcome.errors.append(shown(where) + QStringLiteral(": ") + *error);

@@ -12,9 +12,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -145,6 +147,72 @@ TEST_F(DeleterTest, TrashCategoryIsDeletedWhileOtherItemsGoToTheTrash)
     EXPECT_TRUE(present(trashItems + "/app/data"));
     EXPECT_FALSE(present(home("cache/app")));
     EXPECT_TRUE(QFileInfo(trashItems).isDir());
+}
+
+// The Trash item empties what the Trash held when the run began, whichever
+// place it has in the selection: files, emptied folders' entries and an
+// Ollama model moved to the Trash in the same run stay there with their
+// records (once everything before it in the run was deleted for good), and a
+// newcomer whose name an old entry had is never mistaken for it.
+TEST_F(DeleterTest, TrashEmptiedInTheRunKeepsWhatTheRunMovedThere)
+{
+    const QString root = home(".ollama/models");
+    const QString manifest = root + "/manifests/registry.ollama.ai/library/llama3/8b";
+    const QString digest = QString(64, 'b');
+    const QString blob = root + "/blobs/sha256-" + digest;
+    const QByteArray manifestText = "{\"layers\":[{\"digest\":\"sha256:" + digest.toUtf8() + "\"}]}";
+    CleanItem ollama;
+    ollama.id = ollama.name = QStringLiteral("ollama");
+    ollama.category = Category::aiModels;
+    ollama.removal = RemovalKind::Ollama{"llama3:8b", root};
+    const QList<CleanItem> items = {filesItem("trash", {Trash::itemsFolder()}, Category::trash, true),
+                                    filesItem("report", {home("a/report.pdf")}),
+                                    filesItem("logs", {home("Library/Logs")}, Category::logs, true), ollama};
+    QList<int> order = {0, 1, 2, 3};
+    do {
+        QList<CleanItem> selection;
+        QStringList ids;
+        for (const int index : std::as_const(order)) {
+            selection.append(items.at(index));
+            ids.append(items.at(index).id);
+        }
+        SCOPED_TRACE(ids.join(' ').toStdString());
+        removeTree(Trash::folder());
+        ASSERT_TRUE(Trash::ensureExists());
+        writeFile(Trash::itemsFolder() + "/report.pdf", 100);
+        writeFile(Trash::itemsFolder() + "/old-folder/inner", 100);
+        writeFile(Trash::itemsFolder() + "/.hidden-old", 100);
+        writeText(Trash::folder() + "/info/report.pdf.trashinfo", "[Trash Info]\nPath=/x/report.pdf\n");
+        writeText(Trash::folder() + "/info/old-folder.trashinfo", "[Trash Info]\nPath=/x/old-folder\n");
+        writeFile(home("a/report.pdf"), 11);
+        writeFile(home("Library/Logs/report.pdf"), 12);
+        writeFile(home("Library/Logs/app/today.log"), 13);
+        writeText(manifest, manifestText);
+        writeFile(blob, 14);
+
+        const Deleter::Outcome outcome = run(selection, true);
+        EXPECT_EQ(outcome.errors, QStringList());
+        EXPECT_EQ(outcome.deletedIDs, ids);
+        // Exactly the run's entries are left, each with its record, whatever name it got.
+        const QMap<QByteArray, QByteArray> records = RemovalSupport::trashRecords(Trash::folder());
+        QMap<QByteArray, qint64> sizeByOrigin; // a folder as -1
+        for (auto it = records.begin(); it != records.end(); ++it) {
+            const QFileInfo entry(Trash::itemsFolder() + '/' + QFile::decodeName(it.key()));
+            sizeByOrigin.insert(it.value(), entry.isDir() ? -1 : entry.size());
+        }
+        const QMap<QByteArray, qint64> expected = {{QFile::encodeName(home("a/report.pdf")), 11},
+                                                   {QFile::encodeName(home("Library/Logs/report.pdf")), 12},
+                                                   {QFile::encodeName(home("Library/Logs/app")), -1},
+                                                   {QFile::encodeName(manifest), manifestText.size()},
+                                                   {QFile::encodeName(blob), 14}};
+        EXPECT_EQ(sizeByOrigin, expected);
+        QStringList entries;
+        for (const QByteArray& name : records.keys())
+            entries.append(QFile::decodeName(name));
+        EXPECT_EQ(names(Trash::itemsFolder()), entries);
+        EXPECT_TRUE(present(Trash::itemsFolder() + '/' + QFile::decodeName(records.key(QFile::encodeName(
+                                                               home("Library/Logs/app")))) + "/today.log"));
+    } while (std::next_permutation(order.begin(), order.end()));
 }
 
 TEST_F(DeleterTest, GoneDanglingAndLinkedPaths)

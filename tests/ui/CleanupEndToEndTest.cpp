@@ -2,7 +2,8 @@
 // deleter behind the main window, over a home built here. Scan is clicked,
 // one finding ticked on its row, Delete clicked and confirmed; then exactly
 // that finding is gone (or in the home's Trash), and the history and the
-// summary tell what happened.
+// summary tell what happened. Then a whole selection that empties the Trash
+// while moving the rest there, in every order.
 #include "WidgetTestSupport.h"
 #include "app/AppModel.h"
 #include "app/AppTestSupport.h"
@@ -12,6 +13,8 @@
 #include "model/L10n.h"
 #include "platform/Applications.h"
 #include "platform/SettingsStore.h"
+#include "removal/RemovalSupport.h"
+#include "scan/Scanner.h"
 #include "tools/Shell.h"
 #include "ui/MainWindow.h"
 #include "ui/ResultsList.h"
@@ -28,6 +31,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -99,6 +103,73 @@ QStringList differences(const QMap<QString, QString>& after, const QMap<QString,
     return lines;
 }
 
+// The real model, scanner and deleter around a fixture home: settings, the
+// temporary root and the tool folder lie apart from the home, so that the
+// home's snapshot holds only what a cleanup may touch.
+struct Surroundings {
+    TestSupport::ScratchDir outside{QStringLiteral("CleanupEndToEnd-outside")};
+    TestSupport::FixtureHome home;
+
+    Surroundings()
+    {
+        SettingsStore::setFolderForTesting(outside("settings"));
+        TestSupport::makeDir(outside("tmp"));
+        FS::Testing::setTempRoots(std::nullopt, std::nullopt, outside("tmp"));
+        TestSupport::makeDir(outside("bin"));
+        Shell::Testing::setSearchDirectories(QStringList{outside("bin")}); // no real tool runs
+        Applications::setFoldersForTesting({outside("Applications")}, {outside("desktop")});
+        qputenv("XDG_DATA_HOME", home(".local/share").toUtf8());
+        qputenv("XDG_CONFIG_HOME", outside("xdg-config").toUtf8());
+        for (const char* variable : {"OLLAMA_MODELS", "HF_HOME", "HF_HUB_CACHE", "HUGGINGFACE_HUB_CACHE"})
+            qunsetenv(variable);
+    }
+
+    // The real services, but fixed volume figures (so the history counts the
+    // items' sizes, not what else changed on the disk meanwhile) and no update check.
+    static AppModel::Services services()
+    {
+        AppModel::Services services;
+        services.currentDisk = [] { return DiskInfo{QStringLiteral("Disk"), 1'000'000'000'000, 400'000'000'000}; };
+        services.updateBaseURL = QUrl(QStringLiteral("http://127.0.0.1:9/")); // nothing listens
+        return services;
+    }
+};
+
+// Shows the window, sets "Move to Trash" and clicks Scan; the results are shown.
+void showAndScan(MainWindow& window, AppModel& model, bool toTrash)
+{
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    settle();
+    auto* trashBox = window.findChild<QCheckBox*>(QStringLiteral("moveToTrashBox"));
+    ASSERT_TRUE(trashBox);
+    if (trashBox->isChecked() != toTrash)
+        trashBox->click();
+    ASSERT_EQ(model.moveToTrash(), toTrash);
+
+    auto* scan = window.findChild<QPushButton*>(QStringLiteral("welcomeScanButton"));
+    ASSERT_TRUE(scan && scan->isVisible());
+    QTest::mouseClick(scan, Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return model.hasScanned() && model.phase() == AppModel::Phase::idle; }, 60000));
+    ASSERT_EQ(window.pane(), MainWindow::Pane::results);
+}
+
+// Clicks Delete and confirms; the cleanup has ended and its summary is shown.
+void deleteAndConfirm(MainWindow& window, AppModel& model)
+{
+    auto* deleteButton = window.findChild<QPushButton*>(QStringLiteral("deleteButton"));
+    ASSERT_TRUE(deleteButton && deleteButton->isEnabled());
+    QTest::mouseClick(deleteButton, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.deleteConfirmation() != nullptr; }));
+    auto* confirm = window.deleteConfirmation()->findChild<QPushButton*>(QStringLiteral("confirmDeleteButton"));
+    ASSERT_TRUE(confirm);
+    QTest::mouseClick(confirm, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return model.phase() == AppModel::Phase::idle && window.summaryAlert() != nullptr; }, 60000));
+}
+
 TEST(CleanupEndToEnd, OneTickedFindingGoesAndNothingElseChanges)
 {
     struct Case {
@@ -113,20 +184,8 @@ TEST(CleanupEndToEnd, OneTickedFindingGoesAndNothingElseChanges)
     L10n::setItalianForTesting(false);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.toTrash ? "to the Trash" : "deleted");
-        // Settings and the temporary root apart from the home, so that the
-        // home's snapshot holds only what the cleanup may touch.
-        TestSupport::ScratchDir outside(QStringLiteral("CleanupEndToEnd-outside"));
-        TestSupport::FixtureHome home;
-        SettingsStore::setFolderForTesting(outside("settings"));
-        TestSupport::makeDir(outside("tmp"));
-        FS::Testing::setTempRoots(std::nullopt, std::nullopt, outside("tmp"));
-        TestSupport::makeDir(outside("bin"));
-        Shell::Testing::setSearchDirectories(QStringList{outside("bin")}); // no real tool runs
-        Applications::setFoldersForTesting({outside("Applications")}, {outside("desktop")});
-        qputenv("XDG_DATA_HOME", home(".local/share").toUtf8());
-        qputenv("XDG_CONFIG_HOME", outside("xdg-config").toUtf8());
-        for (const char* variable : {"OLLAMA_MODELS", "HF_HOME", "HF_HUB_CACHE", "HUGGINGFACE_HUB_CACHE"})
-            qunsetenv(variable);
+        Surroundings surroundings;
+        const TestSupport::FixtureHome& home = surroundings.home;
 
         // Findings of several kinds.
         const QString cache = home("Library/Caches/com.example.big");
@@ -147,29 +206,9 @@ TEST(CleanupEndToEnd, OneTickedFindingGoesAndNothingElseChanges)
         }
         const QMap<QString, QString> before = snapshot(home.path());
 
-        AppModel::Services services;
-        // Fixed figures, so the history counts the item's size, not what else changed on the disk meanwhile.
-        services.currentDisk = [] { return DiskInfo{QStringLiteral("Disk"), 1'000'000'000'000, 400'000'000'000}; };
-        services.updateBaseURL = QUrl(QStringLiteral("http://127.0.0.1:9/")); // nothing listens: no update check
-        AppModel model(services);
+        AppModel model(Surroundings::services());
         MainWindow window(model);
-        window.show();
-        window.activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        settle();
-
-        auto* trashBox = window.findChild<QCheckBox*>(QStringLiteral("moveToTrashBox"));
-        ASSERT_TRUE(trashBox);
-        if (trashBox->isChecked() != c.toTrash)
-            trashBox->click();
-        ASSERT_EQ(model.moveToTrash(), c.toTrash);
-
-        auto* scan = window.findChild<QPushButton*>(QStringLiteral("welcomeScanButton"));
-        ASSERT_TRUE(scan && scan->isVisible());
-        QTest::mouseClick(scan, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return model.hasScanned() && model.phase() == AppModel::Phase::idle; },
-                                    60000));
-        ASSERT_EQ(window.pane(), MainWindow::Pane::results);
+        ASSERT_NO_FATAL_FAILURE(showAndScan(window, model, c.toTrash));
 
         QStringList found;
         for (const CleanItem& item : model.items())
@@ -199,15 +238,7 @@ TEST(CleanupEndToEnd, OneTickedFindingGoesAndNothingElseChanges)
         settle();
         ASSERT_EQ(model.selection(), QSet<QString>{cache});
 
-        auto* deleteButton = window.findChild<QPushButton*>(QStringLiteral("deleteButton"));
-        ASSERT_TRUE(deleteButton && deleteButton->isEnabled());
-        QTest::mouseClick(deleteButton, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.deleteConfirmation() != nullptr; }));
-        auto* confirm = window.deleteConfirmation()->findChild<QPushButton*>(QStringLiteral("confirmDeleteButton"));
-        ASSERT_TRUE(confirm);
-        QTest::mouseClick(confirm, Qt::LeftButton);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return model.phase() == AppModel::Phase::idle && window.summaryAlert() != nullptr; }, 60000));
+        ASSERT_NO_FATAL_FAILURE(deleteAndConfirm(window, model));
 
         // Exactly the ticked finding left its place.
         const QString relative = cache.mid(home.path().size() + 1);
@@ -249,4 +280,93 @@ TEST(CleanupEndToEnd, OneTickedFindingGoesAndNothingElseChanges)
     }
 }
 
+}
+
+// With "Move to Trash" on, Select regenerable ticks "Empty the Trash" along
+// with the rest. Whatever place the Trash item has in the run, it removes
+// only what the Trash held before the run: every other item ends in the Trash
+// with its record, a name an old entry had included (once everything moved
+// there before it in the run was lost for good, while the summary said it
+// was in the Trash).
+TEST(CleanupEndToEnd, EmptyingTheTrashKeepsWhatTheSameRunMovedThere)
+{
+    WidgetTestApp app;
+    L10n::setItalianForTesting(false);
+    QList<Category> order = {Category::trash, Category::appCaches, Category::projects, Category::logs};
+    do {
+        QStringList orderText;
+        for (const Category category : std::as_const(order))
+            orderText.append(CategoryInfo::caseName(category));
+        SCOPED_TRACE(orderText.join(' ').toStdString());
+        Surroundings surroundings;
+        const TestSupport::FixtureHome& home = surroundings.home;
+        const QString cache = home("Library/Caches/com.example.big");
+        writeFile(cache + "/data", 6 * MB);
+        TestSupport::makeSymlink(cache + "/report", home("Documents/report.txt"));
+        writeText(home("Documents/report.txt"), "quarterly figures\n", daysAgo(3));
+        writeText(home("Projects/app/package.json"), "{}", daysAgo(30));
+        writeFile(home("Projects/app/node_modules/x/index.js"), 7 * MB);
+        writeFile(home("Library/Logs/app.log"), 6 * MB);
+        writeText(home("Library/Logs/report.pdf"), "a report of the logs\n");
+        const QString trash = QStringLiteral(".local/share/Trash");
+        writeText(home(trash + "/files/old.txt"), "trashed before\n");
+        writeText(home(trash + "/files/report.pdf"), "trashed before too\n");
+        writeText(home(trash + "/info/old.txt.trashinfo"), "[Trash Info]\nPath=/old.txt\n");
+        writeText(home(trash + "/info/report.pdf.trashinfo"), "[Trash Info]\nPath=/report.pdf\n");
+        const QMap<QString, QString> before = snapshot(home.path());
+
+        // The real scan, its findings put in this case's order.
+        AppModel::Services services = Surroundings::services();
+        services.scan = [order](const ScanOptions& options, const Scanner::Report& report) {
+            ScanResult result = Scanner(report).scan(options);
+            const auto rank = [&](const CleanItem& item) {
+                return order.contains(item.category) ? order.indexOf(item.category) : order.size();
+            };
+            std::stable_sort(result.items.begin(), result.items.end(),
+                             [&](const CleanItem& a, const CleanItem& b) { return rank(a) < rank(b); });
+            return result;
+        };
+        AppModel model(services);
+        MainWindow window(model);
+        ASSERT_NO_FATAL_FAILURE(showAndScan(window, model, true));
+        auto* regenerable = window.findChild<QPushButton*>(QStringLiteral("selectRegenerableButton"));
+        ASSERT_TRUE(regenerable && regenerable->isVisible());
+        QTest::mouseClick(regenerable, Qt::LeftButton);
+        settle();
+        QList<Category> selected;
+        for (const CleanItem& item : model.selectedItems())
+            selected.append(item.category);
+        ASSERT_EQ(selected, order);
+        ASSERT_NO_FATAL_FAILURE(deleteAndConfirm(window, model));
+        EXPECT_EQ(model.summary()->errors, QStringList());
+        EXPECT_EQ(model.summary()->deletedCount, 4);
+
+        // The old entries went for good, with their records; everything the
+        // run moved is in the Trash, its record naming where it was.
+        QMap<QString, QString> after = snapshot(home.path());
+        QMap<QString, QString> expected = before;
+        for (const char* old : {"files/old.txt", "files/report.pdf", "info/old.txt.trashinfo",
+                                   "info/report.pdf.trashinfo"})
+            expected = moved(expected, trash + '/' + QLatin1String(old), QString());
+        QStringList origins;
+        const QMap<QByteArray, QByteArray> records = RemovalSupport::trashRecords(home(trash));
+        for (auto it = records.begin(); it != records.end(); ++it) {
+            const QString origin = QFile::decodeName(it.value());
+            const QString entry = trash + "/files/" + QFile::decodeName(it.key());
+            origins.append(origin);
+            expected = moved(expected, origin.mid(home.path().size() + 1), entry);
+            after.remove(trash + "/info/" + QFile::decodeName(it.key()) + ".trashinfo");
+        }
+        origins.sort();
+        EXPECT_EQ(origins.join('\n').toStdString(),
+                  QStringList({cache, home("Library/Logs/app.log"), home("Library/Logs/report.pdf"),
+                               home("Projects/app/node_modules")})
+                      .join('\n')
+                      .toStdString());
+        EXPECT_TRUE(differences(after, expected).isEmpty()) << differences(after, expected).join('\n').toStdString();
+
+        ASSERT_EQ(model.history().size(), 1);
+        EXPECT_EQ(model.history().first().count, 4);
+        EXPECT_TRUE(model.history().first().movedToTrash);
+    } while (std::next_permutation(order.begin(), order.end()));
 }
