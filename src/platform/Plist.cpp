@@ -1,7 +1,13 @@
 #include "Plist.h"
 
+#include "model/SmallFile.h"
+
 #include <QDateTime>
-#include <QFile>
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <vector>
 
 #include <plist/plist.h>
 
@@ -10,7 +16,221 @@ namespace {
 // Property-list dates count seconds from 1 January 2001, 00:00 UTC.
 constexpr qint64 referenceEpoch = 978307200;
 
-QVariant convert(plist_t node)
+// Where the text from `from` on first holds `what`, or npos.
+std::size_t plistFind(std::string_view text, std::size_t from, std::string_view what)
+{
+    return from > text.size() ? std::string_view::npos : text.find(what, from);
+}
+
+// Where the tag that starts at `from` ends: the first '<' or '>' outside double
+// quotes (libplist's own rule), or npos when none follows.
+std::size_t tagEnd(std::string_view text, std::size_t from)
+{
+    bool quoted = false;
+    for (std::size_t i = from; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"')
+            quoted = !quoted;
+        else if (!quoted && (c == '<' || c == '>'))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// Whether the XML elements nest at most Plist::maxNesting deep. Counts every
+// element, so it counts at least what libplist nests; comments, character
+// data, declarations and processing instructions are passed over as libplist
+// passes over them. Whatever is cut short here, libplist refuses too.
+bool xmlNestingWithinBound(std::string_view text)
+{
+    int depth = 0;
+    std::size_t at = 0;
+    while ((at = text.find('<', at)) != std::string_view::npos) {
+        const std::string_view rest = text.substr(at);
+        std::size_t next = std::string_view::npos;
+        if (rest.starts_with("<!--")) {
+            next = plistFind(text, at + 4, "-->");
+            next = next == std::string_view::npos ? next : next + 3;
+        } else if (rest.starts_with("<![CDATA[")) {
+            next = plistFind(text, at + 9, "]]>");
+            next = next == std::string_view::npos ? next : next + 3;
+        } else if (rest.starts_with("<?")) {
+            next = plistFind(text, at + 2, "?>");
+            next = next == std::string_view::npos ? next : next + 2;
+        } else if (rest.starts_with("<!")) {
+            // A declaration, with its internal subset when it has one.
+            const std::size_t end = tagEnd(text, at + 1);
+            const std::size_t subset = text.substr(0, end == std::string_view::npos ? text.size() : end).find('[', at);
+            if (subset != std::string_view::npos) {
+                next = plistFind(text, subset, "]>");
+                next = next == std::string_view::npos ? next : next + 2;
+            } else {
+                next = end == std::string_view::npos ? end : end + 1;
+            }
+        } else {
+            const std::size_t end = tagEnd(text, at + 1);
+            if (end == std::string_view::npos || text[end] != '>')
+                return true; // a tag that never closes: libplist stops there
+            if (rest.starts_with("</"))
+                depth = std::max(0, depth - 1);
+            else if (text[end - 1] != '/' && ++depth > Plist::maxNesting)
+                return false;
+            next = end + 1;
+        }
+        if (next == std::string_view::npos)
+            return true;
+        at = next;
+    }
+    return true;
+}
+
+// A big-endian unsigned number of `size` bytes (1 to 8).
+std::uint64_t bigEndian(const unsigned char* bytes, unsigned size)
+{
+    std::uint64_t value = 0;
+    for (unsigned i = 0; i < size; ++i)
+        value = (value << 8) | bytes[i];
+    return value;
+}
+
+// Whether a binary property list nests at most Plist::maxNesting containers
+// deep and expands to at most Plist::maxValues values when every reference
+// is copied, as libplist copies it. One pass over its object graph with an
+// explicit stack, each object counted once; a reference cycle, a reference or
+// offset out of range or a trailer that does not add up is refused here.
+bool binaryGraphWithinBounds(const QByteArray& data)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
+    const std::uint64_t length = std::uint64_t(data.size());
+    constexpr std::uint64_t headerSize = 8;
+    constexpr std::uint64_t trailerSize = 32;
+    if (length < headerSize + trailerSize)
+        return false;
+    const unsigned char* trailer = bytes + length - trailerSize;
+    const unsigned offsetSize = trailer[6];
+    const unsigned refSize = trailer[7];
+    const std::uint64_t objectCount = bigEndian(trailer + 8, 8);
+    const std::uint64_t rootObject = bigEndian(trailer + 16, 8);
+    const std::uint64_t tableOffset = bigEndian(trailer + 24, 8);
+    const std::uint64_t tableEnd = length - trailerSize;
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || objectCount == 0
+        || rootObject >= objectCount || tableOffset < headerSize || tableOffset > tableEnd
+        || objectCount > (tableEnd - tableOffset) / offsetSize)
+        return false;
+
+    // Where an object starts: inside the objects, before the offset table.
+    const auto objectStart = [&](std::uint64_t index) -> std::optional<std::uint64_t> {
+        const std::uint64_t offset = bigEndian(bytes + tableOffset + index * offsetSize, offsetSize);
+        if (offset < headerSize || offset >= tableOffset)
+            return std::nullopt;
+        return offset;
+    };
+    // A container's references: where they start and how many (a dictionary's
+    // keys and values both). Nothing for any other kind of object.
+    struct References {
+        std::uint64_t start = 0;
+        std::uint64_t count = 0;
+    };
+    enum class Shape { leaf, container, broken };
+    const auto referencesOf = [&](std::uint64_t offset, References& refs) -> Shape {
+        const unsigned char marker = bytes[offset];
+        const unsigned kind = marker >> 4;
+        if (kind != 0xA && kind != 0xB && kind != 0xC && kind != 0xD)
+            return Shape::leaf;
+        std::uint64_t at = offset + 1;
+        std::uint64_t count = marker & 0x0f;
+        if (count == 0x0f) {
+            // The count follows as an integer object of 1, 2, 4 or 8 bytes.
+            if (at >= tableOffset || (bytes[at] >> 4) != 0x1 || (bytes[at] & 0x0f) > 3)
+                return Shape::broken;
+            const unsigned size = 1u << (bytes[at] & 0x0f);
+            if (tableOffset - at - 1 < size)
+                return Shape::broken;
+            count = bigEndian(bytes + at + 1, size);
+            at += 1 + size;
+        }
+        if (kind == 0xD) {
+            if (count > tableOffset / 2)
+                return Shape::broken;
+            count *= 2;
+        }
+        if (count > (tableOffset - at) / refSize)
+            return Shape::broken;
+        refs = {at, count};
+        return Shape::container;
+    };
+
+    // Per object: 0 not seen yet, 1 being counted (on the stack), 2 counted.
+    std::vector<std::uint8_t> state(objectCount, 0);
+    // Per counted object: the values it expands to, itself included.
+    std::vector<std::uint32_t> values(objectCount, 0);
+    struct Frame {
+        std::uint64_t index;
+        References refs;
+        std::uint64_t next = 0;
+        std::uint64_t total = 1; // itself
+    };
+    std::vector<Frame> stack;
+
+    const auto rootOffset = objectStart(rootObject);
+    if (!rootOffset)
+        return false;
+    References rootRefs;
+    switch (referencesOf(*rootOffset, rootRefs)) {
+    case Shape::broken: return false;
+    case Shape::leaf: return true;
+    case Shape::container: break;
+    }
+    state[rootObject] = 1;
+    stack.push_back({rootObject, rootRefs});
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        if (top.next == top.refs.count) {
+            const Frame done = top;
+            stack.pop_back();
+            if (done.total > std::uint64_t(Plist::maxValues))
+                return false;
+            state[done.index] = 2;
+            values[done.index] = std::uint32_t(done.total);
+            if (!stack.empty())
+                stack.back().total += done.total;
+            continue;
+        }
+        const std::uint64_t child = bigEndian(bytes + top.refs.start + top.next * refSize, refSize);
+        ++top.next;
+        if (child >= objectCount || state[child] == 1)
+            return false; // out of range, or a cycle
+        if (state[child] == 2) {
+            top.total += values[child];
+        } else {
+            const auto offset = objectStart(child);
+            if (!offset)
+                return false;
+            References refs;
+            const Shape shape = referencesOf(*offset, refs);
+            if (shape == Shape::broken)
+                return false;
+            if (shape == Shape::leaf) {
+                state[child] = 2;
+                values[child] = 1;
+                top.total += 1;
+            } else {
+                if (stack.size() >= std::size_t(Plist::maxNesting))
+                    return false;
+                state[child] = 1;
+                stack.push_back({child, refs});
+                continue;
+            }
+        }
+        if (top.total > std::uint64_t(Plist::maxValues))
+            return false;
+    }
+    return true;
+}
+
+// The tree as Qt values; absent past Plist::maxNesting levels of containers,
+// which the checks before parsing already keep out.
+std::optional<QVariant> convert(plist_t node, int depth = 0)
 {
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
@@ -57,31 +277,48 @@ QVariant convert(plist_t node)
         return QDateTime::fromMSecsSinceEpoch((referenceEpoch + sec) * 1000 + usec / 1000, Qt::UTC);
     }
     case PLIST_ARRAY: {
+        if (depth >= Plist::maxNesting)
+            return std::nullopt;
         QVariantList list;
         const uint32_t count = plist_array_get_size(node);
-        for (uint32_t i = 0; i < count; ++i)
-            list.append(convert(plist_array_get_item(node, i)));
+        for (uint32_t i = 0; i < count; ++i) {
+            std::optional<QVariant> item = convert(plist_array_get_item(node, i), depth + 1);
+            if (!item)
+                return std::nullopt;
+            list.append(std::move(*item));
+        }
         return list;
     }
     case PLIST_DICT: {
+        if (depth >= Plist::maxNesting)
+            return std::nullopt;
         QVariantMap map;
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
         if (!iter)
             return map;
+        bool complete = true;
         for (;;) {
             char* key = nullptr;
             plist_t value = nullptr;
             plist_dict_next_item(node, iter, &key, &value);
             if (!key)
                 break;
-            map.insert(QString::fromUtf8(key), convert(value));
+            std::optional<QVariant> converted = convert(value, depth + 1);
+            if (converted)
+                map.insert(QString::fromUtf8(key), std::move(*converted));
             free(key);
+            if (!converted) {
+                complete = false;
+                break;
+            }
         }
         free(iter);
+        if (!complete)
+            return std::nullopt;
         return map;
     }
-    default: return {};
+    default: return QVariant();
     }
 }
 
@@ -91,27 +328,32 @@ namespace Plist {
 
 std::optional<QVariant> parse(const QByteArray& bytes)
 {
-    if (bytes.isEmpty())
+    if (bytes.isEmpty() || bytes.size() > SmallFile::propertyListBound)
         return std::nullopt;
+    const auto size = static_cast<uint32_t>(bytes.size());
     plist_t root = nullptr;
-    if (plist_is_binary(bytes.constData(), static_cast<uint32_t>(bytes.size())))
-        plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
-    else
-        plist_from_xml(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
+    if (plist_is_binary(bytes.constData(), size)) {
+        if (!binaryGraphWithinBounds(bytes))
+            return std::nullopt;
+        plist_from_bin(bytes.constData(), size, &root);
+    } else {
+        if (!xmlNestingWithinBound(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+            return std::nullopt;
+        plist_from_xml(bytes.constData(), size, &root);
+    }
     if (!root)
         return std::nullopt;
-    QVariant value = convert(root);
+    std::optional<QVariant> value = convert(root);
     plist_free(root);
     return value;
 }
 
 std::optional<QVariant> read(const QString& path)
 {
-    QFile file(path);
-    // Property lists of interest are small; a huge file is not one.
-    if (!file.open(QIODevice::ReadOnly) || file.size() > 64 * 1024 * 1024)
+    const std::optional<QByteArray> bytes = SmallFile::read(path, SmallFile::propertyListBound);
+    if (!bytes)
         return std::nullopt;
-    return parse(file.readAll());
+    return parse(*bytes);
 }
 
 QVariantMap readDictionary(const QString& path)

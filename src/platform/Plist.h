@@ -3,12 +3,29 @@
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
+#include <QtGlobal>
 #include <optional>
 
 // Property lists, XML or binary, read into Qt values: dictionaries become
 // QVariantMap, arrays QVariantList, dates QDateTime (UTC), data QByteArray.
+//
+// Every list comes from someone else's disk. libplist, and any conversion of
+// its tree, recurses once per level of nesting, and a binary list may name
+// one object from many places, which libplist copies each time. So before
+// libplist sees the bytes, their nesting and (binary) the number of values
+// they expand to are checked without building anything; a list beyond either
+// bound is unreadable, like any that does not parse.
 namespace Plist {
+
+// Arrays and dictionaries inside each other (XML: elements inside each
+// other, the <plist> one included). Real lists nest a handful of levels.
+inline constexpr int maxNesting = 128;
+// Values a binary list may expand to: about what the largest XML list read
+// could hold.
+inline constexpr qint64 maxValues = qint64(1) << 20;
+
 std::optional<QVariant> parse(const QByteArray& bytes);
+// Through the one small-file reader: a link is followed to a regular file.
 std::optional<QVariant> read(const QString& path);
 // The dictionary at the top of a property list file; empty when unreadable.
 QVariantMap readDictionary(const QString& path);

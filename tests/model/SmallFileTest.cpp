@@ -38,8 +38,9 @@ TEST(SmallFile, ReadsRegularFilesUpToTheirBound)
         SCOPED_TRACE(c.path.toStdString() + " bound " + std::to_string(c.bound));
         const auto read = SmallFile::read(c.path, c.bound, c.links, c.overflow);
         ASSERT_EQ(read.has_value(), c.expected.has_value());
-        if (read)
+        if (read) {
             EXPECT_EQ(*read, *c.expected);
+        }
     }
 }
 

@@ -38,4 +38,60 @@ TEST(Plist, GarbageAndMissingFilesGiveNothing)
     EXPECT_FALSE(Plist::parse(QByteArray()));
 }
 
+// A FIFO once hung the scan at every Info.plist, a link to /dev/zero grew
+// memory without end (its size reads 0): each is unreadable, at once.
+TEST(Plist, FilesThatAreNotWhatTheySeemAreUnreadable)
+{
+    TestSupport::ScratchDir dir;
+    for (const TestSupport::HostileFile kind : TestSupport::allHostileFiles) {
+        SCOPED_TRACE(TestSupport::describe(kind));
+        const QString path = dir(QStringLiteral("Info-%1.plist").arg(int(kind)));
+        TestSupport::makeHostileFile(path, kind);
+        EXPECT_FALSE(Plist::read(path));
+        EXPECT_TRUE(Plist::readDictionary(path).isEmpty());
+    }
+}
+
+// 100,000 nested arrays overflowed the stack, in the conversion (XML) or
+// inside libplist (binary); a few hundred bytes of shared references expanded
+// to billions of values. Both are refused before anything is built, while a
+// list nested as deep as a real one still reads.
+TEST(Plist, NestingAndExpansionAreBoundedBeforeAnythingIsBuilt)
+{
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        int depth; // of the arrays read; 0: unreadable
+    };
+    const Case cases[] = {
+        {"XML, 100 levels", TestSupport::nestedPlist(100, false), 100},
+        {"binary, 100 levels", TestSupport::nestedPlist(100, true), 100},
+        // At the bound (XML counts its <plist> and <dict> elements too) and past it.
+        {"XML, 126 levels", TestSupport::nestedPlist(Plist::maxNesting - 2, false), Plist::maxNesting - 2},
+        {"XML, 127 levels", TestSupport::nestedPlist(Plist::maxNesting - 1, false), 0},
+        {"binary, 127 levels", TestSupport::nestedPlist(Plist::maxNesting - 1, true), Plist::maxNesting - 1},
+        {"binary, 128 levels", TestSupport::nestedPlist(Plist::maxNesting, true), 0},
+        {"XML, 100,000 levels", TestSupport::nestedPlist(100'000, false), 0},
+        {"binary, 100,000 levels", TestSupport::nestedPlist(100'000, true), 0},
+        {"binary, 10 levels of shared references", TestSupport::sharedReferencesPlist(10), 10},
+        {"binary, 40 levels of shared references", TestSupport::sharedReferencesPlist(40), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<QVariant> value = Plist::parse(c.bytes);
+        ASSERT_EQ(value.has_value(), c.depth > 0);
+        if (!value)
+            continue;
+        // What reads is the whole list, as deep as it was written.
+        QVariant inner = value->typeId() == QMetaType::QVariantMap ? value->toMap().value("Nested") : *value;
+        int depth = 0;
+        while (inner.typeId() == QMetaType::QVariantList) {
+            ++depth;
+            const QVariantList list = inner.toList();
+            inner = list.value(0);
+        }
+        EXPECT_EQ(depth, c.depth);
+    }
+}
+
 }
