@@ -37,12 +37,17 @@ std::size_t tagEnd(std::string_view text, std::size_t from)
     return std::string_view::npos;
 }
 
-// Whether the XML elements nest at most Plist::maxNesting deep. Counts every
-// element, so it counts at least what libplist nests; comments, character
-// data, declarations and processing instructions are passed over as libplist
-// passes over them. Whatever is cut short here, libplist refuses too.
-bool xmlNestingWithinBound(std::string_view text)
+// Whether libplist may be given this XML: no NUL in it, and elements nested
+// at most Plist::maxNesting deep. Counts every element, so it counts at least
+// what libplist nests; comments, character data, declarations and processing
+// instructions are passed over as libplist passes over them. Whatever is cut
+// short here, libplist refuses too.
+bool xmlFitForLibplist(std::string_view text)
 {
+    // Not XML, and a NUL inside a text makes libplist abort the program when
+    // the text is taken out.
+    if (text.find('\0') != std::string_view::npos)
+        return false;
     int depth = 0;
     std::size_t at = 0;
     while ((at = text.find('<', at)) != std::string_view::npos) {
@@ -93,12 +98,13 @@ std::uint64_t bigEndian(const unsigned char* bytes, unsigned size)
     return value;
 }
 
-// Whether a binary property list nests at most Plist::maxNesting containers
-// deep and expands to at most Plist::maxValues values when every reference
-// is copied, as libplist copies it. One pass over its object graph with an
-// explicit stack, each object counted once; a reference cycle, a reference or
-// offset out of range or a trailer that does not add up is refused here.
-bool binaryGraphWithinBounds(const QByteArray& data)
+// Whether libplist may be given this binary list: containers nested at most
+// Plist::maxNesting deep, at most Plist::maxValues values when every
+// reference is copied (as libplist copies it), and no text holding a NUL. One
+// pass over its object graph with an explicit stack, each object looked at
+// once; a reference cycle, a reference or offset out of range or a trailer
+// that does not add up is refused here.
+bool binaryFitForLibplist(const QByteArray& data)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
     const std::uint64_t length = std::uint64_t(data.size());
@@ -135,7 +141,9 @@ bool binaryGraphWithinBounds(const QByteArray& data)
     const auto referencesOf = [&](std::uint64_t offset, References& refs) -> Shape {
         const unsigned char marker = bytes[offset];
         const unsigned kind = marker >> 4;
-        if (kind != 0xA && kind != 0xB && kind != 0xC && kind != 0xD)
+        constexpr unsigned asciiText = 0x5, utf16Text = 0x6;
+        const bool container = kind == 0xA || kind == 0xB || kind == 0xC || kind == 0xD;
+        if (!container && kind != asciiText && kind != utf16Text)
             return Shape::leaf;
         std::uint64_t at = offset + 1;
         std::uint64_t count = marker & 0x0f;
@@ -148,6 +156,18 @@ bool binaryGraphWithinBounds(const QByteArray& data)
                 return Shape::broken;
             count = bigEndian(bytes + at + 1, size);
             at += 1 + size;
+        }
+        if (!container) {
+            // libplist aborts the program on a text holding a NUL (an
+            // assertion when the text is taken out), so no such text passes.
+            const std::uint64_t unit = kind == utf16Text ? 2 : 1;
+            if (count > (tableOffset - at) / unit)
+                return Shape::broken;
+            for (std::uint64_t i = 0; i < count; ++i) {
+                if (bytes[at + i * unit] == 0 && (unit == 1 || bytes[at + i * unit + 1] == 0))
+                    return Shape::broken;
+            }
+            return Shape::leaf;
         }
         if (kind == 0xD) {
             if (count > tableOffset / 2)
@@ -333,11 +353,11 @@ std::optional<QVariant> parse(const QByteArray& bytes)
     const auto size = static_cast<uint32_t>(bytes.size());
     plist_t root = nullptr;
     if (plist_is_binary(bytes.constData(), size)) {
-        if (!binaryGraphWithinBounds(bytes))
+        if (!binaryFitForLibplist(bytes))
             return std::nullopt;
         plist_from_bin(bytes.constData(), size, &root);
     } else {
-        if (!xmlNestingWithinBound(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+        if (!xmlFitForLibplist(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
             return std::nullopt;
         plist_from_xml(bytes.constData(), size, &root);
     }

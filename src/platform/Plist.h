@@ -10,11 +10,12 @@
 // QVariantMap, arrays QVariantList, dates QDateTime (UTC), data QByteArray.
 //
 // Every list comes from someone else's disk. libplist, and any conversion of
-// its tree, recurses once per level of nesting, and a binary list may name
-// one object from many places, which libplist copies each time. So before
-// libplist sees the bytes, their nesting and (binary) the number of values
-// they expand to are checked without building anything; a list beyond either
-// bound is unreadable, like any that does not parse.
+// its tree, recurses once per level of nesting; a binary list may name one
+// object from many places, which libplist copies each time; and a text with
+// a NUL in it trips an assertion in libplist that ends the program. So before
+// libplist sees the bytes, their nesting, (binary) the number of values they
+// expand to, and their texts are checked without building anything; a list
+// that fails is unreadable, like any that does not parse.
 namespace Plist {
 
 // Arrays and dictionaries inside each other (XML: elements inside each

@@ -95,3 +95,38 @@ TEST(Plist, NestingAndExpansionAreBoundedBeforeAnythingIsBuilt)
 }
 
 }
+
+// libplist asserts that a text holds no NUL when it hands the text out: a
+// list with one (in XML, or in a binary list's ASCII or UTF-16 text) ended
+// the program. Such a list is unreadable.
+TEST(Plist, TextsHoldingANulAreUnreadable)
+{
+    plist_t dict = plist_new_dict();
+    plist_dict_set_item(dict, "Name", plist_new_string("abXcd"));
+    plist_dict_set_item(dict, "Wide", plist_new_string("\xc3\xa9Y")); // not ASCII: written as UTF-16
+    const QByteArray xml = TestSupport::encodePlist(dict, false);
+    const QByteArray binary = TestSupport::encodePlist(dict, true);
+    plist_free(dict);
+    ASSERT_TRUE(Plist::parse(xml));
+    ASSERT_TRUE(Plist::parse(binary));
+
+    const QByteArray nul(1, '\0');
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QByteArray from, to;
+    };
+    const Case cases[] = {
+        {"XML text", xml, "abXcd", "ab" + nul + "cd"},
+        {"XML character data", xml, "<string>abXcd</string>", "<string><![CDATA[ab" + nul + "cd]]></string>"},
+        {"binary ASCII text", binary, "abXcd", "ab" + nul + "cd"},
+        {"binary UTF-16 text", binary, QByteArray("\x00\xe9\x00Y", 4), QByteArray("\x00\xe9\x00\x00", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = c.bytes;
+        ASSERT_TRUE(bytes.contains(c.from));
+        bytes.replace(c.from, c.to);
+        EXPECT_FALSE(Plist::parse(bytes));
+    }
+}
