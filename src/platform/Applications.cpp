@@ -2,11 +2,11 @@
 
 #include "Plist.h"
 #include "model/FS.h"
+#include "model/NativePath.h"
+#include "model/SmallFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QMutex>
-#include <QTextStream>
 
 #include <sys/stat.h>
 
@@ -30,8 +30,9 @@ void collectBundles(const QString& folder, int level, QStringList& bundles)
                     bundles.append(wrapped);
         } else if (level < 4) {
             struct stat st;
+            const std::optional<QByteArray> native = NativePath::encode(entry);
             // Links are not followed: a link could lead the search anywhere.
-            if (::lstat(QFile::encodeName(entry).constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            if (native && ::lstat(native->constData(), &st) == 0 && S_ISDIR(st.st_mode))
                 collectBundles(entry, level + 1, bundles);
         }
     }
@@ -44,21 +45,30 @@ QStringList bundlesIn(const QString& folder)
     return bundles;
 }
 
+// A desktop entry's Name; empty when it has none or cannot be read.
 QString desktopEntryName(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    const std::optional<QByteArray> text = SmallFile::read(path, SmallFile::configBound);
+    if (!text)
         return {};
-    QTextStream in(&file);
     bool inEntry = false;
-    while (!in.atEnd()) {
-        const QString line = in.readLine().trimmed();
+    for (const QByteArray& rawLine : text->split('\n')) {
+        const QString line = QString::fromUtf8(rawLine).trimmed();
         if (line.startsWith('['))
             inEntry = line == QLatin1String("[Desktop Entry]");
         else if (inEntry && line.startsWith(QLatin1String("Name=")))
             return line.mid(5).trimmed();
     }
     return {};
+}
+
+// A regular file, the target of a link at the path counting: what the
+// desktop looks at for an entry.
+bool isRegularFile(const QString& path)
+{
+    const std::optional<QByteArray> native = NativePath::encode(path);
+    struct stat st;
+    return native && ::stat(native->constData(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 }
@@ -132,7 +142,7 @@ QList<Found> Index::all(const QString& identifier) const
     for (const QString& bundle : bundles.value(identifier))
         found.append(Found{bundle, FS::lastComponent(bundle)});
     for (const QString& entry : desktopEntries.value(identifier)) {
-        if (!QFileInfo(entry).isFile())
+        if (!isRegularFile(entry))
             continue;
         QString name = desktopEntryName(entry);
         if (name.isEmpty())

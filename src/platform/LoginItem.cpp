@@ -2,6 +2,7 @@
 
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "model/SmallFile.h"
 #include "walk/SysError.h"
 
 #include <QCoreApplication>
@@ -67,10 +68,11 @@ QString entryPath()
 
 bool isEnabled()
 {
-    QFile file(entryPath());
-    if (!file.open(QIODevice::ReadOnly))
+    // Anything but a small regular file there is no entry the desktop starts.
+    const std::optional<QByteArray> bytes = SmallFile::read(entryPath(), SmallFile::configBound);
+    if (!bytes)
         return false;
-    const QString text = QString::fromUtf8(file.read(64 * 1024));
+    const QString text = QString::fromUtf8(*bytes);
     return entryValue(text, QStringLiteral("Hidden")) != QLatin1String("true")
            && entryValue(text, QStringLiteral("X-GNOME-Autostart-enabled")) != QLatin1String("false");
 }

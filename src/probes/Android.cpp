@@ -2,9 +2,10 @@
 
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "model/ProbeFolder.h"
+#include "model/SmallFile.h"
 #include "model/TextCompare.h"
 
-#include <QFile>
 #include <QHash>
 
 #include <algorithm>
@@ -42,10 +43,10 @@ QHash<QString, QStringList> emulatorUsage(const QString& avdFolder)
     for (const QString& entry : FS::contents(avdFolder, false)) {
         if (FS::pathExtension(entry) != QLatin1String("avd"))
             continue;
-        QString text;
-        QFile file(FS::appending(entry, QStringLiteral("config.ini")));
-        if (file.open(QIODevice::ReadOnly))
-            text = QString::fromUtf8(file.readAll());
+        // An emulator's folder may be a link: its configuration is read where
+        // it leads, since that only marks images as in use.
+        const QString text = QString::fromUtf8(
+            SmallFile::read(FS::appending(entry, QStringLiteral("config.ini")), SmallFile::configBound).value_or(QByteArray()));
         QString emulator = FS::lastComponent(entry);
         emulator.chop(4); // ".avd"
         for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
@@ -92,9 +93,11 @@ QList<Candidate> scan(const QString& sdk, const QString& avdFolder)
          QStringLiteral("Android source code, only used to browse code in the IDE.")},
     };
 
+    // The SDK may be a link; nothing below it leads elsewhere.
+    const ProbeFolder sdkFolder(sdk);
     QList<Candidate> candidates;
     for (const VersionRow& row : rows) {
-        QStringList versions = FS::subfolders(FS::appending(sdk, row.folder));
+        QStringList versions = sdkFolder.subfolders(FS::appending(sdk, row.folder));
         std::stable_sort(versions.begin(), versions.end(), [](const QString& a, const QString& b) {
             return versionPrecedes(FS::lastComponent(a), FS::lastComponent(b));
         });
@@ -105,16 +108,16 @@ QList<Candidate> scan(const QString& sdk, const QString& avdFolder)
                                         L10n::text(row.detailIt, row.detailEn), Category::developerTools, row.safety));
     }
 
-    for (const QString& ndk : FS::subfolders(FS::appending(sdk, QStringLiteral("ndk"))))
+    for (const QString& ndk : sdkFolder.subfolders(FS::appending(sdk, QStringLiteral("ndk"))))
         candidates.append(Candidate({ndk}, QStringLiteral("Android NDK ") + FS::lastComponent(ndk),
                                     L10n::text(QStringLiteral("Versione dell'NDK. Gradle la riscarica se un progetto la richiede."),
                                                QStringLiteral("NDK version. Gradle downloads it again if a project needs it.")),
                                     Category::developerTools, Safety::review));
 
     const QHash<QString, QStringList> usage = emulatorUsage(avdFolder);
-    for (const QString& api : FS::subfolders(FS::appending(sdk, QStringLiteral("system-images")))) {
-        for (const QString& tag : FS::subfolders(api)) {
-            for (const QString& abi : FS::subfolders(tag)) {
+    for (const QString& api : sdkFolder.subfolders(FS::appending(sdk, QStringLiteral("system-images")))) {
+        for (const QString& tag : sdkFolder.subfolders(api)) {
+            for (const QString& abi : sdkFolder.subfolders(tag)) {
                 const QString apiName = FS::lastComponent(api);
                 const QString tagName = FS::lastComponent(tag);
                 const QString abiName = FS::lastComponent(abi);

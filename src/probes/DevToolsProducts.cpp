@@ -3,11 +3,12 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "model/NativePath.h"
+#include "model/ProbeFolder.h"
+#include "model/SmallFile.h"
 #include "model/TextCompare.h"
 #include "platform/Plist.h"
 #include "tools/Docker.h"
-
-#include <QFile>
 
 #include <algorithm>
 
@@ -52,23 +53,24 @@ std::optional<QDateTime> dateValue(const QVariantMap& map, const QString& key)
     return it->toDateTime();
 }
 
+// A small text file (an alias, a settings file); empty when it cannot be read.
 QString readText(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QString::fromUtf8(file.readAll());
+    return QString::fromUtf8(SmallFile::read(path, SmallFile::configBound).value_or(QByteArray()));
 }
 
 // The text a symbolic link holds, as written; empty when it is no link.
 QString linkDestination(const QString& path)
 {
+    const std::optional<QByteArray> native = NativePath::encode(path);
+    if (!native)
+        return {};
     QByteArray buffer(4096, '\0');
-    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buffer.data(), size_t(buffer.size()));
+    const ssize_t n = ::readlink(native->constData(), buffer.data(), size_t(buffer.size()));
     if (n <= 0 || n >= buffer.size())
         return {};
     buffer.truncate(n);
-    return QFile::decodeName(buffer);
+    return NativePath::decode(buffer).value_or(QString());
 }
 
 QString trimmedOf(const QString& text, auto&& drop)
@@ -90,7 +92,7 @@ QList<Candidate> nvmItems()
         defaultVersion = QLatin1Char('v') + trimmedOf(alias, [](QChar c) { return c == QLatin1Char('v'); });
 
     QStringList versions;
-    for (const QString& folder : FS::subfolders(FS::homeURL(QStringLiteral(".nvm/versions/node")))) {
+    for (const QString& folder : ProbeFolder(FS::homeURL(QStringLiteral(".nvm/versions/node"))).subfolders()) {
         if (FS::lastComponent(folder).startsWith(QLatin1Char('v')))
             versions << folder;
     }
@@ -128,7 +130,7 @@ QList<Candidate> fnmItems()
                                     QStringLiteral(".local/share/fnm/node-versions")}) {
         const QString root = FS::homeURL(relative);
         const QString target = linkDestination(FS::appending(FS::parent(root), QStringLiteral("aliases/default")));
-        for (const QString& folder : FS::subfolders(root)) {
+        for (const QString& folder : ProbeFolder(root).subfolders()) {
             const QString name = FS::lastComponent(folder);
             if (!target.isEmpty() && target.contains(name))
                 continue;
@@ -158,7 +160,7 @@ QList<Candidate> rustupItems()
         return {};
 
     QList<Candidate> items;
-    for (const QString& folder : FS::subfolders(FS::homeURL(QStringLiteral(".rustup/toolchains")))) {
+    for (const QString& folder : ProbeFolder(FS::homeURL(QStringLiteral(".rustup/toolchains"))).subfolders()) {
         const QString name = FS::lastComponent(folder);
         if (name.startsWith(defaultToolchain))
             continue;
@@ -178,7 +180,7 @@ QList<Candidate> derivedDataItems()
 {
     QList<Candidate> items;
     QStringList pooled;
-    for (const QString& entry : FS::subfolders(FS::homeURL(QStringLiteral("Library/Developer/Xcode/DerivedData")))) {
+    for (const QString& entry : ProbeFolder(FS::homeURL(QStringLiteral("Library/Developer/Xcode/DerivedData"))).subfolders()) {
         const std::optional<QVariantMap> info = readDictionary(FS::appending(entry, QStringLiteral("info.plist")));
         const std::optional<QString> workspace =
             info ? textValue(*info, QStringLiteral("WorkspacePath")) : std::nullopt;
@@ -218,8 +220,9 @@ QList<Candidate> derivedDataItems()
 QList<Candidate> archiveItems()
 {
     QList<Candidate> items;
-    for (const QString& dated : FS::subfolders(FS::homeURL(QStringLiteral("Library/Developer/Xcode/Archives")))) {
-        for (const QString& archive : FS::contents(dated, false)) {
+    const ProbeFolder archives(FS::homeURL(QStringLiteral("Library/Developer/Xcode/Archives")));
+    for (const QString& dated : archives.subfolders()) {
+        for (const QString& archive : archives.contents(dated, false)) {
             if (FS::pathExtension(archive) != QLatin1String("xcarchive"))
                 continue;
             const QVariantMap info =

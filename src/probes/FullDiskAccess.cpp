@@ -1,8 +1,8 @@
 #include "FullDiskAccess.h"
 
+#include "model/NativePath.h"
 #include "platform/SystemSettings.h"
 
-#include <QFile>
 #include <QMutex>
 #include <QUrl>
 
@@ -41,8 +41,12 @@ bool isGranted()
     if (!path)
         return true;
     // Opening is the whole test; nothing is read. The descriptor must not
-    // survive into child processes nor outlive this call.
-    const int fd = ::open(QFile::encodeName(*path).constData(), O_RDONLY | O_CLOEXEC);
+    // survive into child processes nor outlive this call, and the open must
+    // not wait: a FIFO there would block it until a writer came.
+    const std::optional<QByteArray> native = NativePath::encode(*path);
+    if (!native)
+        return false;
+    const int fd = ::open(native->constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return false;
     ::close(fd);

@@ -3,8 +3,9 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "model/ProbeFolder.h"
+#include "model/SmallFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -23,11 +24,12 @@ std::optional<QString> environmentFolder(const char* name)
 // The "downloadsFolder" of one LM Studio settings file.
 std::optional<QString> downloadsFolder(const QString& settingsFile)
 {
-    QFile file(settingsFile);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = SmallFile::read(settingsFile, SmallFile::jsonBound);
+    if (!bytes)
         return std::nullopt;
+    // The parser refuses documents nested deeper than 1024 levels.
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(*bytes, &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     const QJsonValue value = document.object().value(QLatin1String("downloadsFolder"));
@@ -121,7 +123,8 @@ QList<Candidate> scan(const QString& hubCache, const QString& hfHome, const QStr
 {
     QList<Candidate> hfItems;
     QStringList hfNames;
-    for (const QString& entry : FS::contents(hubCache, false)) {
+    const ProbeFolder hub(hubCache);
+    for (const QString& entry : hub.contents(hubCache, false)) {
         if (!FS::isDirectory(entry))
             continue;
         const QString folderName = FS::lastComponent(entry);
@@ -160,8 +163,11 @@ QList<Candidate> scan(const QString& hubCache, const QString& hfHome, const QStr
     QList<Candidate> lmItems;
     QStringList lmKeys;
     for (const QString& root : lmRoots) {
-        for (const QString& publisher : FS::subfolders(root)) {
-            for (const QString& modelFolder : FS::subfolders(publisher)) {
+        // A root may be reached through a link (the settings name it so);
+        // publishers and models are taken only from inside it.
+        const ProbeFolder lmRoot(root);
+        for (const QString& publisher : lmRoot.subfolders()) {
+            for (const QString& modelFolder : lmRoot.subfolders(publisher)) {
                 const QString key = FS::lastComponent(publisher) + '/' + FS::lastComponent(modelFolder);
                 const FS::Measurement measured = FS::measure({modelFolder});
                 const QString date = Names::mediumDate(measured.newest);

@@ -5,9 +5,11 @@
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "model/NativePath.h"
+#include "model/ProbeFolder.h"
+#include "model/SmallFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -20,26 +22,24 @@
 
 namespace {
 
-bool isRegularFile(const QString& path)
+// The entry's own kind (a link is not followed); 0 when it cannot be read.
+mode_t entryKind(const QString& path)
 {
+    const std::optional<QByteArray> native = NativePath::encode(path);
     struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode);
+    return native && ::lstat(native->constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
 }
 
-bool isRealFolder(const QString& path)
+// Depth-first, each folder's entries in listing order; links are never
+// entered, and nothing that leads out of the store or onto another device.
+void enumerate(const ProbeFolder& store, const QString& folder, QStringList& files)
 {
-    struct stat st;
-    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Depth-first, each folder's entries in listing order; links are never entered.
-void enumerate(const QString& folder, QStringList& files)
-{
-    for (const QString& entry : FS::contents(folder, true)) {
-        if (isRegularFile(entry))
+    for (const QString& entry : store.contents(folder, true)) {
+        const mode_t kind = entryKind(entry);
+        if (kind == S_IFREG)
             files.append(entry);
-        else if (isRealFolder(entry))
-            enumerate(entry, files);
+        else if (kind == S_IFDIR)
+            enumerate(store, entry, files);
     }
 }
 
@@ -184,10 +184,11 @@ QString blobURL(const QString& root, const QString& digest)
 
 std::optional<QStringList> digests(const QString& manifest)
 {
-    QFile file(manifest);
-    if (!file.open(QIODevice::ReadOnly))
+    // The manifest itself, never a link's target: the store is listed without following links.
+    const std::optional<QByteArray> bytes = SmallFile::read(manifest, SmallFile::jsonBound, SmallFile::Links::refuse);
+    if (!bytes)
         return std::nullopt;
-    const auto decoded = Manifest::decode(file.readAll());
+    const auto decoded = Manifest::decode(*bytes);
     if (!decoded)
         return std::nullopt;
     QStringList list;
@@ -204,7 +205,7 @@ QList<Model> models(const QString& root)
 {
     const QString top = manifestsFolder(root);
     QStringList files;
-    enumerate(top, files);
+    enumerate(ProbeFolder(root), top, files);
     const qsizetype dropped = top.split('/', Qt::SkipEmptyParts).size();
     QList<Model> list;
     for (const QString& file : files) {
@@ -224,6 +225,10 @@ QList<Model> models(const QString& root)
 QList<Candidate> scan(const QString& root)
 {
     const QList<Model> found = models(root);
+    // Layers are sized, and unfinished downloads listed, only in a "blobs" folder of the store itself.
+    const ProbeFolder store(root);
+    const QString blobs = FS::appending(root, QStringLiteral("blobs"));
+    const bool blobsInside = store.holds(blobs);
 
     // Every digest of a readable manifest takes part in the sharing count, whatever its form.
     QHash<QString, int> counts;
@@ -233,7 +238,7 @@ QList<Candidate> scan(const QString& root)
             ++counts[blob];
             if (!sizes.contains(blob)) {
                 const auto path = blobPath(root, blob);
-                sizes.insert(blob, path ? FS::size(*path) : 0);
+                sizes.insert(blob, path && blobsInside ? FS::size(*path) : 0);
             }
         }
     }
@@ -288,7 +293,7 @@ QList<Candidate> scan(const QString& root)
     }
 
     QStringList partial;
-    for (const QString& entry : FS::contents(FS::appending(root, QStringLiteral("blobs")), false)) {
+    for (const QString& entry : store.contents(blobs, false)) {
         if (FS::lastComponent(entry).contains(QLatin1String("-partial")))
             partial.append(entry);
     }

@@ -71,4 +71,18 @@ TEST_F(LoginItemTest, AFailureIsReportedWithItsReason)
     EXPECT_TRUE(LoginItem::setEnabled(false));
 }
 
+// A FIFO as the entry once hung the settings sheet for good; a link to
+// /dev/zero or a sparse file grew memory without end. None is an entry the
+// desktop would start, so none counts as enabled.
+TEST_F(LoginItemTest, AnEntryThatIsNotWhatItSeemsIsNotEnabled)
+{
+    for (const TestSupport::SpoiledFile& spoiled : TestSupport::spoiledFiles(TestSupport::ReadAs::text)) {
+        SCOPED_TRACE(spoiled.what);
+        TestSupport::removeTree(home("config/autostart"));
+        TestSupport::makeDir(home("config/autostart"));
+        spoiled.make(LoginItem::entryPath());
+        EXPECT_FALSE(LoginItem::isEnabled());
+    }
+}
+
 }

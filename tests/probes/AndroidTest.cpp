@@ -112,3 +112,54 @@ TEST(AndroidTest, EveryEmulatorUsingAnImageIsNamedInListingOrder)
     EXPECT_EQ(image.safety, Safety::review);
     EXPECT_EQ(image.detail, "System image used by: " + expected.join(", ") + ". They won't start without it.");
 }
+
+// A FIFO as an emulator's configuration once hung the scan for good; a link to
+// /dev/zero or a sparse file grew memory until it ended. Each counts as an
+// empty configuration, and the other emulator still counts.
+TEST(AndroidTest, ConfigurationsThatAreNotWhatTheySeemCountAsEmpty)
+{
+    L10n::setItalianForTesting(false);
+    for (const SpoiledFile& spoiled : spoiledFiles(ReadAs::text)) {
+        SCOPED_TRACE(spoiled.what);
+        SDKFixture fixture;
+        makeDir(fixture.avd + "/Spoiled.avd");
+        spoiled.make(fixture.avd + "/Spoiled.avd/config.ini");
+        writeText(fixture.avd + "/Pixel_7.avd/config.ini", "image.sysdir.1=system-images/android-34/google_apis/arm64-v8a/\n");
+
+        const QList<Candidate> items = Android::scan(fixture.sdk, fixture.avd);
+        EXPECT_EQ(fixture.image(items, "system-images/android-34/google_apis/arm64-v8a").detail,
+                  "System image used by: Pixel_7. They won't start without it.");
+        EXPECT_EQ(fixture.image(items, "system-images/android-33/default/x86_64").safety, Safety::regenerable);
+    }
+}
+
+// A link out of the SDK once offered 42 system folders below /usr as 9 GB of
+// regenerable system images. Below the SDK a link that leads out is passed
+// over at every level, and is not the newest version either; the SDK itself
+// may be a link, as it often is.
+TEST(AndroidTest, LinksOutOfTheSDKArePassedOverAndTheSDKMayBeALink)
+{
+    L10n::setItalianForTesting(false);
+    SDKFixture fixture;
+    ScratchDir elsewhere;
+    makeDir(elsewhere("default/x86_64"));
+    makeDir(elsewhere("android-35"));
+    makeSymlink(fixture.sdk + "/system-images/android-99", "/usr");
+    makeSymlink(fixture.sdk + "/system-images/android-98", elsewhere.path());
+    makeSymlink(fixture.sdk + "/system-images/android-33/elsewhere", elsewhere("default"));
+    makeSymlink(fixture.sdk + "/platforms/android-35", elsewhere("android-35")); // would be the newest
+    makeSymlink(fixture.sdk + "/ndk/27.0.0", "/usr");
+    QStringList expected{"Android SDK – platform android-9",      "Android SDK – platform android-10",
+                               "Android SDK – build-tools 30.0.3",      "Android SDK – build-tools 33.0.2",
+                               "Android SDK – sources android-34",      "Android NDK 26.1.10909125",
+                               "Android – android-34 google_apis arm64-v8a", "Android – android-33 default x86_64"};
+    expected.sort();
+
+    EXPECT_EQ(sortedNames(Android::scan(fixture.sdk, fixture.avd)), expected);
+    const QString linkedSDK = fixture.dir("linked-sdk");
+    makeSymlink(linkedSDK, fixture.sdk);
+    const QList<Candidate> throughLink = Android::scan(linkedSDK, fixture.avd);
+    EXPECT_EQ(sortedNames(throughLink), expected);
+    for (const Candidate& item : throughLink)
+        EXPECT_TRUE(item.urls.value(0).startsWith(linkedSDK + '/')) << item.urls.value(0).toStdString();
+}

@@ -312,3 +312,65 @@ TEST_F(DevToolsProducts, ToolchainItemsComeNvmThenFnmThenRust)
     EXPECT_EQ(order, (QStringList{QStringLiteral("Node.js v20.11.0 (nvm)"), QStringLiteral("Node.js v16.0.0 (fnm)"),
                                   QStringLiteral("Rust – toolchain nightly")}));
 }
+
+// A FIFO at any of these files once hung the scan for good; a link to
+// /dev/zero or a sparse file grew memory until it ended; a property list
+// nested 100,000 levels overflowed the stack. Each reads as a missing file.
+TEST_F(DevToolsProducts, FilesThatAreNotWhatTheySeemReadAsMissing)
+{
+    for (const SpoiledFile& spoiled : spoiledFiles(ReadAs::propertyList)) {
+        SCOPED_TRACE(spoiled.what);
+        FixtureHome round;
+        makeDir(round(".nvm/versions/node/v18.19.0"));
+        makeDir(round(".nvm/versions/node/v20.11.0"));
+        makeDir(round(".nvm/alias"));
+        spoiled.make(round(".nvm/alias/default"));
+        makeDir(round(".rustup/toolchains/stable-x86_64"));
+        spoiled.make(round(".rustup/settings.toml"));
+        const QString derived = round("Library/Developer/Xcode/DerivedData/App-abcdef");
+        makeDir(derived);
+        spoiled.make(derived + "/info.plist");
+        const QString archive = round("Library/Developer/Xcode/Archives/2024-03-05/App 05-03-2024.xcarchive");
+        makeDir(archive);
+        spoiled.make(archive + "/Info.plist");
+
+        // No default alias: the newest version is kept. No default toolchain: none offered.
+        EXPECT_EQ(names(DevTools::toolchainVersionItems()), QStringList{"Node.js v18.19.0 (nvm)"});
+        const QList<Candidate> derivedItems = DevTools::derivedDataItems();
+        ASSERT_EQ(derivedItems.size(), 1);
+        EXPECT_EQ(derivedItems[0].name, "DerivedData › module caches");
+        EXPECT_EQ(derivedItems[0].urls, QStringList{derived});
+        EXPECT_EQ(names(DevTools::archiveItems()), QStringList{"Archive › App 05-03-2024"});
+    }
+}
+
+// A version folder, DerivedData folder or archive that is a link out of its
+// folder is passed over; one whose folder is reached through a link is not.
+TEST_F(DevToolsProducts, LinksOutOfTheToolFoldersArePassedOver)
+{
+    ScratchDir elsewhere;
+    makeDir(elsewhere("v99.0.0"));
+    makeDir(elsewhere("Other.xcarchive"));
+    writeTextPlist(elsewhere("Other.xcarchive/Info.plist"), {{"Name", "Other"}});
+    makeDir(elsewhere("toolchains/beta-x86_64"));
+
+    for (const char* version : {"v18.19.0", "v20.11.0"})
+        makeDir(home(".nvm/versions/node/") + version);
+    makeSymlink(home(".nvm/versions/node/v99.0.0"), elsewhere("v99.0.0")); // would be the newest
+    makeSymlink(home(".nvm/versions/node/v1.0.0"), "/usr");
+    // The toolchains folder itself may be a link.
+    makeSymlink(home(".rustup/toolchains"), elsewhere("toolchains"));
+    writeText(home(".rustup/settings.toml"), "default_toolchain = \"stable\"\n");
+    makeDir(home("Library/Developer/Xcode/DerivedData/App-abcdef"));
+    makeSymlink(home("Library/Developer/Xcode/DerivedData/System-123"), "/usr");
+    makeDir(home("Library/Developer/Xcode/Archives/2024-03-05/App.xcarchive"));
+    makeSymlink(home("Library/Developer/Xcode/Archives/2024-03-05/Other.xcarchive"), elsewhere("Other.xcarchive"));
+    makeSymlink(home("Library/Developer/Xcode/Archives/2024-03-06"), elsewhere.path());
+
+    EXPECT_EQ(names(DevTools::toolchainVersionItems()),
+              (QStringList{"Node.js v18.19.0 (nvm)", "Rust – toolchain beta-x86_64"}));
+    const QList<Candidate> derivedItems = DevTools::derivedDataItems();
+    ASSERT_EQ(derivedItems.size(), 1);
+    EXPECT_EQ(derivedItems[0].urls, QStringList{home("Library/Developer/Xcode/DerivedData/App-abcdef")});
+    EXPECT_EQ(names(DevTools::archiveItems()), QStringList{"Archive › App"});
+}

@@ -58,3 +58,15 @@ TEST(FullDiskAccessTest, NoDescriptorIsLeftOpen)
         ASSERT_TRUE(FullDiskAccess::isGranted());
     EXPECT_EQ(openDescriptors(), before);
 }
+
+// A FIFO at the database's path once blocked the open test until a writer
+// came. The open does not wait; it succeeds, so the answer is granted.
+TEST(FullDiskAccessTest, AFifoAtTheDatabasePathDoesNotBlockTheTest)
+{
+    ScratchDir dir;
+    const QString db = dir(QStringLiteral("TCC.db"));
+    makeHostileFile(db, HostileFile::fifo);
+    FullDiskAccess::setProbePathForTesting(db);
+    EXPECT_TRUE(FullDiskAccess::isGranted());
+    FullDiskAccess::setProbePathForTesting({});
+}

@@ -4,6 +4,8 @@
 #include "platform/Applications.h"
 #include "probes/Leftovers.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -187,4 +189,27 @@ TEST(LeftoversTest, NothingIsOfferedWhenNoInstalledApplicationCanBeRead)
     const Applications::Index none;
     EXPECT_TRUE(Leftovers::scan(true, fake.library, none).isEmpty());
     EXPECT_TRUE(Leftovers::scan(true, fake.library, none, QSet<QString>{}).isEmpty());
+}
+
+// A FIFO as a container's metadata once hung the scan for good; a link to
+// /dev/zero or a sparse file grew memory until it ended; a nested list
+// overflowed the stack. Such a container names no identifier, so it joins no
+// item.
+TEST(LeftoversTest, ContainerMetadataThatIsNotWhatItSeemsNamesNothing)
+{
+    Applications::setFoldersForTesting({}, {});
+    for (const SpoiledFile& spoiled : spoiledFiles(ReadAs::propertyList)) {
+        SCOPED_TRACE(spoiled.what);
+        FakeLibrary fake;
+        const QString container = fake.library + "/Containers/" + containerUUID;
+        const QString metadata = container + "/.com.apple.containermanagerd.metadata.plist";
+        ASSERT_TRUE(QFile::remove(metadata));
+        spoiled.make(metadata);
+        EXPECT_EQ(Leftovers::containerIdentifier(container), std::nullopt);
+        const QList<Candidate> found =
+            Leftovers::scan(true, fake.library, Applications::Index(), QSet<QString>{"com.installed.editor"});
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_FALSE(found.first().urls.contains(container));
+        EXPECT_EQ(found.first().urls.size(), 3);
+    }
 }

@@ -141,3 +141,20 @@ TEST(SystemDataTest, InstallersThenUpdateFiles)
         EXPECT_EQ(item.safety, Safety::regenerable);
     }
 }
+
+// A FIFO as an installer's Info.plist once hung the scan for good; a link to
+// /dev/zero or a sparse file grew memory until it ended; a nested list
+// overflowed the stack. An application whose Info.plist does not read is no
+// installer.
+TEST(SystemDataTest, AnInfoPlistThatIsNotWhatItSeemsMakesNoInstaller)
+{
+    for (const SpoiledFile& spoiled : spoiledFiles(ReadAs::propertyList)) {
+        SCOPED_TRACE(spoiled.what);
+        ScratchDir dir;
+        const QString installer = dir("Applications/Install macOS Sonoma.app");
+        makeDir(installer + "/Contents");
+        spoiled.make(installer + "/Contents/Info.plist");
+        EXPECT_FALSE(SystemData::isMacOSInstaller(installer));
+        EXPECT_TRUE(SystemData::installersAndUpdates({dir("Applications")}, dir("Library")).isEmpty());
+    }
+}

@@ -190,3 +190,52 @@ TEST(ScanPipeline, HangingToolDoesNotDelayPastItsLimit)
 }
 
 }
+
+// Every small file that a scan reads is a FIFO, a link to /dev/zero, a sparse
+// file of a terabyte or a property list nested 100,000 levels deep, and the
+// model stores and the SDK hold links to / and /usr. Such a home once hung the
+// scan for good, ended it, or filled it with system folders. The scan ends,
+// offers nothing outside the home and still finds what is really there.
+TEST(ScanPipeline, AHostileHomeIsScannedToASaneEnd)
+{
+    PipelineHome home;
+    TestSupport::writeFile(home("Library/Caches/com.example.big/data"), 6'000'000);
+    const QStringList places{
+        ".nvm/alias/default",
+        ".rustup/settings.toml",
+        ".android/avd/Pixel.avd/config.ini",
+        ".lmstudio/settings.json",
+        ".cache/lm-studio/settings.json",
+        "desktop/net.example.viewer.desktop",
+        "Library/Developer/Xcode/DerivedData/App-abcdef/info.plist",
+        "Library/Developer/Xcode/Archives/2024-03-05/App.xcarchive/Info.plist",
+        "Applications/Tool.app/Contents/Info.plist",
+        "Applications/Install macOS Sonoma.app/Contents/Info.plist",
+        "Library/Containers/0C5E3A52-8F4B-4C1E-9D2A-7B6E5F4A3C21/.com.apple.containermanagerd.metadata.plist",
+    };
+    const QList<TestSupport::SpoiledFile> spoiled = TestSupport::spoiledFiles(TestSupport::ReadAs::propertyList);
+    for (qsizetype i = 0; i < places.size(); ++i) {
+        TestSupport::makeDir(FS::parent(home(places[i])));
+        spoiled[i % spoiled.size()].make(home(places[i]));
+    }
+    TestSupport::makeDir(home(".ollama/models"));
+    TestSupport::makeSymlink(home(".ollama/models/manifests"), "/");
+    TestSupport::makeDir(home("Library/Android/sdk/system-images"));
+    TestSupport::makeSymlink(home("Library/Android/sdk/system-images/android-99"), "/usr");
+    TestSupport::makeSymlink(home(".lmstudio/models/pub"), "/");
+
+    Scanner scanner;
+    ScanOptions options;
+    options.wholeHome = true;
+    options.fullDiskAccess = true;
+    const ScanResult result = scanner.scan(options);
+
+    QStringList ids;
+    for (const CleanItem& item : result.items) {
+        ids.append(item.id);
+        for (const QString& url : item.urls)
+            EXPECT_TRUE(url.startsWith(home.path() + '/')) << item.name.toStdString() << ": " << url.toStdString();
+        EXPECT_FALSE(item.name.contains("android-99") || item.name.contains("pub/")) << item.name.toStdString();
+    }
+    EXPECT_TRUE(ids.contains(home("Library/Caches/com.example.big"))) << ids.join('\n').toStdString();
+}

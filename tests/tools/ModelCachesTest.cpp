@@ -211,3 +211,42 @@ TEST(ModelCachesRoots, UnusableSettingsAddNothing)
               R"({"downloadsFolder": ")" + QByteArray(unknownUser) + R"(/models"})");
     EXPECT_TRUE(ModelCaches::lmStudioRoots().isEmpty());
 }
+
+// A FIFO as LM Studio's settings once hung the scan for good; a link to
+// /dev/zero or a sparse file grew memory until it ended. Each adds nothing, as
+// does a document nested past the JSON parser's 1024 levels.
+TEST(ModelCachesRoots, SettingsThatAreNotWhatTheySeemAddNothing)
+{
+    for (const SpoiledFile& spoiled : spoiledFiles(ReadAs::json)) {
+        SCOPED_TRACE(spoiled.what);
+        FixtureHome home;
+        makeDir(home(".lmstudio/models"));
+        makeDir(home(".cache/lm-studio"));
+        spoiled.make(home(".lmstudio/settings.json"));
+        spoiled.make(home(".cache/lm-studio/settings.json"));
+        EXPECT_EQ(ModelCaches::lmStudioRoots(), QStringList{home(".lmstudio/models")});
+    }
+}
+
+// A publisher folder linking to / once gave "LM Studio › pub/usr" and every
+// other system folder as a model. Below a root, and in the hub cache, a link
+// that leads out is passed over; a root reached through a link is read.
+TEST(ModelCachesScan, LinksOutOfTheStoresArePassedOver)
+{
+    L10n::setItalianForTesting(false);
+    ScratchDir dir;
+    writeFile(dir("elsewhere/model/model.gguf"), 1000);
+    makeDir(dir("elsewhere/models--org--stray"));
+    writeFile(dir("lm/org/model/model.gguf"), 1000);
+    makeSymlink(dir("lm/pub"), "/");
+    makeSymlink(dir("lm/org/stray"), dir("elsewhere/model"));
+    makeSymlink(dir("lm/org/same"), dir("lm/org/model")); // stays inside
+    makeDir(dir("hub/models--org--model"));
+    makeSymlink(dir("hub/models--org--stray"), dir("elsewhere/models--org--stray"));
+    makeSymlink(dir("linked-lm"), dir("lm"));
+
+    EXPECT_EQ(sortedNames(ModelCaches::scan(dir("hub"), dir("hf"), {dir("lm")})),
+              (QStringList{"Hugging Face \u203A org/model", "LM Studio \u203A org/model", "LM Studio \u203A org/same"}));
+    const QList<Candidate> throughLink = ModelCaches::scan(dir("no-hub"), dir("hf"), {dir("linked-lm")});
+    EXPECT_EQ(sortedNames(throughLink), (QStringList{"LM Studio \u203A org/model", "LM Studio \u203A org/same"}));
+}

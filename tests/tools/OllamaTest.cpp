@@ -419,3 +419,88 @@ TEST(OllamaRemove, ThroughTheTool)
     }
     Shell::Testing::setSearchDirectories(std::nullopt);
 }
+
+// A sparse manifest of a terabyte was read whole. A FIFO or a link is not read
+// at all (the store is listed without following links), and a manifest nested
+// past the JSON parser's 1024 levels does not parse. None is a model; the
+// store's other models stay.
+TEST(OllamaStore, ManifestsThatAreNotWhatTheySeemAreNoModels)
+{
+    for (const SpoiledFile& spoiled : spoiledFiles(ReadAs::json)) {
+        SCOPED_TRACE(spoiled.what);
+        Store store;
+        store.manifest(R + "/library/llama3/8b", {digest('a')});
+        makeDir(store.root + "/manifests/X");
+        spoiled.make(store.root + "/manifests/X/spoiled");
+        EXPECT_EQ(Ollama::digests(store.root + "/manifests/X/spoiled"), std::nullopt);
+        EXPECT_EQ(modelNames(Ollama::models(store.root)), QStringList{"llama3:8b"});
+    }
+}
+
+// `ln -s / manifests` once had the probe walk the whole system, reading every
+// file it met. Below the store, a folder that leads out of it is passed over;
+// the store itself may be reached through a link.
+TEST(OllamaStore, LinksOutOfTheStoreArePassedOverAndTheStoreMayBeALink)
+{
+    Store outside;
+    outside.manifest(R + "/library/stray/latest", {digest('b')});
+    struct Case {
+        const char* what;
+        std::function<QString(Store&)> arrange; // gives the root to read
+        QStringList models;
+    };
+    const Case cases[] = {
+        {"manifests is a link to /",
+         [](Store& store) {
+             makeSymlink(store.root + "/manifests", "/");
+             return store.root;
+         },
+         {}},
+        {"manifests is a link to another store's",
+         [&](Store& store) {
+             makeSymlink(store.root + "/manifests", outside.root + "/manifests");
+             return store.root;
+         },
+         {}},
+        {"a registry folder is a link to another store's",
+         [&](Store& store) {
+             store.manifest(R + "/library/llama3/8b", {digest('a')});
+             makeSymlink(store.root + "/manifests/other.example", outside.root + "/manifests/" + R);
+             return store.root;
+         },
+         {"llama3:8b"}},
+        {"the store is reached through a link",
+         [](Store& store) {
+             store.manifest(R + "/library/llama3/8b", {digest('a')});
+             makeSymlink(store.dir("linked"), store.root);
+             return store.dir("linked");
+         },
+         {"llama3:8b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Store store;
+        makeDir(store.root);
+        const QString root = c.arrange(store);
+        EXPECT_EQ(modelNames(Ollama::models(root)), c.models);
+    }
+}
+
+// Layers in a "blobs" folder that leads out of the store are not the store's:
+// neither sized for a model nor offered as interrupted downloads.
+TEST(OllamaScan, BlobsOutsideTheStoreAreNotItsOwn)
+{
+    Store store;
+    Store outside;
+    const QString X = digest('1');
+    outside.blob(X, 50'003'968);
+    writeFile(outside.root + "/blobs/sha256-" + QString(64, QLatin1Char('2')) + "-partial", 4096, daysAgo(2));
+    store.manifest(R + "/library/big/latest", {X});
+    makeSymlink(store.root + "/blobs", outside.root + "/blobs");
+    EXPECT_TRUE(Ollama::scan(store.root).isEmpty());
+
+    // The same store with its own blobs offers both.
+    removeTree(store.root + "/blobs");
+    ::rename(QFile::encodeName(outside.root + "/blobs").constData(), QFile::encodeName(store.root + "/blobs").constData());
+    EXPECT_EQ(Ollama::scan(store.root).size(), 2);
+}
