@@ -1,5 +1,7 @@
 #include "ClampedLabel.h"
 
+#include "PlainText.h"
+
 #include <QPainter>
 #include <QTextLayout>
 
@@ -15,7 +17,14 @@ void ClampedLabel::setText(const QString& text)
     text_ = text;
     updateGeometry();
     update();
-    setToolTip(shownLines(width()).join(' ') == QString(text_).simplified() ? QString() : text_);
+    updateToolTip();
+}
+
+// A shortened text can still be read whole in its tooltip.
+void ClampedLabel::updateToolTip()
+{
+    const bool whole = shownLines(width()).join(' ') == QString(text_).simplified();
+    PlainText::setToolTip(this, whole ? QString() : text_);
 }
 
 void ClampedLabel::setTone(TextStyles::Tone tone)
@@ -90,5 +99,5 @@ void ClampedLabel::paintEvent(QPaintEvent*)
 void ClampedLabel::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    setToolTip(shownLines(width()).join(' ') == QString(text_).simplified() ? QString() : text_);
+    updateToolTip();
 }

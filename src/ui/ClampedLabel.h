@@ -29,6 +29,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void updateToolTip();
+
     int maxLines_;
     QString text_;
     TextStyles::Tone tone_ = TextStyles::Tone::primary;

@@ -1,5 +1,6 @@
 #include "DiskMapCanvas.h"
 
+#include "PlainText.h"
 #include "SystemColors.h"
 #include "TextStyles.h"
 #include "diskmap/KindColor.h"
@@ -297,7 +298,8 @@ bool DiskMapCanvas::event(QEvent* event)
         auto* help = static_cast<QHelpEvent*>(event);
         const std::optional<qsizetype> index = tileAt(help->pos());
         if (const DiskMapModel::Node* node = entryAt(help->pos())) {
-            QToolTip::showText(help->globalPos(), FS::displayPath(node->url) + '\n' + formatBytes(node->size), this,
+            QToolTip::showText(help->globalPos(),
+                               PlainText::toolTip(FS::displayPath(node->url) + '\n' + formatBytes(node->size)), this,
                                rects_[*index].toAlignedRect());
         } else {
             QToolTip::hideText();

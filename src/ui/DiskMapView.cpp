@@ -3,6 +3,7 @@
 #include "DiskMapCanvas.h"
 #include "ElidedLabel.h"
 #include "EmptyStatePane.h"
+#include "PlainText.h"
 #include "ProgressPane.h"
 #include "Symbols.h"
 #include "SystemColors.h"
@@ -266,8 +267,8 @@ void DiskMapView::rebuildBreadcrumbs()
         }
         const QString path = chain[i];
         auto* crumb = new QToolButton(strip);
-        crumb->setText(crumbLabel(path));
-        crumb->setToolTip(FS::displayPath(path));
+        crumb->setText(PlainText::actionText(crumbLabel(path)));
+        PlainText::setToolTip(crumb, FS::displayPath(path));
         crumb->setAccessibleName(FS::displayPath(path));
         crumb->setAutoRaise(true);
         crumb->setToolButtonStyle(Qt::ToolButtonTextOnly);

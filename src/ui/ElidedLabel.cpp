@@ -1,5 +1,7 @@
 #include "ElidedLabel.h"
 
+#include "PlainText.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -79,7 +81,7 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
 // A shortened text can still be read whole in its tooltip.
 void ElidedLabel::updateToolTip()
 {
-    const QString tip = shownText() == text_ ? QString() : text_;
+    const QString tip = shownText() == text_ ? QString() : PlainText::toolTip(text_);
     if (toolTip() != tip)
         setToolTip(tip);
 }

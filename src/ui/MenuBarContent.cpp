@@ -1,5 +1,6 @@
 #include "MenuBarContent.h"
 
+#include "PlainText.h"
 #include "app/AppModel.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
@@ -54,10 +55,11 @@ QString MenuBarContent::symbol(const AppModel& model)
 
 void MenuBarContent::refresh()
 {
-    free_->setText(freeSpaceText(model_));
+    // Figures in the locale's format: lines to read, never mnemonics.
+    free_->setText(PlainText::actionText(freeSpaceText(model_)));
     const qint64 freed = model_.freedSoFar();
-    freed_->setText(L10n::text(QStringLiteral("Liberati con Pulvo: "), QStringLiteral("Freed with Pulvo: "))
-                    + formatBytes(freed));
+    freed_->setText(PlainText::actionText(
+        L10n::text(QStringLiteral("Liberati con Pulvo: "), QStringLiteral("Freed with Pulvo: ")) + formatBytes(freed)));
     freed_->setVisible(freed >= 1);
     scan_->setEnabled(model_.phase() == AppModel::Phase::idle);
 }

@@ -9,7 +9,9 @@ QString toolTip(const QString& text)
 {
     if (!Qt::mightBeRichText(text))
         return text;
-    return Qt::convertFromPlainText(text, Qt::WhiteSpacePre);
+    // Shown as Qt shows a plain tooltip: every blank, tab and line break
+    // kept, lines not wrapped.
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 void setToolTip(QWidget* widget, const QString& text)

@@ -74,8 +74,10 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     resize(720, 540);
 
     title_ = new ElidedLabel(this);
+    title_->setObjectName(QStringLiteral("previewTitle"));
     title_->setFont(TextStyles::semibold(font()));
     subtitle_ = new ElidedLabel(this);
+    subtitle_->setObjectName(QStringLiteral("previewSubtitle"));
     subtitle_->setElideMode(Qt::ElideRight);
     subtitle_->setTone(TextStyles::Tone::secondary);
 

@@ -4,6 +4,7 @@
 #include "GuideView.h"
 #include "MainWindow.h"
 #include "MenuBarContent.h"
+#include "PlainText.h"
 #include "PulvoCommands.h"
 #include "Symbols.h"
 #include "app/AppInfo.h"
@@ -199,6 +200,6 @@ void PulvoApp::updateTray()
         });
     }
     tray_->setIcon(Symbols::icon(MenuBarContent::symbol(*model_)));
-    tray_->setToolTip(MenuBarContent::freeSpaceText(*model_));
+    tray_->setToolTip(PlainText::toolTip(MenuBarContent::freeSpaceText(*model_)));
     tray_->show();
 }

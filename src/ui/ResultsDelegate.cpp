@@ -1,6 +1,7 @@
 #include "ResultsDelegate.h"
 
 #include "ItemIcon.h"
+#include "PlainText.h"
 #include "ResultsModel.h"
 #include "SafetyBadge.h"
 #include "Symbols.h"
@@ -749,7 +750,7 @@ bool ResultsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
         QToolTip::hideText();
         return false;
     }
-    QToolTip::showText(event->globalPos(), tip, view->viewport(), option.rect);
+    QToolTip::showText(event->globalPos(), PlainText::toolTip(tip), view->viewport(), option.rect);
     return true;
 }
 
