@@ -26,7 +26,7 @@ namespace {
 QList<Shot> allShots()
 {
     QList<Shot> shots;
-    shots << mainWindowShots() << sheetShots();
+    shots << mainWindowShots() << sheetShots() << previewShots();
     return shots;
 }
 

@@ -88,3 +88,5 @@ struct Shot {
 QList<Shot> mainWindowShots();
 // The sheets, the help window and the tray menu.
 QList<Shot> sheetShots();
+// The preview window, and the disk map of oddly named folders.
+QList<Shot> previewShots();

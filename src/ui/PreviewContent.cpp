@@ -3,13 +3,16 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "model/SmallFile.h"
 #include "walk/SysError.h"
-#include "walk/UniqueFd.h"
 
+#include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 #include <QStringDecoder>
+#include <QtEndian>
 
+#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -54,15 +57,54 @@ std::optional<QString> textOf(QByteArray head, bool cutShort)
     return text;
 }
 
-bool readImage(int fd, qint64 bytes, const QSize& maxSize, QImage& image)
+// The format of a picture whose reader reads nothing but the bytes handed to
+// it, told by its first bytes; none for anything else. SVG is never one: its
+// reader loads whatever files and addresses the picture refers to.
+std::optional<QByteArray> pictureFormat(const QByteArray& head)
 {
-    if (bytes <= 0 || bytes > PreviewContent::maxImageBytes || ::lseek(fd, 0, SEEK_SET) != 0)
+    if (head.startsWith("\x89PNG\r\n\x1a\n"))
+        return QByteArrayLiteral("png");
+    if (head.startsWith("\xff\xd8\xff"))
+        return QByteArrayLiteral("jpeg");
+    if (head.startsWith("GIF87a") || head.startsWith("GIF89a"))
+        return QByteArrayLiteral("gif");
+    if (head.startsWith("BM") && head.size() >= 18) {
+        // The size of the header that follows tells a bitmap from a text that starts "BM".
+        const quint32 headerSize = qFromLittleEndian<quint32>(head.constData() + 14);
+        if (headerSize == 12 || headerSize == 40 || headerSize == 52 || headerSize == 56 || headerSize == 64
+            || headerSize == 108 || headerSize == 124)
+            return QByteArrayLiteral("bmp");
+    }
+    if (head.startsWith(QByteArrayView("\0\0\1\0", 4)))
+        return QByteArrayLiteral("ico");
+    if (head.size() >= 3 && head[0] == 'P' && std::isspace(uchar(head[2]))) {
+        switch (head[1]) {
+        case '1':
+        case '4': return QByteArrayLiteral("pbm");
+        case '2':
+        case '5': return QByteArrayLiteral("pgm");
+        case '3':
+        case '6': return QByteArrayLiteral("ppm");
+        default: break;
+        }
+    }
+    if (head.startsWith("/* XPM */"))
+        return QByteArrayLiteral("xpm");
+    if (head.startsWith("#define ") && head.contains("_width "))
+        return QByteArrayLiteral("xbm");
+    return std::nullopt;
+}
+
+// Decodes the picture from memory with the reader of that one format: no
+// other reader is tried, whatever the bytes look like.
+bool decodePicture(const QByteArray& bytes, const QByteArray& format, const QSize& maxSize, QImage& image)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    if (!buffer.open(QIODevice::ReadOnly))
         return false;
-    QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return false;
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
+    QImageReader reader(&buffer, format);
+    reader.setAutoDetectImageFormat(false);
     reader.setAutoTransform(true);
     if (!reader.canRead())
         return false;
@@ -108,35 +150,30 @@ PreviewContent PreviewContent::read(const QString& path, const QSize& maxImageSi
     if (!S_ISREG(status.st_mode))
         return content;
 
-    // The entry is opened only if it is still the regular file just seen.
-    const UniqueFd fd(::open(native.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat opened;
-    if (!fd || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode) || opened.st_dev != status.st_dev
-        || opened.st_ino != status.st_ino) {
-        if (!fd)
+    // Read like every file of the disk: only while it is still a regular file
+    // (no link followed, nothing swapped in), never blocking, never more than
+    // the head a text shows.
+    errno = 0;
+    const std::optional<QByteArray> head =
+        SmallFile::read(path, SmallFile::previewTextBound, SmallFile::Links::refuse, SmallFile::Overflow::truncate);
+    if (!head) {
+        if (errno != 0)
             content.problem = QString::fromStdString(systemErrorText(errno));
         return content;
     }
-    content.size = qint64(opened.st_size);
 
-    if (readImage(fd.get(), opened.st_size, maxImageSize, content.image)) {
-        content.kind = Kind::image;
-        return content;
+    if (const std::optional<QByteArray> format = pictureFormat(*head)) {
+        const std::optional<QByteArray> bytes = head->size() < SmallFile::previewTextBound
+                                                    ? head
+                                                    : SmallFile::read(path, maxImageBytes, SmallFile::Links::refuse);
+        if (bytes && decodePicture(*bytes, *format, maxImageSize, content.image)) {
+            content.kind = Kind::image;
+            return content;
+        }
     }
 
-    QByteArray head(qsizetype(std::min<qint64>(maxTextBytes, std::max<qint64>(opened.st_size, 0))), '\0');
-    qsizetype got = 0;
-    while (got < head.size()) {
-        const ssize_t n = ::pread(fd.get(), head.data() + got, size_t(head.size() - got), off_t(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += n;
-    }
-    head.truncate(got);
-    const bool cutShort = opened.st_size > got;
-    const std::optional<QString> text = textOf(head, cutShort);
+    const bool cutShort = qint64(status.st_size) > head->size();
+    const std::optional<QString> text = textOf(*head, cutShort);
     if (!text || text->isEmpty())
         return content;
     QStringList lines = text->split(QLatin1Char('\n'));

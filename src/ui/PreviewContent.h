@@ -9,9 +9,11 @@
 // What the preview window shows of one entry: the picture of an image file
 // (scaled to fit), the first lines of a text file, or else the entry's facts.
 // Read off the GUI thread. Nothing is handed to another program, and no link
-// is followed: a symbolic link shows its own facts, and a file is opened only
-// when it is a regular file at the moment of opening (never a pipe or device
-// whose opening or reading could block).
+// is followed: a symbolic link shows its own facts, and a file is read only
+// while it is a regular file (never a pipe or device whose opening or reading
+// could block). Pictures are decoded from the bytes read, and only in formats
+// whose reader reads nothing else: an SVG, which may refer to other files,
+// shows as its text.
 struct PreviewContent {
     enum class Kind { image, text, facts };
 
@@ -29,7 +31,7 @@ struct PreviewContent {
     QString problem; // why the entry could not be read, as the system says it
 
     static constexpr int maxLines = 200;
-    static constexpr qint64 maxTextBytes = 64 * 1024;
+    // The largest picture file decoded; a text's head is SmallFile::previewTextBound.
     static constexpr qint64 maxImageBytes = 256LL * 1024 * 1024;
 
     // Blocks while it reads; a folder's size is measured with a walk.

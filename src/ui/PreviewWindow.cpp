@@ -12,13 +12,14 @@
 #include <QCoreApplication>
 #include <QFontDatabase>
 #include <QFormLayout>
-#include <QFuture>
+#include <QFutureWatcher>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QStackedWidget>
+#include <QThreadPool>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -111,10 +112,8 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     layout->addWidget(pages_, 1);
 }
 
-PreviewWindow::~PreviewWindow()
-{
-    pool_.waitForDone();
-}
+// Nothing waits for a read still running: its result goes with its watcher.
+PreviewWindow::~PreviewWindow() = default;
 
 PreviewRequest PreviewWindow::request()
 {
@@ -148,13 +147,23 @@ void PreviewWindow::showFile(const std::optional<QString>& path)
     reading_->setMessage(FS::displayPath(*path));
     pages_->setCurrentWidget(reading_);
 
+    // Read on the process's shared pool, which the application joins as it
+    // ends: closing this window or quitting never waits for a read here. The
+    // read holds nothing of the window, and a result that comes after a newer
+    // request, a close or the window's end is dropped.
     const int run = generation_;
     const QString entry = *path;
-    QtConcurrent::run(&pool_, [entry] { return PreviewContent::read(entry, largestPicture); })
-        .then(this, [this, run](const PreviewContent& content) {
-            if (run == generation_)
-                present(content);
-        });
+    auto* watcher = new QFutureWatcher<PreviewContent>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, run] {
+        watcher->deleteLater();
+        if (pending_ == watcher)
+            pending_ = nullptr;
+        if (run == generation_)
+            present(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(QThreadPool::globalInstance(),
+                                         [entry] { return PreviewContent::read(entry, largestPicture); }));
+    pending_ = watcher;
     if (!isVisible()) {
         if (parentWidget()) {
             const QRect owner = parentWidget()->window()->geometry();
@@ -242,8 +251,12 @@ QStringList PreviewWindow::shownFacts() const
 
 void PreviewWindow::waitForReadingForTesting()
 {
-    pool_.waitForDone();
-    QCoreApplication::sendPostedEvents(this);
+    while (QFutureWatcher<PreviewContent>* watcher = pending_) {
+        watcher->waitForFinished();
+        QCoreApplication::sendPostedEvents(watcher);
+        if (pending_ == watcher) // finished, but not reported yet
+            QCoreApplication::processEvents();
+    }
 }
 
 bool PreviewWindow::closesPreview(const QKeyEvent* event)

@@ -3,7 +3,8 @@
 #include "PreviewContent.h"
 #include "PreviewRequest.h"
 
-#include <QThreadPool>
+#include <QFutureWatcher>
+#include <QPointer>
 #include <QWidget>
 #include <optional>
 
@@ -16,9 +17,10 @@ class QStackedWidget;
 
 // The in-app preview: a window of its own, above the window that owns it,
 // showing one entry at a time (a picture scaled to fit, the first lines of a
-// text, or the entry's facts). The entry is read on a pool of the window's own;
-// a newer request drops what an older one was still reading. Closing the window
-// (Escape, Space, or its close button) clears the entry shown.
+// text, or the entry's facts). The entry is read in the background; a newer
+// request drops what an older one was still reading, and neither closing the
+// window (Escape, Space, or its close button, which clear the entry shown) nor
+// destroying it waits for a read.
 class PreviewWindow final : public QWidget {
     Q_OBJECT
 public:
@@ -57,6 +59,7 @@ private:
     std::optional<QString> file_;
     std::optional<PreviewContent> content_;
     int generation_ = 0;
+    QPointer<QFutureWatcher<PreviewContent>> pending_; // the latest read, until it is shown
 
     ElidedLabel* title_ = nullptr;
     ElidedLabel* subtitle_ = nullptr;
@@ -66,6 +69,4 @@ private:
     QPlainTextEdit* text_ = nullptr;
     QWidget* facts_ = nullptr;
     QFormLayout* factsForm_ = nullptr;
-
-    QThreadPool pool_; // last: waited for before the widgets go
 };

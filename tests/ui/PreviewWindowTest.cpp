@@ -1,5 +1,6 @@
 // The in-app preview: pictures, text heads and facts, read without following
 // links or blocking on special files; the request that drives it.
+#include "HangGuard.h"
 #include "WidgetTestSupport.h"
 #include "fixtures/TestSupport.h"
 #include "model/FormatBytes.h"
@@ -41,6 +42,67 @@ TEST_F(PreviewWindowTest, APictureIsReadScaledToFit)
     window.waitForReadingForTesting();
     EXPECT_EQ(window.shownKind(), PreviewContent::Kind::image);
 }
+
+// Told by their bytes, not by their names, and decoded from those bytes.
+TEST_F(PreviewWindowTest, EachPictureFormatWhoseReaderReadsOnlyItsBytesIsShown)
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    for (const char* format : {"png", "jpeg", "bmp", "ico", "ppm", "pgm", "pbm", "xpm", "xbm"}) {
+        SCOPED_TRACE(format);
+        const QString path = dir(QStringLiteral("picture-") + QLatin1String(format) + QStringLiteral(".data"));
+        ASSERT_TRUE(image.save(path, format));
+        const PreviewContent content = PreviewContent::read(path, QSize(800, 800));
+        EXPECT_EQ(content.kind, PreviewContent::Kind::image);
+        EXPECT_EQ(content.image.size(), QSize(40, 30));
+    }
+    // No writer for this one: the smallest GIF there is.
+    writeText(dir("dot.data"), QByteArray("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00"
+                                          "\x00\x00\x00,\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02D\x01\x00;",
+                                          43));
+    EXPECT_EQ(PreviewContent::read(dir("dot.data"), QSize(800, 800)).image.size(), QSize(1, 1));
+}
+
+// An SVG draws the files it refers to; the preview decodes none: it shows the
+// SVG's own text, and a window destroyed right after asking for one (as when
+// the program quits) goes at once.
+struct SvgCase {
+    const char* name;
+    const char* refers; // the entry of the test's folder the picture names
+};
+
+class PreviewSvgTest : public PreviewWindowTest, public ::testing::WithParamInterface<SvgCase> {};
+
+TEST_P(PreviewSvgTest, ShowsItsTextAndReadsNothingElse)
+{
+    makeHostileFile(dir("pipe"), HostileFile::fifo);
+    QImage other(40, 30, QImage::Format_RGB32);
+    other.fill(Qt::red);
+    ASSERT_TRUE(other.save(dir("other.png")));
+    const QString path = dir(QStringLiteral("picture.svg"));
+    const QByteArray svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+                           "width=\"40\" height=\"30\">\n<image xlink:href=\""
+                           + QFile::encodeName(dir(QLatin1String(GetParam().refers)))
+                           + "\" width=\"40\" height=\"30\"/>\n</svg>\n";
+    writeText(path, svg);
+    {
+        const HangGuard guard("destroying the window right after it was asked for the SVG");
+        auto window = std::make_unique<PreviewWindow>();
+        window->showFile(path);
+        window.reset();
+    }
+    {
+        const HangGuard guard("reading the SVG");
+        const PreviewContent content = PreviewContent::read(path, QSize(800, 800));
+        EXPECT_EQ(content.kind, PreviewContent::Kind::text);
+        EXPECT_EQ(content.text, QString::fromUtf8(svg));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Svg, PreviewSvgTest,
+                         ::testing::Values(SvgCase{"naming_itself", "picture.svg"}, SvgCase{"naming_a_FIFO", "pipe"},
+                                           SvgCase{"naming_another_picture", "other.png"}),
+                         [](const ::testing::TestParamInfo<SvgCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PreviewWindowTest, ATextShowsItsFirstLines)
 {
