@@ -12,11 +12,13 @@
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
 #include "platform/SettingsStore.h"
+#include "ui/Alerts.h"
 #include "ui/ClampedLabel.h"
 #include "ui/DiskMapCanvas.h"
 #include "ui/DiskMapView.h"
 #include "ui/ElidedLabel.h"
 #include "ui/HeaderView.h"
+#include "ui/MainWindow.h"
 #include "ui/PlainText.h"
 #include "ui/PreviewWindow.h"
 #include "ui/ProgressPane.h"
@@ -29,6 +31,7 @@
 #include <QHelpEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMessageBox>
 #include <QScrollArea>
 #include <QTextDocument>
 #include <QToolButton>
@@ -124,13 +127,19 @@ public:
         return *model;
     }
 
+    // A finished scan that found the one item.
+    void scanFinds(AppModel& app, const CleanItem& found)
+    {
+        fakes.scan = [found](const ScanOptions&, const Scanner::Report&) { return ScanResult{{found}, {}, false}; };
+        app.startScan();
+        EXPECT_TRUE(AppTest::waitIdle(app));
+    }
+
     // The tooltip of a part of the row of the one item a scan found.
     QString hoveredRow(const CleanItem& found, ResultsDelegate::Part part)
     {
         AppModel& app = appModel();
-        fakes.scan = [found](const ScanOptions&, const Scanner::Report&) { return ScanResult{{found}, {}, false}; };
-        app.startScan();
-        EXPECT_TRUE(AppTest::waitIdle(app));
+        scanFinds(app, found);
         ResultsList list(app, PreviewRequest());
         list.resize(1000, 700);
         list.show();
@@ -269,6 +278,21 @@ const Place places[] = {
      [](PlainTextTest& t) {
          HeaderView header(t.appModel(t.markupName));
          return Shown{shownByLabel(header.findChild<QLabel*>(QStringLiteral("volumeName"))), t.markupName};
+     }},
+    {"delete confirmation",
+     [](PlainTextTest& t) {
+         AppModel& app = t.appModel();
+         CleanItem found = AppTest::item(QStringLiteral("hostile"), 9'000'000);
+         found.name = t.markupName;
+         t.scanFinds(app, found);
+         MainWindow window(app);
+         window.show();
+         app.setItemsSelected(app.items(), true);
+         app.requestDelete();
+         EXPECT_TRUE(AppTest::waitFor([&window] { return window.deleteConfirmation() != nullptr; }));
+         QLabel* message = window.deleteConfirmation()->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+         return Shown{shownByLabel(message),
+                      Alerts::deleteConfirmationMessage(app.selectedItems(), app.selectedBytes(), app.moveToTrash())};
      }},
     {"project folders line",
      [](PlainTextTest& t) {
