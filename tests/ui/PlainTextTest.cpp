@@ -96,7 +96,7 @@ QString hoveredToolTip(QWidget* widget)
     return hoveredToolTip(widget, widget->rect().center());
 }
 
-struct Shown {
+struct ShownText {
     QString shown;
     QString expected;
 };
@@ -188,21 +188,26 @@ public:
     QString previousFolder;
 };
 
-struct Place {
+struct MarkupPlace {
     const char* name;
-    Shown (*show)(PlainTextTest&);
+    ShownText (*show)(PlainTextTest&);
 };
 
-class PlainTextPlaces : public PlainTextTest, public ::testing::WithParamInterface<Place> {};
+void PrintTo(const MarkupPlace& place, std::ostream* out)
+{
+    *out << place.name;
+}
+
+class PlainTextPlaces : public PlainTextTest, public ::testing::WithParamInterface<MarkupPlace> {};
 
 TEST_P(PlainTextPlaces, ShowAMarkupNameAsItsCharacters)
 {
     const HangGuard guard(GetParam().name);
-    const Shown shown = GetParam().show(*this);
+    const ShownText shown = GetParam().show(*this);
     EXPECT_EQ(shown.shown.toStdString(), shown.expected.toStdString());
 }
 
-const Place places[] = {
+const MarkupPlace places[] = {
     {"disk map tile tooltip",
      [](PlainTextTest& t) {
          DiskMapCanvas canvas;
@@ -210,13 +215,13 @@ const Place places[] = {
          canvas.setNodes({{t.folder(), 5'000'000, true}});
          canvas.show();
          settle();
-         return Shown{hoveredToolTip(&canvas, canvas.rects().first().center().toPoint()),
+         return ShownText{hoveredToolTip(&canvas, canvas.rects().first().center().toPoint()),
                       FS::displayPath(t.folder()) + '\n' + formatBytes(5'000'000)};
      }},
     {"breadcrumb tooltip",
      [](PlainTextTest& t) {
          const std::unique_ptr<DiskMapView> view = t.mapOf(t.folder());
-         return Shown{hoveredToolTip(t.lastCrumb(*view)), FS::displayPath(t.folder())};
+         return ShownText{hoveredToolTip(t.lastCrumb(*view)), FS::displayPath(t.folder())};
      }},
     {"disk map legend path",
      [](PlainTextTest& t) {
@@ -224,7 +229,7 @@ const Place places[] = {
          sendMouse(view->canvas(), QEvent::MouseMove, view->canvas()->rects().first().center());
          settle();
          auto* path = view->findChild<QWidget*>(QStringLiteral("legendHover"))->findChild<ElidedLabel*>();
-         return Shown{hoveredToolTip(path), FS::displayPath(t.folder() + "/entry.bin")};
+         return ShownText{hoveredToolTip(path), FS::displayPath(t.folder() + "/entry.bin")};
      }},
     {"progress message",
      [](PlainTextTest& t) {
@@ -232,29 +237,29 @@ const Place places[] = {
          pane.resize(400, 300);
          pane.show();
          settle();
-         return Shown{hoveredToolTip(pane.findChild<ElidedLabel*>()), "Measuring " + FS::displayPath(t.folder())};
+         return ShownText{hoveredToolTip(pane.findChild<ElidedLabel*>()), "Measuring " + FS::displayPath(t.folder())};
      }},
     {"preview title",
-     [](PlainTextTest& t) { return Shown{t.hoveredInPreview("previewTitle"), t.markupName}; }},
+     [](PlainTextTest& t) { return ShownText{t.hoveredInPreview("previewTitle"), t.markupName}; }},
     {"preview path",
-     [](PlainTextTest& t) { return Shown{t.hoveredInPreview("previewSubtitle"), FS::displayPath(t.folder())}; }},
+     [](PlainTextTest& t) { return ShownText{t.hoveredInPreview("previewSubtitle"), FS::displayPath(t.folder())}; }},
     {"result row name",
      [](PlainTextTest& t) {
          CleanItem found = AppTest::item(QStringLiteral("hostile"), 9'000'000);
          found.name = t.markupName;
-         return Shown{t.hoveredRow(found, ResultsDelegate::Part::name), t.markupName};
+         return ShownText{t.hoveredRow(found, ResultsDelegate::Part::name), t.markupName};
      }},
     {"result row detail",
      [](PlainTextTest& t) {
          CleanItem found = AppTest::item(QStringLiteral("hostile"), 9'000'000);
          found.detail = t.markupName.repeated(3);
-         return Shown{t.hoveredRow(found, ResultsDelegate::Part::detail), t.markupName.repeated(3)};
+         return ShownText{t.hoveredRow(found, ResultsDelegate::Part::detail), t.markupName.repeated(3)};
      }},
     {"result row removal line",
      [](PlainTextTest& t) {
          CleanItem found = AppTest::item(QStringLiteral("hostile"), 9'000'000);
          found.urls = {t.folder()};
-         return Shown{t.hoveredRow(found, ResultsDelegate::Part::preview), FS::displayPath(t.folder())};
+         return ShownText{t.hoveredRow(found, ResultsDelegate::Part::preview), FS::displayPath(t.folder())};
      }},
     {"release notes",
      [](PlainTextTest& t) {
@@ -264,20 +269,20 @@ const Place places[] = {
          banner.resize(700, 80);
          banner.show();
          settle();
-         return Shown{hoveredToolTip(banner.notes()), t.markupName.repeated(3).trimmed()};
+         return ShownText{hoveredToolTip(banner.notes()), t.markupName.repeated(3).trimmed()};
      }},
     {"release version",
      [](PlainTextTest& t) {
          AppModel& app = t.appModel();
          app.setAvailableUpdate(Release{t.markupName, {}, {}, {}});
          UpdateBanner banner(app);
-         return Shown{shownByLabel(banner.findChild<QLabel*>(QStringLiteral("updateTitle"))),
+         return ShownText{shownByLabel(banner.findChild<QLabel*>(QStringLiteral("updateTitle"))),
                       "Pulvo " + t.markupName + " is available"};
      }},
     {"volume name",
      [](PlainTextTest& t) {
          HeaderView header(t.appModel(t.markupName));
-         return Shown{shownByLabel(header.findChild<QLabel*>(QStringLiteral("volumeName"))), t.markupName};
+         return ShownText{shownByLabel(header.findChild<QLabel*>(QStringLiteral("volumeName"))), t.markupName};
      }},
     {"delete confirmation",
      [](PlainTextTest& t) {
@@ -291,7 +296,7 @@ const Place places[] = {
          app.requestDelete();
          EXPECT_TRUE(AppTest::waitFor([&window] { return window.deleteConfirmation() != nullptr; }));
          QLabel* message = window.deleteConfirmation()->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
-         return Shown{shownByLabel(message),
+         return ShownText{shownByLabel(message),
                       Alerts::deleteConfirmationMessage(app.selectedItems(), app.selectedBytes(), app.moveToTrash())};
      }},
     {"project folders line",
@@ -303,12 +308,12 @@ const Place places[] = {
          welcome.resize(700, 500);
          welcome.show();
          settle();
-         return Shown{hoveredToolTip(welcome.projectLine()), "Project folders: " + FS::displayPath(t.folder())};
+         return ShownText{hoveredToolTip(welcome.projectLine()), "Project folders: " + FS::displayPath(t.folder())};
      }},
 };
 
 INSTANTIATE_TEST_SUITE_P(Everywhere, PlainTextPlaces, ::testing::ValuesIn(places),
-                         [](const ::testing::TestParamInfo<Place>& info) {
+                         [](const ::testing::TestParamInfo<MarkupPlace>& info) {
                              QString name = QString::fromLatin1(info.param.name);
                              name.replace(QLatin1Char(' '), QLatin1Char('_'));
                              return name.toStdString();

@@ -66,12 +66,17 @@ TEST_F(PreviewWindowTest, EachPictureFormatWhoseReaderReadsOnlyItsBytesIsShown)
 // An SVG draws the files it refers to; the preview decodes none: it shows the
 // SVG's own text, and a window destroyed right after asking for one (as when
 // the program quits) goes at once.
-struct SvgCase {
+struct SvgReference {
     const char* name;
     const char* refers; // the entry of the test's folder the picture names
 };
 
-class PreviewSvgTest : public PreviewWindowTest, public ::testing::WithParamInterface<SvgCase> {};
+void PrintTo(const SvgReference& svg, std::ostream* out)
+{
+    *out << svg.name;
+}
+
+class PreviewSvgTest : public PreviewWindowTest, public ::testing::WithParamInterface<SvgReference> {};
 
 TEST_P(PreviewSvgTest, ShowsItsTextAndReadsNothingElse)
 {
@@ -100,9 +105,9 @@ TEST_P(PreviewSvgTest, ShowsItsTextAndReadsNothingElse)
 }
 
 INSTANTIATE_TEST_SUITE_P(Svg, PreviewSvgTest,
-                         ::testing::Values(SvgCase{"naming_itself", "picture.svg"}, SvgCase{"naming_a_FIFO", "pipe"},
-                                           SvgCase{"naming_another_picture", "other.png"}),
-                         [](const ::testing::TestParamInfo<SvgCase>& info) { return std::string(info.param.name); });
+                         ::testing::Values(SvgReference{"naming_itself", "picture.svg"}, SvgReference{"naming_a_FIFO", "pipe"},
+                                           SvgReference{"naming_another_picture", "other.png"}),
+                         [](const ::testing::TestParamInfo<SvgReference>& info) { return std::string(info.param.name); });
 
 TEST_F(PreviewWindowTest, ATextShowsItsFirstLines)
 {
