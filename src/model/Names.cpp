@@ -88,10 +88,10 @@ QString kind(const QString& path, bool isFolder)
 
 QString mediumDate(const QDateTime& date)
 {
-    // Formats fixed per language so that every machine renders the same text.
-    static const QLocale locale = L10n::locale();
-    static const QString format = L10n::isItalian() ? QStringLiteral("d MMM yyyy") : QStringLiteral("MMM d, yyyy");
-    return locale.toString(date.toLocalTime().date(), format);
+    // Formats fixed per language so that every machine renders the same text;
+    // the language in force picks them on every call.
+    const QString format = L10n::isItalian() ? QStringLiteral("d MMM yyyy") : QStringLiteral("MMM d, yyyy");
+    return L10n::locale().toString(date.toLocalTime().date(), format);
 }
 
 QString relativeDate(const QDateTime& date)
