@@ -175,7 +175,10 @@ AppModel::AppModel(Services given, QObject* parent) : QObject(parent), services(
     monitor->setInterval(lowSpaceInterval);
     connect(monitor, &QTimer::timeout, this, &AppModel::checkLowSpace);
     monitor->start();
-    checkLowSpace();
+    // The first check waits for the event loop: whoever made the model (the
+    // shell, whose tray icon shows the notice where the desktop has no
+    // notification service) is complete by then, so the notice is not lost.
+    QMetaObject::invokeMethod(this, &AppModel::checkLowSpace, Qt::QueuedConnection);
 }
 
 AppModel::~AppModel()

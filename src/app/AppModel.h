@@ -81,7 +81,8 @@ public:
 
     // Made once by the shell. Reads every stored setting, runs the one-time
     // migration, decides the onboarding sheet, starts the 300-second low-space
-    // timer and runs the low-space check once. Writes nothing but the migration.
+    // timer and runs the low-space check once, as soon as the event loop turns.
+    // Writes nothing but the migration.
     explicit AppModel(QObject* parent = nullptr);
     explicit AppModel(Services services, QObject* parent = nullptr);
     // Waits for the model's background work. The shell raises the process-wide

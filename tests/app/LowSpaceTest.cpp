@@ -56,7 +56,9 @@ TEST_F(LowSpace, AVolumeAlreadyLowAtStartGetsOneNotificationPerLaunch)
     L10n::setItalianForTesting(true);
     for (int launch = 1; launch <= 2; ++launch) {
         const auto model = makeModel();
-        EXPECT_TRUE(model->lowSpaceNotified());
+        // Posted once the event loop turns, after the maker of the model is done.
+        EXPECT_EQ(fakes.notifier->posted.size(), launch - 1);
+        EXPECT_TRUE(waitFor([&] { return model->lowSpaceNotified(); }));
         ASSERT_EQ(fakes.notifier->posted.size(), launch);
     }
     EXPECT_EQ(fakes.notifier->posted.last().title, "Spazio su disco quasi esaurito");

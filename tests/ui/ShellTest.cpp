@@ -138,6 +138,30 @@ TEST_F(ShellTest, TheTrayIconComesAndGoesWithTheSetting)
     EXPECT_EQ(app.trayIcon()->toolTip(), "1 GB free of 1 TB");
 }
 
+TEST_F(ShellTest, AVolumeLowAtStartIsNotifiedOnceTheTrayIsThere)
+{
+    // Where the desktop has no notification service the tray icon shows the
+    // notice, so the first check must not post before the shell made it.
+    class TrayWatcher : public Notifier {
+    public:
+        void post(const QString&, const QString&, const QString&) override { trayAtPost.append(trayShown()); }
+        void requestAuthorization() override {}
+        std::function<bool()> trayShown;
+        QList<bool> trayAtPost;
+    };
+    stored()->setValue(QStringLiteral("lowSpaceAlert"), true);
+    fakes.available = 1'000'000'000;
+    const auto watcher = std::make_shared<TrayWatcher>();
+    app_ = std::make_unique<PulvoApp>();
+    watcher->trayShown = [this] { return app_->trayIcon() != nullptr; };
+    AppModel::Services services = fakes.services();
+    services.notifier = watcher;
+    app_->start(std::move(services));
+    ASSERT_TRUE(waitFor([&] { return !watcher->trayAtPost.isEmpty(); }));
+    EXPECT_EQ(watcher->trayAtPost, QList<bool>{true});
+    EXPECT_TRUE(app_->model().lowSpaceNotified());
+}
+
 TEST_F(ShellTest, TheTrayIconWarnsStrictlyBelowTheThreshold)
 {
     auto model = makeModel();
