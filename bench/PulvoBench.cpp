@@ -1,7 +1,7 @@
 // Developer tool: runs pieces of the scan engine from the command line and
 // prints machine-readable results for benchmarks and comparisons.
+#include "app/StoredSettings.h"
 #include "model/FS.h"
-#include "platform/SettingsStore.h"
 #include "walk/StopRequest.h"
 #include "walk/TreeWalk.h"
 
@@ -56,7 +56,7 @@ int measure(const QStringList& paths)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    SettingsStore::installLanguageReader();
+    StoredSettings::installLanguageReader();
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         return usage();

@@ -4,121 +4,13 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "platform/LoginItem.h"
-#include "platform/SettingsStore.h"
 #include "probes/FullDiskAccess.h"
 
-#include <QDir>
-#include <QSettings>
 #include <QTimer>
-#include <algorithm>
 
 namespace {
 
-// Keys of the stored settings.
-const QString moveToTrashKey = QStringLiteral("moveToTrash");
-const QString projectRootsKey = QStringLiteral("projectRoots");
-const QString largeThresholdKey = QStringLiteral("largeThresholdMB");
-const QString downloadsDaysKey = QStringLiteral("downloadsDays");
-const QString tempDaysKey = QStringLiteral("tempDays");
-const QString wholeHomeKey = QStringLiteral("wholeHome");
-const QString ignoredKey = QStringLiteral("ignored");
-const QString ignoredNamesKey = QStringLiteral("ignoredNames");
-const QString historyKey = QStringLiteral("history");
-const QString showMenuBarKey = QStringLiteral("showMenuBar");
-const QString lowSpaceAlertKey = QStringLiteral("lowSpaceAlert");
-const QString lowSpaceGBKey = QStringLiteral("lowSpaceGB");
-const QString languageKey = QStringLiteral("language");
-const QString onboardingDoneKey = QStringLiteral("onboardingDone");
-const QString migratedKey = QStringLiteral("migratedFromQuillabrenz");
-
 constexpr std::chrono::seconds lowSpaceInterval{300};
-
-bool isInteger(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-        return true;
-    case QMetaType::ULongLong:
-        return value.toULongLong() <= quint64(std::numeric_limits<qint64>::max());
-    default:
-        return false;
-    }
-}
-
-// The loose Boolean read: a Boolean as it is, a number when it is not zero, a
-// text that says "yes" or "true" or holds a non-zero integer; false otherwise.
-bool looseBool(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    if (isInteger(value))
-        return value.toLongLong() != 0;
-    if (value.typeId() == QMetaType::Double)
-        return value.toDouble() != 0.0;
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString().trimmed().toLower();
-        if (text == QLatin1String("yes") || text == QLatin1String("true"))
-            return true;
-        bool ok = false;
-        const qlonglong number = text.toLongLong(&ok);
-        return ok && number != 0;
-    }
-    return false;
-}
-
-// The strict reads: the stored object only when it has the expected type.
-bool strictBool(const QVariant& value, bool fallback)
-{
-    return value.typeId() == QMetaType::Bool ? value.toBool() : fallback;
-}
-
-qint64 strictInteger(const QVariant& value, qint64 fallback)
-{
-    return isInteger(value) ? value.toLongLong() : fallback;
-}
-
-// A list whose every member is a text; none otherwise.
-std::optional<QStringList> stringArray(const QVariant& value)
-{
-    if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList)
-        return std::nullopt;
-    QStringList result;
-    for (const QVariant& element : value.toList()) {
-        if (element.typeId() != QMetaType::QString)
-            return std::nullopt;
-        result.append(element.toString());
-    }
-    return result;
-}
-
-// A text, or the text of a number.
-std::optional<QString> stringValue(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QString)
-        return value.toString();
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    if (isInteger(value))
-        return QString::number(value.toLongLong());
-    if (value.typeId() == QMetaType::Double)
-        return QString::number(value.toDouble());
-    return std::nullopt;
-}
-
-// Code-point order, no locale rules: capitals before small letters.
-bool codePointLess(const QString& a, const QString& b)
-{
-    return a.toUcs4() < b.toUcs4();
-}
-
-// A stored folder as a directory location: relative texts are taken from the
-// working folder, a trailing slash is dropped.
-QString directoryPath(const QString& stored)
-{
-    return FS::standardized(QDir::current().absoluteFilePath(stored));
-}
 
 }
 
@@ -161,15 +53,14 @@ AppModel::AppModel(Services given, QObject* parent) : QObject(parent), services(
     fill(services.loginItemEnabled, standard.loginItemEnabled);
     fill(services.setLoginItemEnabled, standard.setLoginItemEnabled);
 
-    settings = SettingsStore::application();
     updater = std::make_unique<Updater>(services.updateBaseURL, services.updateTimeout);
 
     m_disk = services.currentDisk();
     m_fullDiskAccess = services.fullDiskAccessGranted();
     readSettings();
     m_launchAtLogin = services.loginItemEnabled();
-    migrateLegacySettings();
-    m_showOnboarding = !m_fullDiskAccess && !looseBool(settings->value(onboardingDoneKey));
+    settings.migrateFromLegacySuite();
+    m_showOnboarding = !m_fullDiskAccess && !settings.flag(StoredSettings::Key::onboardingDone);
 
     monitor = new QTimer(this);
     monitor->setInterval(lowSpaceInterval);
@@ -192,112 +83,22 @@ AppModel::~AppModel()
 
 // --- Settings -------------------------------------------------------------------
 
-QStringList AppModel::loadProjectRoots(const QSettings& store)
-{
-    if (const std::optional<QStringList> stored = stringArray(store.value(projectRootsKey))) {
-        QStringList roots;
-        for (const QString& path : *stored)
-            roots.append(directoryPath(path));
-        return roots;
-    }
-    static const QStringList candidates{
-        QStringLiteral("workspaces"), QStringLiteral("Projects"), QStringLiteral("Developer"),
-        QStringLiteral("repositories"), QStringLiteral("code"), QStringLiteral("src"),
-        QStringLiteral("dev"), QStringLiteral("git"),
-    };
-    QStringList roots;
-    for (const QString& candidate : candidates) {
-        const QString path = FS::homeURL(candidate);
-        if (FS::isDirectory(path))
-            roots.append(path);
-    }
-    return roots;
-}
-
-QList<HistoryEntry> AppModel::loadHistory(const QSettings& store)
-{
-    const QVariant stored = store.value(historyKey);
-    if (stored.typeId() != QMetaType::QByteArray)
-        return {};
-    return HistoryEntry::decodeList(stored.toByteArray()).value_or(QList<HistoryEntry>{});
-}
-
 void AppModel::readSettings()
 {
-    m_moveToTrash = looseBool(settings->value(moveToTrashKey));
-    m_projectRoots = loadProjectRoots(*settings);
-    m_largeThresholdMB = strictInteger(settings->value(largeThresholdKey), 1000);
-    m_downloadsDays = strictInteger(settings->value(downloadsDaysKey), 90);
-    m_tempDays = strictInteger(settings->value(tempDaysKey), 3);
-    m_wholeHome = strictBool(settings->value(wholeHomeKey), true);
-    const QStringList ignored = stringArray(settings->value(ignoredKey)).value_or(QStringList{});
-    m_ignored = QSet<QString>(ignored.begin(), ignored.end());
-    const QVariant names = settings->value(ignoredNamesKey);
-    if (names.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap map = names.toMap();
-        for (auto it = map.begin(); it != map.end(); ++it) {
-            if (it.value().typeId() != QMetaType::QString) {
-                m_ignoredNames.clear();
-                break;
-            }
-            m_ignoredNames.insert(it.key(), it.value().toString());
-        }
-    }
-    m_history = loadHistory(*settings);
-    m_showMenuBar = strictBool(settings->value(showMenuBarKey), true);
-    m_lowSpaceAlert = looseBool(settings->value(lowSpaceAlertKey));
-    m_lowSpaceGB = strictInteger(settings->value(lowSpaceGBKey), 20);
-    m_language = stringValue(settings->value(languageKey)).value_or(QStringLiteral("system"));
-}
-
-void AppModel::migrateLegacySettings()
-{
-    if (looseBool(settings->value(migratedKey)))
-        return;
-    // Stored before anything is copied, so an interrupted start never copies twice.
-    writeValue(migratedKey, true);
-    const std::unique_ptr<QSettings> legacy = SettingsStore::legacySuite();
-    legacy->allKeys(); // reads the file, which sets the status
-    if (legacy->status() != QSettings::NoError)
-        return;
-    static const QStringList keys{moveToTrashKey, projectRootsKey, largeThresholdKey,
-                                  downloadsDaysKey, tempDaysKey, wholeHomeKey};
-    for (const QString& key : keys) {
-        if (!settings->contains(key) && legacy->contains(key))
-            settings->setValue(key, legacy->value(key));
-    }
-    settings->sync();
-}
-
-void AppModel::writeValue(const QString& key, const QVariant& value)
-{
-    settings->setValue(key, value);
-    settings->sync();
-}
-
-void AppModel::writeIgnored()
-{
-    QStringList sorted(m_ignored.begin(), m_ignored.end());
-    std::sort(sorted.begin(), sorted.end(), codePointLess);
-    writeValue(ignoredKey, sorted);
-}
-
-void AppModel::writeIgnoredNames()
-{
-    QVariantMap map;
-    for (auto it = m_ignoredNames.begin(); it != m_ignoredNames.end(); ++it)
-        map.insert(it.key(), it.value());
-    writeValue(ignoredNamesKey, map);
-}
-
-void AppModel::writeHistory()
-{
-    if (const std::optional<QByteArray> data = HistoryEntry::encodeList(m_history)) {
-        writeValue(historyKey, *data);
-    } else {
-        settings->remove(historyKey);
-        settings->sync();
-    }
+    using Key = StoredSettings::Key;
+    m_moveToTrash = settings.flag(Key::moveToTrash);
+    m_projectRoots = settings.projectRoots();
+    m_largeThresholdMB = settings.integer(Key::largeThresholdMB);
+    m_downloadsDays = settings.integer(Key::downloadsDays);
+    m_tempDays = settings.integer(Key::tempDays);
+    m_wholeHome = settings.flag(Key::wholeHome);
+    m_ignored = settings.ignored();
+    m_ignoredNames = settings.ignoredNames();
+    m_history = settings.history();
+    m_showMenuBar = settings.flag(Key::showMenuBar);
+    m_lowSpaceAlert = settings.flag(Key::lowSpaceAlert);
+    m_lowSpaceGB = settings.integer(Key::lowSpaceGB);
+    m_language = settings.text(Key::language);
 }
 
 // --- Field setters --------------------------------------------------------------
@@ -305,11 +106,11 @@ void AppModel::writeHistory()
 // The field takes the value first and the key is written from it, also when
 // nothing changed; the views hear only of a change.
 template <typename T>
-void AppModel::assignStored(T& field, T value, void (AppModel::*changed)(), const QString& key)
+void AppModel::assignStored(T& field, T value, void (AppModel::*changed)(), StoredSettings::Key key)
 {
     const bool isChange = field != value;
     field = std::move(value);
-    writeValue(key, QVariant::fromValue(field));
+    settings.write(key, QVariant::fromValue(field));
     if (isChange)
         emit(this->*changed)();
 }
@@ -363,39 +164,39 @@ void AppModel::setSortOrder(SortOrder order)
 
 void AppModel::setMoveToTrash(bool value)
 {
-    assignStored(m_moveToTrash, value, &AppModel::moveToTrashChanged, moveToTrashKey);
+    assignStored(m_moveToTrash, value, &AppModel::moveToTrashChanged, StoredSettings::Key::moveToTrash);
 }
 
 void AppModel::setProjectRoots(const QStringList& roots)
 {
-    assignStored(m_projectRoots, roots, &AppModel::projectRootsChanged, projectRootsKey);
+    assignStored(m_projectRoots, roots, &AppModel::projectRootsChanged, StoredSettings::Key::projectRoots);
 }
 
 void AppModel::setLargeThresholdMB(qint64 value)
 {
-    assignStored(m_largeThresholdMB, value, &AppModel::largeThresholdMBChanged, largeThresholdKey);
+    assignStored(m_largeThresholdMB, value, &AppModel::largeThresholdMBChanged, StoredSettings::Key::largeThresholdMB);
 }
 
 void AppModel::setDownloadsDays(qint64 value)
 {
-    assignStored(m_downloadsDays, value, &AppModel::downloadsDaysChanged, downloadsDaysKey);
+    assignStored(m_downloadsDays, value, &AppModel::downloadsDaysChanged, StoredSettings::Key::downloadsDays);
 }
 
 void AppModel::setTempDays(qint64 value)
 {
-    assignStored(m_tempDays, value, &AppModel::tempDaysChanged, tempDaysKey);
+    assignStored(m_tempDays, value, &AppModel::tempDaysChanged, StoredSettings::Key::tempDays);
 }
 
 void AppModel::setWholeHome(bool value)
 {
-    assignStored(m_wholeHome, value, &AppModel::wholeHomeChanged, wholeHomeKey);
+    assignStored(m_wholeHome, value, &AppModel::wholeHomeChanged, StoredSettings::Key::wholeHome);
 }
 
 void AppModel::setIgnored(const QSet<QString>& ids)
 {
     const bool changed = m_ignored != ids;
     m_ignored = ids;
-    writeIgnored();
+    settings.writeIgnored(m_ignored);
     if (changed)
         emit ignoredChanged();
 }
@@ -404,7 +205,7 @@ void AppModel::setIgnoredNames(const QMap<QString, QString>& names)
 {
     const bool changed = m_ignoredNames != names;
     m_ignoredNames = names;
-    writeIgnoredNames();
+    settings.writeIgnoredNames(m_ignoredNames);
     if (changed)
         emit ignoredNamesChanged();
 }
@@ -412,18 +213,18 @@ void AppModel::setIgnoredNames(const QMap<QString, QString>& names)
 void AppModel::setHistory(const QList<HistoryEntry>& entries)
 {
     m_history = entries;
-    writeHistory();
+    settings.writeHistory(m_history);
     emit historyChanged();
 }
 
 void AppModel::setShowMenuBar(bool value)
 {
-    assignStored(m_showMenuBar, value, &AppModel::showMenuBarChanged, showMenuBarKey);
+    assignStored(m_showMenuBar, value, &AppModel::showMenuBarChanged, StoredSettings::Key::showMenuBar);
 }
 
 void AppModel::setLowSpaceAlert(bool value)
 {
-    assignStored(m_lowSpaceAlert, value, &AppModel::lowSpaceAlertChanged, lowSpaceAlertKey);
+    assignStored(m_lowSpaceAlert, value, &AppModel::lowSpaceAlertChanged, StoredSettings::Key::lowSpaceAlert);
     // Every assignment of true asks again; the answer changes nothing here.
     if (m_lowSpaceAlert && services.notifier)
         services.notifier->requestAuthorization();
@@ -431,12 +232,12 @@ void AppModel::setLowSpaceAlert(bool value)
 
 void AppModel::setLowSpaceGB(qint64 value)
 {
-    assignStored(m_lowSpaceGB, value, &AppModel::lowSpaceGBChanged, lowSpaceGBKey);
+    assignStored(m_lowSpaceGB, value, &AppModel::lowSpaceGBChanged, StoredSettings::Key::lowSpaceGB);
 }
 
 void AppModel::setLanguage(const QString& value)
 {
-    assignStored(m_language, value, &AppModel::languageChanged, languageKey);
+    assignStored(m_language, value, &AppModel::languageChanged, StoredSettings::Key::language);
 }
 
 void AppModel::setLaunchAtLogin(bool value)

@@ -3,6 +3,7 @@
 #include "app/HistoryEntry.h"
 #include "app/Release.h"
 #include "app/SortOrder.h"
+#include "app/StoredSettings.h"
 #include "app/Updater.h"
 #include "diskmap/DiskMapModel.h"
 #include "model/CleanItem.h"
@@ -31,7 +32,6 @@
 #include <optional>
 
 class Notifier;
-class QSettings;
 class QTimer;
 
 // The one application state every window reads: what the application is
@@ -191,12 +191,9 @@ public:
     // The current low-space episode has been handled.
     bool lowSpaceNotified() const { return m_lowSpaceNotified; }
 
-    // --- Stored-settings readers -------------------------------------------
-    // "projectRoots": the stored list (an empty one stays empty), else the
-    // built-in project folders under the home folder that exist.
-    static QStringList loadProjectRoots(const QSettings& settings);
-    // "history": empty when absent or unreadable.
-    static QList<HistoryEntry> loadHistory(const QSettings& settings);
+    // The stored settings behind the fields; the shell's last-window rule
+    // reads the stored "showMenuBar" value through them, not the field.
+    StoredSettings& storedSettings() { return settings; }
 
     // --- Scan flow and result lists ------------------------------------------
     // Re-probes Full Disk Access; a grant after a completed scan starts a new scan.
@@ -309,14 +306,9 @@ private:
     template <typename T>
     bool assign(T& field, T value, void (AppModel::*changed)());
     template <typename T>
-    void assignStored(T& field, T value, void (AppModel::*changed)(), const QString& key);
+    void assignStored(T& field, T value, void (AppModel::*changed)(), StoredSettings::Key key);
 
     void readSettings();
-    void migrateLegacySettings();
-    void writeValue(const QString& key, const QVariant& value);
-    void writeIgnored();
-    void writeIgnoredNames();
-    void writeHistory();
 
     void setPhase(Phase phase);
     void setProgress(const QString& message, std::optional<double> fraction);
@@ -335,7 +327,7 @@ private:
     void finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& remeasured);
 
     Services services;
-    std::unique_ptr<QSettings> settings;
+    StoredSettings settings;
     QThreadPool pool;
     std::unique_ptr<Updater> updater;
     QTimer* monitor = nullptr;
@@ -363,19 +355,20 @@ private:
     QString m_searchText;
     int m_minAgeDays = 0;
     SortOrder m_sortOrder = SortOrder::size;
+    // The stored settings: read at creation, each with the default of its key.
     bool m_moveToTrash = false;
     QStringList m_projectRoots;
-    qint64 m_largeThresholdMB = 1000;
-    qint64 m_downloadsDays = 90;
-    qint64 m_tempDays = 3;
-    bool m_wholeHome = true;
+    qint64 m_largeThresholdMB = 0;
+    qint64 m_downloadsDays = 0;
+    qint64 m_tempDays = 0;
+    bool m_wholeHome = false;
     QSet<QString> m_ignored;
     QMap<QString, QString> m_ignoredNames;
     QList<HistoryEntry> m_history;
-    bool m_showMenuBar = true;
+    bool m_showMenuBar = false;
     bool m_lowSpaceAlert = false;
-    qint64 m_lowSpaceGB = 20;
-    QString m_language = QStringLiteral("system");
+    qint64 m_lowSpaceGB = 0;
+    QString m_language;
     bool m_launchAtLogin = false;
     bool m_lowSpaceNotified = false;
 };

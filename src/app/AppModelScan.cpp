@@ -92,7 +92,7 @@ void AppModel::finishScan(quint64 run, const ScanResult& result)
 
 void AppModel::completeOnboarding()
 {
-    writeValue(QStringLiteral("onboardingDone"), true);
+    settings.write(StoredSettings::Key::onboardingDone, true);
     setShowOnboarding(false);
 }
 
@@ -259,13 +259,13 @@ void AppModel::ignore(const CleanItem& item)
 
     const bool newId = !m_ignored.contains(id);
     m_ignored.insert(id);
-    writeIgnored();
+    settings.writeIgnored(m_ignored);
     if (newId)
         emit ignoredChanged();
 
     const bool newName = !m_ignoredNames.contains(id) || m_ignoredNames.value(id) != name;
     m_ignoredNames.insert(id, name);
-    writeIgnoredNames();
+    settings.writeIgnoredNames(m_ignoredNames);
     if (newName)
         emit ignoredNamesChanged();
 
@@ -281,11 +281,11 @@ void AppModel::unignore(const QString& given)
 {
     const QString id = given; // the caller may pass a member of `ignored`, which changes below
     const bool hadId = m_ignored.remove(id);
-    writeIgnored();
+    settings.writeIgnored(m_ignored);
     if (hadId)
         emit ignoredChanged();
     const bool hadName = m_ignoredNames.remove(id) > 0;
-    writeIgnoredNames();
+    settings.writeIgnoredNames(m_ignoredNames);
     if (hadName)
         emit ignoredNamesChanged();
 }

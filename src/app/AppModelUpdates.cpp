@@ -5,11 +5,8 @@
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
 
-#include <QSettings>
-
 namespace {
 
-const QString skippedVersionKey = QStringLiteral("skippedUpdateVersion");
 constexpr qint64 bytesPerGB = 1000000000;
 // Free space must rise this far above the threshold before another episode can begin.
 constexpr qint64 rearmMargin = 2000000000;
@@ -65,9 +62,7 @@ QFuture<Updater::Outcome> AppModel::checkForUpdates(bool userInitiated)
         if (outcome.kind != Updater::Outcome::Kind::update)
             return outcome;
         if (!userInitiated) {
-            settings->sync(); // the skipped version is read afresh at each automatic check
-            const QVariant skipped = settings->value(skippedVersionKey);
-            if (skipped.typeId() == QMetaType::QString && skipped.toString() == outcome.release->version)
+            if (settings.skippedUpdateVersion() == outcome.release->version)
                 return Updater::Outcome::upToDate();
         }
         setAvailableUpdate(outcome.release);
@@ -103,7 +98,7 @@ void AppModel::checkForUpdatesFromMenu()
 void AppModel::skipUpdate()
 {
     if (m_availableUpdate)
-        writeValue(skippedVersionKey, m_availableUpdate->version);
+        settings.write(StoredSettings::Key::skippedUpdateVersion, m_availableUpdate->version);
     setAvailableUpdate(std::nullopt);
 }
 

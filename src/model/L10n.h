@@ -10,7 +10,6 @@
 // Every text of the application is an (Italian, English) pair; the language is
 // decided once per process and holds until the next start.
 namespace L10n {
-inline constexpr const char* languageKey = "language";
 
 bool isItalian();
 QString text(const QString& italian, const QString& english);
@@ -21,8 +20,8 @@ QLocale locale();
 // The decision itself: the stored "language" value, then the first preferred language.
 bool decide(const QVariant& stored, const QStringList& preferredLanguages);
 
-// Where the decision reads the stored "language" value. The settings store puts
-// its reader here when the program starts, before any text is built; without
+// Where the decision reads the stored language choice. The stored settings put
+// their reader here when the program starts, before any text is built; without
 // one the preferred languages decide.
 void setStoredLanguageReader(std::function<QVariant()> reader);
 

@@ -1,22 +1,31 @@
 #include "SettingsStore.h"
 
-#include "model/L10n.h"
+#include "model/NativePath.h"
+#include "model/SmallFile.h"
 
-#include <QByteArray>
+#include <QDateTime>
 #include <QDir>
-#include <QIODevice>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLockFile>
 #include <QMutex>
+#include <QSaveFile>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // JSON has no byte strings: data values travel as {"$data": base64}.
 const QString dataKey = QStringLiteral("$data");
 
-QVariant fromJson(const QJsonValue& value)
+QVariant variantOf(const QJsonValue& value)
 {
     switch (value.type()) {
     case QJsonValue::Bool: return value.toBool();
@@ -30,7 +39,7 @@ QVariant fromJson(const QJsonValue& value)
     case QJsonValue::Array: {
         QVariantList list;
         for (const QJsonValue& element : value.toArray())
-            list.append(fromJson(element));
+            list.append(variantOf(element));
         return list;
     }
     case QJsonValue::Object: {
@@ -39,21 +48,22 @@ QVariant fromJson(const QJsonValue& value)
             return QByteArray::fromBase64(object.value(dataKey).toString().toLatin1());
         QVariantMap map;
         for (auto it = object.begin(); it != object.end(); ++it)
-            map.insert(it.key(), fromJson(it.value()));
+            map.insert(it.key(), variantOf(it.value()));
         return map;
     }
     default: return {};
     }
 }
 
-QJsonValue toJson(const QVariant& value)
+QJsonValue jsonOf(const QVariant& value)
 {
     switch (value.typeId()) {
+    case QMetaType::UnknownType: return QJsonValue(QJsonValue::Null);
     case QMetaType::Bool: return value.toBool();
     case QMetaType::Int:
     case QMetaType::LongLong:
     case QMetaType::UInt:
-    case QMetaType::ULongLong: return static_cast<double>(value.toLongLong());
+    case QMetaType::ULongLong: return value.toLongLong(); // exact: an integer stays an integer
     case QMetaType::Double:
     case QMetaType::Float: return value.toDouble();
     case QMetaType::QByteArray:
@@ -62,7 +72,7 @@ QJsonValue toJson(const QVariant& value)
     case QMetaType::QVariantList: {
         QJsonArray array;
         for (const QVariant& element : value.toList())
-            array.append(toJson(element));
+            array.append(jsonOf(element));
         return array;
     }
     case QMetaType::QVariantMap:
@@ -70,34 +80,195 @@ QJsonValue toJson(const QVariant& value)
         QJsonObject object;
         const QVariantMap map = value.toMap();
         for (auto it = map.begin(); it != map.end(); ++it)
-            object.insert(it.key(), toJson(it.value()));
+            object.insert(it.key(), jsonOf(it.value()));
         return object;
     }
     default: return value.toString();
     }
 }
 
-bool readJson(QIODevice& device, QSettings::SettingsMap& map)
+// The compact JSON text of one value.
+QByteArray jsonText(const QJsonValue& value)
 {
-    const QByteArray bytes = device.readAll();
-    if (bytes.trimmed().isEmpty())
-        return true;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        return false;
-    const QJsonObject object = document.object();
-    for (auto it = object.begin(); it != object.end(); ++it)
-        map.insert(it.key(), fromJson(it.value()));
-    return true;
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.mid(1, array.size() - 2);
 }
 
-bool writeJson(QIODevice& device, const QSettings::SettingsMap& map)
+// The value of a JSON text that was read or made as a whole.
+QJsonValue parsedText(const QByteArray& text)
 {
-    QJsonObject object;
-    for (auto it = map.begin(); it != map.end(); ++it)
-        object.insert(it.key(), toJson(it.value()));
-    return device.write(QJsonDocument(object).toJson(QJsonDocument::Indented)) >= 0;
+    return QJsonDocument::fromJson('[' + text + ']').array().at(0);
+}
+
+bool isJsonSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Where the text of the string starting at `i` (its opening quote) ends.
+qsizetype endOfString(const QByteArray& text, qsizetype i)
+{
+    for (++i; i < text.size() && text[i] != '"'; ++i)
+        if (text[i] == '\\')
+            ++i;
+    return i + 1;
+}
+
+// Where the text of the value starting at `i` ends.
+qsizetype endOfValue(const QByteArray& text, qsizetype i)
+{
+    if (text[i] == '"')
+        return endOfString(text, i);
+    if (text[i] == '{' || text[i] == '[') {
+        int depth = 0;
+        while (i < text.size()) {
+            const char c = text[i];
+            if (c == '"') {
+                i = endOfString(text, i);
+                continue;
+            }
+            if (c == '{' || c == '[')
+                ++depth;
+            else if ((c == '}' || c == ']') && --depth == 0)
+                return i + 1;
+            ++i;
+        }
+        return i;
+    }
+    while (i < text.size() && !isJsonSpace(text[i]) && text[i] != ',' && text[i] != '}' && text[i] != ']')
+        ++i;
+    return i;
+}
+
+// The members of a settings file, each value as the text it was written in,
+// so that what this version does not own is written back unchanged. Nothing
+// unless the whole text is one JSON object (an empty text is an empty one).
+std::optional<QMap<QString, QByteArray>> membersOf(const QByteArray& bytes)
+{
+    QMap<QString, QByteArray> members;
+    if (bytes.trimmed().isEmpty())
+        return members;
+    QJsonParseError error;
+    if (!QJsonDocument::fromJson(bytes, &error).isObject() || error.error != QJsonParseError::NoError)
+        return std::nullopt;
+    // The parser took the whole text, so only the outline needs finding here.
+    qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    const auto skipSpace = [&] {
+        while (i < bytes.size() && isJsonSpace(bytes[i]))
+            ++i;
+    };
+    skipSpace();
+    ++i; // '{'
+    skipSpace();
+    while (i < bytes.size() && bytes[i] == '"') {
+        const qsizetype keyEnd = endOfString(bytes, i);
+        const QString key = parsedText(bytes.mid(i, keyEnd - i)).toString();
+        i = keyEnd;
+        skipSpace();
+        ++i; // ':'
+        skipSpace();
+        const qsizetype valueEnd = endOfValue(bytes, i);
+        members.insert(key, bytes.mid(i, valueEnd - i)); // a repeated key: the last one counts
+        i = valueEnd;
+        skipSpace();
+        if (i < bytes.size() && bytes[i] == ',')
+            ++i;
+        skipSpace();
+    }
+    return members;
+}
+
+QByteArray fileText(const QMap<QString, QByteArray>& members)
+{
+    QByteArray text = "{";
+    for (auto it = members.begin(); it != members.end(); ++it) {
+        text += it == members.begin() ? "\n    " : ",\n    ";
+        text += jsonText(it.key()) + ": " + it.value();
+    }
+    return text + "\n}\n";
+}
+
+struct FileContents {
+    SettingsStore::State state = SettingsStore::State::absent;
+    QMap<QString, QByteArray> members;
+};
+
+// What lies at the settings file's place. Only a regular file (or a link to
+// one) is opened, without blocking and up to the size bound, so a FIFO or a
+// device there cannot hold up the start.
+FileContents readSettingsFile(const QString& path)
+{
+    using State = SettingsStore::State;
+    const std::optional<QByteArray> native = NativePath::encode(path);
+    if (!native)
+        return {State::unusable, {}};
+    struct stat entry {};
+    if (::lstat(native->constData(), &entry) != 0)
+        return {errno == ENOENT ? State::absent : State::unusable, {}};
+    struct stat target {};
+    if (::stat(native->constData(), &target) != 0 || !S_ISREG(target.st_mode))
+        return {State::unusable, {}};
+    if (target.st_size > SettingsStore::sizeBound)
+        return {State::damaged, {}};
+    const std::optional<QByteArray> bytes = SmallFile::read(path, SettingsStore::sizeBound);
+    if (!bytes)
+        return {State::unusable, {}};
+    std::optional<QMap<QString, QByteArray>> members = membersOf(*bytes);
+    if (!members)
+        return {State::damaged, {}};
+    return {State::read, std::move(*members)};
+}
+
+// A lock file can be waited for; a link, a FIFO or a folder in its place cannot.
+bool isPlainLockEntry(const QString& lockPath)
+{
+    const std::optional<QByteArray> native = NativePath::encode(lockPath);
+    struct stat entry {};
+    if (!native)
+        return false;
+    if (::lstat(native->constData(), &entry) != 0)
+        return errno == ENOENT;
+    return S_ISREG(entry.st_mode);
+}
+
+// Renames the entry to a name of its own beside it, never replacing anything;
+// the new path, or nothing when it stays where it is.
+std::optional<QString> setAside(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const std::optional<QByteArray> from = NativePath::encode(path);
+    if (!from)
+        return std::nullopt;
+    for (int n = 1; n <= 100; ++n) {
+        const QString name = info.completeBaseName() + QStringLiteral("-unreadable-") + stamp
+                             + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + QLatin1Char('.')
+                             + info.suffix();
+        const QString aside = info.dir().filePath(name);
+        const std::optional<QByteArray> to = NativePath::encode(aside);
+        if (!to)
+            return std::nullopt;
+        int result = ::renameat2(AT_FDCWD, from->constData(), AT_FDCWD, to->constData(), RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the no-replace rename: a second name, then the first one goes.
+            result = ::link(from->constData(), to->constData());
+            if (result == 0 && ::unlink(from->constData()) != 0) {
+                ::unlink(to->constData());
+                return std::nullopt;
+            }
+        }
+        if (result == 0)
+            return aside;
+        if (errno != EEXIST)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void tell(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    std::fflush(stderr);
 }
 
 QMutex folderMutex;
@@ -113,53 +284,171 @@ QString folder()
 
 }
 
-namespace SettingsStore {
-
-QSettings::Format jsonFormat()
+SettingsStore::SettingsStore(QString path) : path_(std::move(path))
 {
-    static const QSettings::Format format = QSettings::registerFormat(QStringLiteral("json"), readJson, writeJson);
-    return format;
+    reload();
 }
 
-QString applicationPath()
+SettingsStore::~SettingsStore()
+{
+    writePending();
+}
+
+QString SettingsStore::applicationPath()
 {
     return folder() + QStringLiteral("/settings.json");
 }
 
-QString legacySuitePath()
+QString SettingsStore::legacySuitePath()
 {
     return folder() + QStringLiteral("/local.quillabrenz.app.json");
 }
 
-std::unique_ptr<QSettings> open(const QString& path)
+std::unique_ptr<SettingsStore> SettingsStore::application()
 {
-    auto settings = std::make_unique<QSettings>(path, jsonFormat());
-    settings->setAtomicSyncRequired(true);
-    return settings;
+    return std::make_unique<SettingsStore>(applicationPath());
 }
 
-std::unique_ptr<QSettings> application()
+std::unique_ptr<SettingsStore> SettingsStore::legacySuite()
 {
-    return open(applicationPath());
+    return std::make_unique<SettingsStore>(legacySuitePath());
 }
 
-std::unique_ptr<QSettings> legacySuite()
-{
-    return open(legacySuitePath());
-}
-
-void installLanguageReader()
-{
-    L10n::setStoredLanguageReader([] {
-        const auto settings = application();
-        return settings ? settings->value(QString::fromLatin1(L10n::languageKey)) : QVariant();
-    });
-}
-
-void setFolderForTesting(const QString& path)
+void SettingsStore::setFolderForTesting(const QString& path)
 {
     QMutexLocker lock(&folderMutex);
     testFolder = path;
 }
 
+void SettingsStore::reload()
+{
+    FileContents found = readSettingsFile(path_);
+    state_ = found.state;
+    if (state_ == State::read || state_ == State::absent)
+        known_ = std::move(found.members);
+    // Otherwise what was last read as a whole stays known.
+}
+
+SettingsStore::Members SettingsStore::current() const
+{
+    Members members = known_;
+    apply(pending_, members);
+    return members;
+}
+
+void SettingsStore::apply(const QList<Change>& changes, Members& members)
+{
+    for (const Change& change : changes) {
+        if (!change.json)
+            members.remove(change.key);
+        else if (!change.onlyIfAbsent || !members.contains(change.key))
+            members.insert(change.key, *change.json);
+    }
+}
+
+QVariant SettingsStore::value(const QString& key) const
+{
+    const Members members = current();
+    const auto found = members.constFind(key);
+    return found == members.cend() ? QVariant() : variantOf(parsedText(*found));
+}
+
+bool SettingsStore::contains(const QString& key) const
+{
+    return current().contains(key);
+}
+
+QStringList SettingsStore::allKeys() const
+{
+    return current().keys();
+}
+
+bool SettingsStore::setValue(const QString& key, const QVariant& value)
+{
+    return change({{key, jsonText(jsonOf(value))}});
+}
+
+bool SettingsStore::remove(const QString& key)
+{
+    return change({{key, std::nullopt}});
+}
+
+bool SettingsStore::copyAbsent(const SettingsStore& other, const QStringList& keys)
+{
+    const Members theirs = other.current();
+    QList<Change> changes;
+    for (const QString& key : keys)
+        if (theirs.contains(key))
+            changes.append({key, theirs.value(key), true});
+    return change(std::move(changes));
+}
+
+bool SettingsStore::sync()
+{
+    return writePending();
+}
+
+bool SettingsStore::change(QList<Change> changes)
+{
+    pending_ += std::move(changes);
+    return writePending();
+}
+
+bool SettingsStore::writePending()
+{
+    if (pending_.isEmpty())
+        return true;
+    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
+        return keepForLater(QStringLiteral("its folder cannot be made"));
+    const QString lockPath = path_ + QStringLiteral(".lock");
+    if (!isPlainLockEntry(lockPath))
+        return keepForLater(lockPath + QStringLiteral(" is not a lock file"));
+    // Another writer holds the lock for a moment; one that is gone from this
+    // host leaves a stale lock that is taken over at once.
+    QLockFile lock(lockPath);
+    if (!lock.tryLock(int(lockWait.count())))
+        return keepForLater(QStringLiteral("another writer holds ") + lockPath);
+
+    // Read again under the lock: what other writers stored since stays.
+    FileContents found = readSettingsFile(path_);
+    Members members;
+    switch (found.state) {
+    case State::absent:
+        break;
+    case State::read:
+        members = std::move(found.members);
+        break;
+    case State::damaged: {
+        const std::optional<QString> aside = setAside(path_);
+        if (!aside)
+            return keepForLater(QStringLiteral("it cannot be read as a whole, nor be set aside"));
+        tell(QStringLiteral("Pulvo: the settings file %1 could not be read as a whole; it is kept as %2 and a new "
+                            "one is started.")
+                 .arg(path_, *aside));
+        members = known_;
+        break;
+    }
+    case State::unusable:
+        return keepForLater(QStringLiteral("something other than a settings file is in its place"));
+    }
+    apply(pending_, members);
+
+    QSaveFile file(path_);
+    if (!file.open(QIODevice::WriteOnly) || file.write(fileText(members)) < 0 || !file.commit())
+        return keepForLater(file.errorString());
+    known_ = std::move(members);
+    pending_.clear();
+    state_ = State::read;
+    return true;
+}
+
+bool SettingsStore::keepForLater(const QString& reason)
+{
+    if (!toldKept_) {
+        tell(QStringLiteral("Pulvo: the settings cannot be written to %1 now (%2); the change is kept for the next "
+                            "write.")
+                 .arg(path_, reason));
+        toldKept_ = true;
+    }
+    return false;
 }

@@ -1,29 +1,99 @@
 #pragma once
 
-#include <QSettings>
+#include <QByteArray>
+#include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <chrono>
 #include <memory>
+#include <optional>
 
-// The user defaults: a JSON file per suite that keeps value types (Bool,
-// integer, text, list, map, data); an empty list stays an empty list.
-namespace SettingsStore {
+// The user defaults: one JSON object per file (the application's own, and the
+// older product's suite that the migration reads). Values keep their types
+// (Bool, integer, text, list, map, data as {"$data": base64}); an empty list
+// stays an empty list.
+//
+// Nothing the file holds is lost by a write. Each write takes the lock, reads
+// the file again and changes only the keys it was asked to; every other value
+// stays as it was written, byte for byte (`null`, a number too large for a
+// double). A file that cannot be read as a whole is never overwritten: the
+// write that would replace it first sets it aside under a name of its own in
+// the same folder, says so on standard error, and starts a fresh file. A write
+// that cannot be made now (the lock held past `lockWait`, something other than
+// a file in the file's place, a failed save) keeps its change in memory for
+// the next write, and the reads of this object see it.
+class SettingsStore {
+public:
+    // What was found at the file's place at the last read.
+    enum class State {
+        absent,   // nothing yet: reads as empty
+        read,     // a JSON object, read as a whole
+        damaged,  // a file that cannot be read as a whole: reads as empty, set aside by the next write
+        unusable, // something else (a FIFO, a device, a folder, a dangling link) or a file that cannot be
+                  // opened: reads as empty and is never replaced
+    };
 
-QSettings::Format jsonFormat();
+    // A settings file is small; anything longer than this is not one.
+    static constexpr qint64 sizeBound = 64 * 1024 * 1024;
+    // How long a write waits for another writer's lock before it keeps its change for later.
+    static constexpr std::chrono::milliseconds lockWait{1000};
 
-// The application's own settings file.
-QString applicationPath();
-// The older product's suite, read once for the migration.
-QString legacySuitePath();
+    // Reads the file at `path` now, without blocking on whatever is there.
+    explicit SettingsStore(QString path);
+    // Makes one last attempt at changes kept in memory.
+    ~SettingsStore();
+    SettingsStore(const SettingsStore&) = delete;
+    SettingsStore& operator=(const SettingsStore&) = delete;
 
-std::unique_ptr<QSettings> open(const QString& path);
-std::unique_ptr<QSettings> application();
-std::unique_ptr<QSettings> legacySuite();
+    // The application's own settings file, and the older product's suite.
+    static QString applicationPath();
+    static QString legacySuitePath();
+    static std::unique_ptr<SettingsStore> application();
+    static std::unique_ptr<SettingsStore> legacySuite();
+    // Tests point both files into a fixture folder.
+    static void setFolderForTesting(const QString& folder);
 
-// Lets the texts' language decision read the stored "language" value; called
-// once at start, before any text is built.
-void installLanguageReader();
+    const QString& path() const { return path_; }
+    State state() const { return state_; }
 
-// Tests point both files into a fixture folder.
-void setFolderForTesting(const QString& folder);
+    // The stored object (an invalid variant when absent or `null`).
+    QVariant value(const QString& key) const;
+    bool contains(const QString& key) const;
+    QStringList allKeys() const;
 
-}
+    // Each changes the key and writes the file at once; false when the change
+    // is kept in memory for the next write.
+    bool setValue(const QString& key, const QVariant& value);
+    bool remove(const QString& key);
+    // Stores each of `keys` that the file lacks at the moment of writing and
+    // `other` holds, exactly as `other` holds it; one write.
+    bool copyAbsent(const SettingsStore& other, const QStringList& keys);
+    // Writes the changes kept from earlier writes; true when none is left.
+    bool sync();
+    // Reads the file again (what other writers stored since); changes kept in
+    // memory still apply on top.
+    void reload();
+
+private:
+    // One change: the key's new JSON text, or none to remove it.
+    struct Change {
+        QString key;
+        std::optional<QByteArray> json;
+        bool onlyIfAbsent = false;
+    };
+    using Members = QMap<QString, QByteArray>; // key -> the value's JSON text as written
+
+    bool change(QList<Change> changes);
+    bool writePending();
+    bool keepForLater(const QString& reason);
+    Members current() const;
+    static void apply(const QList<Change>& changes, Members& members);
+
+    QString path_;
+    State state_ = State::absent;
+    Members known_; // the file as last read or written as a whole
+    QList<Change> pending_;
+    bool toldKept_ = false;
+};

@@ -8,7 +8,6 @@
 #include "PulvoCommands.h"
 #include "Symbols.h"
 #include "app/AppInfo.h"
-#include "platform/SettingsStore.h"
 #include "platform/gui/DesktopNotifier.h"
 #include "platform/gui/SingleInstance.h"
 #include "walk/StopRequest.h"
@@ -17,7 +16,6 @@
 #include <QCursor>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QSettings>
 #include <QSystemTrayIcon>
 
 Q_LOGGING_CATEGORY(lcShell, "pulvo.shell", QtWarningMsg)
@@ -78,7 +76,7 @@ int PulvoApp::run()
 void PulvoApp::start(std::optional<AppModel::Services> services)
 {
     // Before any text is made: the language is decided once, from the stored choice.
-    SettingsStore::installLanguageReader();
+    StoredSettings::installLanguageReader();
     QApplication::setQuitOnLastWindowClosed(false);
 
     AppModel::Services chosen = services ? std::move(*services) : AppModel::Services::standard();
@@ -165,18 +163,17 @@ void PulvoApp::relaunch()
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
-bool PulvoApp::quitsAfterLastWindowClosed(bool trayAvailable)
+bool PulvoApp::quitsAfterLastWindowClosed(bool trayAvailable, StoredSettings& stored)
 {
     if (!trayAvailable)
         return true;
-    const std::unique_ptr<QSettings> stored = SettingsStore::application();
-    const QVariant value = stored->value(QStringLiteral("showMenuBar"));
-    return value.typeId() == QMetaType::Bool && !value.toBool();
+    const std::optional<bool> showMenuBar = stored.showMenuBarAsStored();
+    return showMenuBar && !*showMenuBar;
 }
 
 void PulvoApp::lastWindowClosed()
 {
-    if (quitsAfterLastWindowClosed(QSystemTrayIcon::isSystemTrayAvailable()))
+    if (model_ && quitsAfterLastWindowClosed(QSystemTrayIcon::isSystemTrayAvailable(), model_->storedSettings()))
         QCoreApplication::quit();
 }
 

@@ -48,8 +48,8 @@ public:
 
     // Whether closing the last window ends the application: always where
     // there is no tray; otherwise only while the stored "showMenuBar" value
-    // is false (read directly from the stored settings, not from the model).
-    static bool quitsAfterLastWindowClosed(bool trayAvailable);
+    // is false (read from the stored settings, not from the model's field).
+    static bool quitsAfterLastWindowClosed(bool trayAvailable, StoredSettings& stored);
 
     // How long a relaunched instance waits for the one it replaces to let go.
     static constexpr std::chrono::milliseconds relaunchWait{20000};

@@ -8,7 +8,6 @@
 
 #include <QCoreApplication>
 #include <QSemaphore>
-#include <QSettings>
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -143,7 +142,7 @@ protected:
     }
 
     // The stored settings as a fresh reader sees them.
-    static std::unique_ptr<QSettings> stored() { return SettingsStore::application(); }
+    static std::unique_ptr<SettingsStore> stored() { return SettingsStore::application(); }
 
     std::unique_ptr<AppModel> makeModel() { return std::make_unique<AppModel>(fakes.services()); }
 

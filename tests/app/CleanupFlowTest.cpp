@@ -73,7 +73,7 @@ TEST_F(CleanupFlow, FreedTotalAndHistoryBytesInBothTrashModes)
         EXPECT_EQ(entry.movedToTrash, c.toTrash);
         EXPECT_EQ(entry.date, fakes.now);
         EXPECT_EQ(model->freedSoFar(), c.toTrash ? 0 : c.historyBytes);
-        EXPECT_EQ(AppModel::loadHistory(*stored()).size(), 1); // stored at once
+        EXPECT_EQ(StoredSettings::loadHistory(*stored()).size(), 1); // stored at once
 
         ASSERT_EQ(summaries.count(), 1);
         const DeleteSummary& summary = *model->summary();

@@ -1,5 +1,8 @@
 #include "AppTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +16,29 @@ class Settings : public ModelTest {
 protected:
     // Starts from a settings file with exactly this JSON text.
     void storeJson(const QByteArray& json) { TestSupport::writeText(SettingsStore::applicationPath(), json); }
+
+    // The settings file's bytes as they are on disk.
+    static QByteArray fileBytes(const QString& path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+        return file.readAll();
+    }
+
+    // The entries of the settings folder other than the settings file itself.
+    static QStringList otherEntries()
+    {
+        const QFileInfo settings(SettingsStore::applicationPath());
+        QStringList names = settings.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.removeAll(settings.fileName());
+        return names;
+    }
+
+    // The lines of standard error that tell of a settings file set aside.
+    static int setAsideLines(const std::string& errors)
+    {
+        return int(QString::fromStdString(errors).split('\n').filter("could not be read as a whole").size());
+    }
 };
 
 TEST_F(Settings, FirstStartGivesTheDefaultsAndWritesOnlyTheMigrationFlag)
@@ -332,6 +358,158 @@ TEST_F(Settings, OnboardingIsShownOnlyWithoutAccessAndBeforeItWasCompleted)
     EXPECT_FALSE(model->showOnboarding());
     EXPECT_EQ(stored()->value("onboardingDone"), QVariant(true));
     EXPECT_FALSE(makeModel()->showOnboarding());
+}
+
+TEST_F(Settings, AFileThatCannotBeReadAsAWholeIsSetAsideByteForByteAndAFreshOneStarted)
+{
+    const QByteArray deep = QByteArray(2000, '[') + QByteArray(2000, ']');
+    const QList<QPair<const char*, QByteArray>> damaged{
+        {"missing its last brace", R"({"moveToTrash": true, "tempDays": 7, "history": {"$data": "W10="})"},
+        {"a trailing comma", "{\n    \"moveToTrash\": true,\n    \"tempDays\": 7,\n}\n"},
+        {"an out-of-range number", R"({"moveToTrash": true, "largeThresholdMB": 1e400})"},
+        {"a Latin-1 byte", "{\"moveToTrash\": true, \"ignoredNames\": {\"a\": \"caf\xe9\"}}"},
+        {"nesting deeper than the parser allows", R"({"moveToTrash": true, "deep": )" + deep + "}"},
+        {"an array, not an object", R"([{"moveToTrash": true}])"},
+    };
+    int n = 0;
+    for (const auto& [what, bytes] : damaged) {
+        SettingsStore::setFolderForTesting(home("damaged-" + QString::number(n++)));
+        storeJson(bytes);
+        testing::internal::CaptureStderr();
+        {
+            const auto model = makeModel();
+            EXPECT_FALSE(model->moveToTrash()) << what; // read as empty
+            EXPECT_EQ(model->tempDays(), 3) << what;
+            model->setLowSpaceGB(15);
+        }
+        const std::string errors = testing::internal::GetCapturedStderr();
+
+        // Kept whole beside the fresh file, under a name of its own; said once.
+        const QStringList aside = otherEntries();
+        ASSERT_EQ(aside.size(), 1) << what << ": " << aside.join(", ").toStdString();
+        EXPECT_EQ(fileBytes(QFileInfo(SettingsStore::applicationPath()).dir().filePath(aside.first())), bytes) << what;
+        EXPECT_EQ(setAsideLines(errors), 1) << what << ": " << errors;
+        EXPECT_NE(errors.find(aside.first().toStdString()), std::string::npos) << errors;
+        EXPECT_EQ(stored()->allKeys(), (QStringList{"lowSpaceGB", "migratedFromQuillabrenz"})) << what;
+
+        // The next start reads the fresh file and sets nothing more aside.
+        EXPECT_EQ(makeModel()->lowSpaceGB(), 15) << what;
+        EXPECT_EQ(otherEntries(), aside) << what;
+    }
+}
+
+TEST_F(Settings, AFileLeftHalfWrittenWhileRunningIsSetAsideAndTheRunKeepsWhatItRead)
+{
+    HistoryEntry entry;
+    entry.date = fakes.now;
+    {
+        const auto first = makeModel();
+        first->setTempDays(7);
+        first->setHistory({entry});
+    }
+    const auto model = makeModel();
+    const QByteArray half = fileBytes(SettingsStore::applicationPath()).left(40);
+    storeJson(half); // another writer stopped midway
+    model->setDownloadsDays(30);
+
+    const QStringList aside = otherEntries();
+    ASSERT_EQ(aside.size(), 1) << aside.join(", ").toStdString();
+    EXPECT_EQ(fileBytes(QFileInfo(SettingsStore::applicationPath()).dir().filePath(aside.first())), half);
+    const auto reread = makeModel();
+    EXPECT_EQ(reread->downloadsDays(), 30);
+    EXPECT_EQ(reread->tempDays(), 7);
+    ASSERT_EQ(reread->history().size(), 1);
+    EXPECT_EQ(reread->history().first().id, entry.id);
+}
+
+TEST_F(Settings, KeysThisVersionDoesNotOwnSurviveEveryWriteAsWritten)
+{
+    const QList<QByteArray> foreign{
+        R"("fromANewerVersion": null)",
+        R"("big": 12345678901234567)",
+        R"("exact": 2.50)",
+        R"("nested": {"list": [1, 1e2, -0, "x\u00e9"], "none": null, "empty": {}})",
+        R"("wholeHome": "no")", // ours, but unusable: the default applies and the text stays
+    };
+    storeJson("{\n    " + foreign.join(",\n    ") + ",\n    \"tempDays\": 7\n}\n");
+    const auto model = makeModel();
+    EXPECT_TRUE(model->wholeHome());
+    model->setTempDays(8);
+    model->setIgnored({"b", "a"});
+    HistoryEntry entry;
+    entry.date = fakes.now;
+    model->setHistory({entry});
+    model->setHistory({});
+
+    const QByteArray bytes = fileBytes(SettingsStore::applicationPath());
+    for (const QByteArray& member : foreign)
+        EXPECT_TRUE(bytes.contains(member)) << member.constData() << " in " << bytes.constData();
+    EXPECT_EQ(stored()->value("tempDays").toLongLong(), 8);
+    EXPECT_EQ(makeModel()->tempDays(), 8);
+}
+
+TEST_F(Settings, AWriteThatCannotTakeTheFileGivesUpAndKeepsTheChangeForTheNextWrite)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const QString& settingsPath)> block;
+    };
+    const QList<Case> cases{
+        {"a lock left by another host",
+         [](const QString& path) { TestSupport::writeText(path + ".lock", "4242\npulvo\nelsewhere.example\n"); }},
+        {"a dangling lock link",
+         [this](const QString& path) { TestSupport::makeSymlink(path + ".lock", home("gone/lock")); }},
+        {"a FIFO in the file's place",
+         [](const QString& path) {
+             QFile::remove(path);
+             TestSupport::makeHostileFile(path, TestSupport::HostileFile::fifo);
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SettingsStore::setFolderForTesting(home("blocked-" + QString::number(n++)));
+        const QString path = SettingsStore::applicationPath();
+        storeJson(R"({"migratedFromQuillabrenz": true, "tempDays": 7})");
+        c.block(path);
+        const QFileInfo before(path);
+
+        testing::internal::CaptureStderr();
+        const auto model = makeModel(); // neither the start nor a write waits for good
+        model->setMoveToTrash(true);
+        model->setLowSpaceGB(15);
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(model->moveToTrash()) << c.what;
+        const QFileInfo after(path);
+        EXPECT_EQ(after.isFile(), before.isFile()) << c.what;
+        EXPECT_EQ(after.lastModified(), before.lastModified()) << c.what;
+        EXPECT_NE(errors.find("kept for the next write"), std::string::npos) << c.what << ": " << errors;
+
+        // Once the way is clear, the next write stores the kept changes with its own.
+        QFile::remove(path + ".lock");
+        if (QFileInfo(path).isFile())
+            EXPECT_FALSE(stored()->contains("moveToTrash")) << c.what;
+        else
+            QFile::remove(path);
+        model->setDownloadsDays(30);
+        const auto settings = stored();
+        EXPECT_EQ(settings->value("moveToTrash"), QVariant(true)) << c.what;
+        EXPECT_EQ(settings->value("lowSpaceGB").toLongLong(), 15) << c.what;
+        EXPECT_EQ(settings->value("downloadsDays").toLongLong(), 30) << c.what;
+        EXPECT_TRUE(settings->contains("migratedFromQuillabrenz")) << c.what;
+    }
+}
+
+TEST(StoredLanguage, TheStoredChoiceDecidesOncePerProcess)
+{
+    L10n::setItalianForTesting(std::nullopt);
+    TestSupport::ScratchDir dir;
+    SettingsStore::setFolderForTesting(dir.path());
+    StoredSettings::installLanguageReader();
+    StoredSettings().write(StoredSettings::Key::language, QStringLiteral("it"));
+    EXPECT_TRUE(L10n::isItalian());
+    EXPECT_EQ(L10n::locale().name(), "it_IT");
+    StoredSettings().write(StoredSettings::Key::language, QStringLiteral("en"));
+    EXPECT_TRUE(L10n::isItalian()); // the decision holds until the next start
 }
 
 }

@@ -1,7 +1,5 @@
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
-#include "platform/SettingsStore.h"
-#include "fixtures/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -29,18 +27,6 @@ TEST(L10n, DecisionTable)
     for (const Case& c : cases)
         EXPECT_EQ(L10n::decide(c.stored, c.preferred), c.italian)
             << c.stored.toString().toStdString() << " / " << c.preferred.join(',').toStdString();
-}
-
-TEST(L10n, StoredSettingDecidesOncePerProcess)
-{
-    TestSupport::ScratchDir dir;
-    SettingsStore::setFolderForTesting(dir.path());
-    SettingsStore::installLanguageReader();
-    SettingsStore::application()->setValue(QString::fromLatin1(L10n::languageKey), "it");
-    EXPECT_TRUE(L10n::isItalian());
-    EXPECT_EQ(L10n::locale().name(), "it_IT");
-    SettingsStore::application()->setValue(QString::fromLatin1(L10n::languageKey), "en");
-    EXPECT_TRUE(L10n::isItalian()); // the decision holds until the next start
 }
 
 TEST(L10n, CountPhrases)

@@ -1,11 +1,16 @@
 #include "platform/SettingsStore.h"
 #include "fixtures/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
+
+using State = SettingsStore::State;
 
 TEST(SettingsStore, KeepsTypesAcrossReopen)
 {
@@ -14,17 +19,18 @@ TEST(SettingsStore, KeepsTypesAcrossReopen)
     const QByteArray data("[{\"id\":1}]\x00\xff", 12);
     {
         auto settings = SettingsStore::application();
-        settings->setValue("moveToTrash", false);
+        EXPECT_EQ(settings->state(), State::absent);
+        EXPECT_TRUE(settings->setValue("moveToTrash", false));
         settings->setValue("largeThresholdMB", 1000);
+        settings->setValue("big", Q_INT64_C(9007199254740993)); // beyond a double's integers
         settings->setValue("language", "it");
         settings->setValue("projectRoots", QStringList{});
         settings->setValue("ignored", QStringList{"/a/b", "c"});
         settings->setValue("ignoredNames", QVariantMap{{"/Users/x/Library/Caches/y", "Y"}});
         settings->setValue("history", data);
-        settings->sync();
-        EXPECT_EQ(settings->status(), QSettings::NoError);
     }
     auto settings = SettingsStore::application();
+    EXPECT_EQ(settings->state(), State::read);
     EXPECT_EQ(settings->value("moveToTrash").typeId(), QMetaType::Bool);
     EXPECT_FALSE(settings->value("moveToTrash").toBool());
     EXPECT_EQ(settings->value("largeThresholdMB").toLongLong(), 1000);
@@ -36,6 +42,9 @@ TEST(SettingsStore, KeepsTypesAcrossReopen)
     EXPECT_EQ(settings->value("history").typeId(), QMetaType::QByteArray);
     EXPECT_EQ(settings->value("history").toByteArray(), data);
     EXPECT_FALSE(settings->contains("showMenuBar"));
+    QFile file(SettingsStore::applicationPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("\"big\": 9007199254740993"));
 }
 
 TEST(SettingsStore, ReadingCreatesNothingAndWritingCreatesTheFolder)
@@ -44,13 +53,9 @@ TEST(SettingsStore, ReadingCreatesNothingAndWritingCreatesTheFolder)
     SettingsStore::setFolderForTesting(dir("config/Pulvo"));
     EXPECT_FALSE(SettingsStore::application()->contains("language"));
     EXPECT_FALSE(QFileInfo::exists(dir("config")));
-    {
-        auto settings = SettingsStore::application();
-        settings->setValue("language", "en");
-        settings->sync();
-        EXPECT_EQ(settings->status(), QSettings::NoError);
-    }
+    EXPECT_TRUE(SettingsStore::application()->setValue("language", "en"));
     EXPECT_TRUE(QFileInfo::exists(SettingsStore::applicationPath()));
+    EXPECT_FALSE(QFileInfo::exists(SettingsStore::applicationPath() + ".lock")); // let go after the write
 }
 
 TEST(SettingsStore, LegacySuiteIsASeparateFile)
@@ -63,14 +68,67 @@ TEST(SettingsStore, LegacySuiteIsASeparateFile)
     EXPECT_NE(SettingsStore::applicationPath(), SettingsStore::legacySuitePath());
 }
 
-TEST(SettingsStore, UnreadableFileReadsAsEmpty)
+TEST(SettingsStore, WritesChangeOnlyTheirKeysAndKeepWhatOtherWritersStored)
 {
     TestSupport::ScratchDir dir;
     SettingsStore::setFolderForTesting(dir.path());
-    TestSupport::writeText(SettingsStore::applicationPath(), "{ not json");
-    auto settings = SettingsStore::application();
-    EXPECT_FALSE(settings->contains("language"));
-    EXPECT_EQ(settings->status(), QSettings::FormatError);
+    const auto mine = SettingsStore::application();
+    SettingsStore::application()->setValue("theirs", "kept");
+    mine->setValue("mine", 1);
+    mine->remove("absent");
+    const auto reread = SettingsStore::application();
+    EXPECT_EQ(reread->allKeys(), (QStringList{"mine", "theirs"}));
+    EXPECT_EQ(reread->value("theirs").toString(), "kept");
+
+    // Copies keep the other file's text as written, and never replace a key.
+    TestSupport::writeText(SettingsStore::legacySuitePath(), R"({"mine": 2, "big": 12345678901234567, "x": 1})");
+    const auto legacy = SettingsStore::legacySuite();
+    EXPECT_TRUE(mine->copyAbsent(*legacy, {"mine", "big", "missing"}));
+    QFile file(SettingsStore::applicationPath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_TRUE(bytes.contains("\"big\": 12345678901234567")) << bytes.constData();
+    EXPECT_FALSE(bytes.contains("\"x\""));
+    EXPECT_EQ(SettingsStore::application()->value("mine").toLongLong(), 1);
+}
+
+TEST(SettingsStore, WhatIsNotAFileInItsPlaceIsNeverOpenedForLongNorReplaced)
+{
+    for (const TestSupport::HostileFile kind : TestSupport::allHostileFiles) {
+        TestSupport::ScratchDir dir;
+        SettingsStore::setFolderForTesting(dir.path());
+        const QString path = SettingsStore::applicationPath();
+        TestSupport::makeHostileFile(path, kind);
+        struct stat before = TestSupport::lstatOf(path);
+
+        testing::internal::CaptureStderr();
+        auto settings = SettingsStore::application();
+        EXPECT_TRUE(settings->allKeys().isEmpty()) << TestSupport::describe(kind);
+        const bool written = settings->setValue("language", "en");
+        EXPECT_EQ(settings->value("language").toString(), "en") << TestSupport::describe(kind);
+        settings.reset();
+        const std::string errors = testing::internal::GetCapturedStderr();
+
+        const QStringList entries = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+        if (kind == TestSupport::HostileFile::sparseTerabyte) {
+            // A regular file far past any settings file's size: set aside whole (renamed), a fresh one started.
+            EXPECT_TRUE(written);
+            ASSERT_EQ(entries.size(), 2) << entries.join(", ").toStdString();
+            const QString aside = entries.first() == "settings.json" ? entries.last() : entries.first();
+            const struct stat moved = TestSupport::lstatOf(dir(aside));
+            EXPECT_EQ(moved.st_ino, before.st_ino);
+            EXPECT_EQ(moved.st_size, before.st_size);
+            EXPECT_EQ(SettingsStore::application()->value("language").toString(), "en");
+        } else {
+            // Not ours to replace: left as it is; the change stays in memory.
+            EXPECT_FALSE(written) << TestSupport::describe(kind);
+            EXPECT_EQ(entries, QStringList{"settings.json"});
+            const struct stat after = TestSupport::lstatOf(path);
+            EXPECT_EQ(after.st_ino, before.st_ino) << TestSupport::describe(kind);
+            EXPECT_EQ(after.st_mode, before.st_mode) << TestSupport::describe(kind);
+            EXPECT_NE(errors.find("kept for the next write"), std::string::npos) << errors;
+        }
+    }
 }
 
 }

@@ -76,7 +76,7 @@ TEST_F(HistorySheetTest, ResetEmptiesTheHistoryAndItsStoredValueAndTheSheetStays
     sheet.show();
     QTest::mouseClick(button(sheet, "Reset"), Qt::LeftButton);
     EXPECT_TRUE(model->history().isEmpty());
-    EXPECT_TRUE(AppModel::loadHistory(*stored()).isEmpty());
+    EXPECT_TRUE(StoredSettings::loadHistory(*stored()).isEmpty());
     EXPECT_TRUE(stored()->contains(QStringLiteral("history")));
     EXPECT_TRUE(sheet.isVisible());
     EXPECT_EQ(totalLine(sheet), "Space freed so far: Zero KB");

@@ -29,7 +29,7 @@ protected:
     }
 
     // The stored settings as a fresh reader sees them.
-    static std::unique_ptr<QSettings> stored() { return SettingsStore::application(); }
+    static std::unique_ptr<SettingsStore> stored() { return SettingsStore::application(); }
 
     AppModel& makeModel()
     {

@@ -198,14 +198,17 @@ TEST_F(ShellTest, TheLastWindowRuleReadsTheStoredValue)
         if (c.stored)
             settings->setValue(QStringLiteral("showMenuBar"), *c.stored);
         settings->sync();
-        EXPECT_EQ(PulvoApp::quitsAfterLastWindowClosed(true), c.quits) << c.name;
+        StoredSettings fresh;
+        EXPECT_EQ(PulvoApp::quitsAfterLastWindowClosed(true, fresh), c.quits) << c.name;
         // Without a tray nothing would be left to reopen a window from.
-        EXPECT_TRUE(PulvoApp::quitsAfterLastWindowClosed(false)) << c.name;
+        EXPECT_TRUE(PulvoApp::quitsAfterLastWindowClosed(false, fresh)) << c.name;
     }
     // Turning the tray icon off in the settings stores false: now the last window ends the run.
     auto model = makeModel();
     model->setShowMenuBar(false);
-    EXPECT_TRUE(PulvoApp::quitsAfterLastWindowClosed(true));
+    StoredSettings fresh;
+    EXPECT_TRUE(PulvoApp::quitsAfterLastWindowClosed(true, fresh));
+    EXPECT_TRUE(PulvoApp::quitsAfterLastWindowClosed(true, model->storedSettings()));
 }
 
 TEST_F(ShellTest, WithoutATrayClosingTheLastWindowEndsTheRun)
