@@ -1,15 +1,18 @@
 #include "SingleInstance.h"
 
+#include "model/NativePath.h"
 #include "platform/SettingsStore.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <QTimer>
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,11 +25,11 @@ constexpr qint64 requestLimit = 64;
 // A socket address holds at most 107 bytes of path on Linux.
 constexpr qsizetype socketPathLimit = 100;
 
-bool isPrivateFolder(const QString& path)
+// Only the user can enter it: a folder itself (not a link), the user's own,
+// with mode 0700.
+bool isPrivate(const struct stat& status)
 {
-    struct stat status {};
-    return QDir::isAbsolutePath(path) && ::stat(QFile::encodeName(path).constData(), &status) == 0
-           && S_ISDIR(status.st_mode) && status.st_uid == ::getuid();
+    return S_ISDIR(status.st_mode) && status.st_uid == ::getuid() && (status.st_mode & 0777) == 0700;
 }
 
 }
@@ -38,9 +41,11 @@ SingleInstance::~SingleInstance() = default;
 QString SingleInstance::defaultFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (isPrivateFolder(runtime))
+    const std::optional<QByteArray> native = NativePath::encode(runtime);
+    struct stat status {};
+    if (native && QDir::isAbsolutePath(runtime) && ::lstat(native->constData(), &status) == 0 && isPrivate(status))
         return QDir::cleanPath(runtime);
-    return QFileInfo(SettingsStore::applicationPath()).absolutePath();
+    return QFileInfo(SettingsStore::applicationPath()).absolutePath() + QStringLiteral("/instance");
 }
 
 QString SingleInstance::lockPath() const
@@ -51,19 +56,38 @@ QString SingleInstance::lockPath() const
 QString SingleInstance::socketName() const
 {
     const QString path = folder_ + QStringLiteral("/pulvo.socket");
-    if (QFile::encodeName(path).size() <= socketPathLimit)
+    if (QFile::encodeName(path).size() <= socketPathLimit || !folderFd_)
         return path;
-    // Too long for a socket address: a name in the temporary folder, kept
-    // apart per user and per lock folder.
-    const QByteArray tag = QCryptographicHash::hash(QFile::encodeName(folder_), QCryptographicHash::Sha256).toHex().left(16);
-    return QStringLiteral("pulvo-%1-%2").arg(::getuid()).arg(QString::fromLatin1(tag));
+    // Too long for a socket address: the same place, named through this
+    // process's own handle on the folder that was checked.
+    return QStringLiteral("/proc/self/fd/%1/pulvo.socket").arg(folderFd_.get());
+}
+
+// Makes the folder when it is missing (mode 0700), then holds it open and
+// checks what was opened: a folder that others could enter, or that another
+// user could have made first, is not used.
+bool SingleInstance::openPrivateFolder()
+{
+    if (folderFd_)
+        return true;
+    const std::optional<QByteArray> native = NativePath::encode(QDir::cleanPath(folder_));
+    if (!native || !QDir::isAbsolutePath(folder_) || !QDir().mkpath(QFileInfo(folder_).absolutePath()))
+        return false;
+    if (::mkdir(native->constData(), 0700) != 0 && errno != EEXIST)
+        return false;
+    UniqueFd fd(::open(native->constData(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat status {};
+    if (!fd || ::fstat(fd.get(), &status) != 0 || !isPrivate(status))
+        return false;
+    folderFd_ = std::move(fd);
+    return true;
 }
 
 SingleInstance::Claim SingleInstance::claim(std::chrono::milliseconds wait)
 {
     if (lock_ && lock_->isLocked())
         return Claim::claimed;
-    if (!QDir().mkpath(folder_))
+    if (!openPrivateFolder())
         return Claim::unavailable;
     lock_ = std::make_unique<QLockFile>(lockPath());
     // Held as long as the owner lives, however long that is; a dead owner's
@@ -88,28 +112,42 @@ void SingleInstance::listen()
     if (!server_->listen(socketName()))
         return; // later starts cannot reach us; they still find the lock held
     connect(server_, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* client = server_->nextPendingConnection()) {
-            connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-            connect(client, &QLocalSocket::readyRead, this, [this, client] {
-                if (client->bytesAvailable() > requestLimit) {
-                    client->abort();
-                    return;
-                }
-                if (!client->canReadLine())
-                    return;
-                if (client->readLine(requestLimit) == activateRequest) {
-                    client->write(confirmation);
-                    client->flush();
-                    emit activationRequested();
-                }
-                client->disconnectFromServer();
-            });
+        while (QLocalSocket* peer = server_->nextPendingConnection())
+            admit(peer);
+    });
+}
+
+void SingleInstance::admit(QLocalSocket* peer)
+{
+    // Peers that connect and say nothing are bounded in number and in time.
+    peers_.removeIf([](const QPointer<QLocalSocket>& known) {
+        return !known || known->state() != QLocalSocket::ConnectedState;
+    });
+    while (peers_.size() >= peerLimit)
+        peers_.takeFirst()->abort();
+    peers_.append(peer);
+    QTimer::singleShot(peerIdleTime, peer, &QLocalSocket::abort);
+    connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+    connect(peer, &QLocalSocket::readyRead, this, [this, peer] {
+        if (peer->bytesAvailable() > requestLimit) {
+            peer->abort();
+            return;
         }
+        if (!peer->canReadLine())
+            return;
+        if (peer->readLine(requestLimit) == activateRequest) {
+            peer->write(confirmation);
+            peer->flush();
+            emit activationRequested();
+        }
+        peer->disconnectFromServer();
     });
 }
 
 bool SingleInstance::notifyRunning(std::chrono::milliseconds timeout) const
 {
+    if (!folderFd_)
+        return false;
     QElapsedTimer clock;
     clock.start();
     // The running instance may be starting too and not listen yet.
