@@ -149,7 +149,8 @@ std::optional<QMap<QString, QByteArray>> membersOf(const QByteArray& bytes)
     if (bytes.trimmed().isEmpty())
         return members;
     QJsonParseError error;
-    if (!QJsonDocument::fromJson(bytes, &error).isObject() || error.error != QJsonParseError::NoError)
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
         return std::nullopt;
     // The parser took the whole text, so only the outline needs finding here.
     qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
@@ -175,6 +176,13 @@ std::optional<QMap<QString, QByteArray>> membersOf(const QByteArray& bytes)
             ++i;
         skipSpace();
     }
+    // Every text must stand for what the parser read, or it could not be written back.
+    const QJsonObject object = document.object();
+    if (members.size() != object.size())
+        return std::nullopt;
+    for (auto it = members.begin(); it != members.end(); ++it)
+        if (parsedText(it.value()) != object.value(it.key()))
+            return std::nullopt;
     return members;
 }
 

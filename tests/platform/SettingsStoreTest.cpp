@@ -92,6 +92,47 @@ TEST(SettingsStore, WritesChangeOnlyTheirKeysAndKeepWhatOtherWritersStored)
     EXPECT_EQ(SettingsStore::application()->value("mine").toLongLong(), 1);
 }
 
+TEST(SettingsStore, EveryJsonObjectIsReadAsAWholeAndWrittenBackAsItWas)
+{
+    struct Case {
+        QByteArray text;
+        QStringList keys;
+        QList<QByteArray> kept; // members found in the file after a write, as written
+    };
+    const QList<Case> cases{
+        {"", {}, {}},
+        {" \r\n\t", {}, {}},
+        {"\xEF\xBB\xBF{\"a\": 1}", {"a"}, {"\"a\": 1"}},
+        {R"({"a": 1, "a": [2 , 3]})", {"a"}, {"\"a\": [2 , 3]"}}, // a repeated key: the last one counts
+        {"{\"\xC3\xA9\":1,\"\xF0\x9F\x98\x80\":{},\"\xEF\xBD\x81\":[]}",
+         {"\xC3\xA9", "\xEF\xBD\x81", "\xF0\x9F\x98\x80"},
+         {"\"\xC3\xA9\": 1", "\"\xF0\x9F\x98\x80\": {}", "\"\xEF\xBD\x81\": []"}},
+        {R"({"k\"}{": "v\\\"]}", "n": {"s": "}]\"", "l": [[], {}, "[{"]},"t":true})",
+         {"k\"}{", "n", "t"},
+         {R"("k\"}{": "v\\\"]}")", R"("n": {"s": "}]\"", "l": [[], {}, "[{"]})", "\"t\": true"}},
+        {"{\n\t\"x\"\r\n:\n-0.0e+0\n}\n", {"x"}, {"\"x\": -0.0e+0"}},
+    };
+    for (const Case& c : cases) {
+        TestSupport::ScratchDir dir;
+        SettingsStore::setFolderForTesting(dir.path());
+        TestSupport::writeText(SettingsStore::applicationPath(), c.text);
+        auto settings = SettingsStore::application();
+        EXPECT_EQ(settings->state(), State::read) << c.text.constData();
+        QStringList keys = settings->allKeys();
+        keys.sort();
+        QStringList expected = c.keys;
+        expected.sort();
+        EXPECT_EQ(keys, expected) << c.text.constData();
+        ASSERT_TRUE(settings->setValue("added", true));
+        QFile file(SettingsStore::applicationPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        for (const QByteArray& member : c.kept)
+            EXPECT_TRUE(written.contains(member)) << member.constData() << " in " << written.constData();
+        EXPECT_EQ(SettingsStore::application()->allKeys().size(), c.keys.size() + 1) << written.constData();
+    }
+}
+
 TEST(SettingsStore, WhatIsNotAFileInItsPlaceIsNeverOpenedForLongNorReplaced)
 {
     for (const TestSupport::HostileFile kind : TestSupport::allHostileFiles) {
