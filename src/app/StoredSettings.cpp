@@ -327,5 +327,6 @@ QList<HistoryEntry> StoredSettings::loadHistory(const SettingsStore& file)
 void StoredSettings::installLanguageReader()
 {
     // L10n applies its own rule to the stored object: only "it" and "en" choose.
-    L10n::setStoredLanguageReader([] { return SettingsStore(SettingsStore::applicationPath()).value(nameOf(Key::language)); });
+    L10n::setStoredLanguageReader(
+        [] { return SettingsStore(SettingsStore::applicationPath()).value(nameOf(Key::language)); });
 }

@@ -29,7 +29,8 @@ protected:
     static QStringList otherEntries()
     {
         const QFileInfo settings(SettingsStore::applicationPath());
-        QStringList names = settings.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QStringList names =
+            settings.dir().entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         names.removeAll(settings.fileName());
         return names;
     }
