@@ -2,11 +2,11 @@
 
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "model/NativePath.h"
 #include "walk/StopRequest.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QMetaObject>
 
 #include <algorithm>
@@ -15,26 +15,13 @@
 // What one entry's own status tells before anything under it is read.
 struct DiskMapModel::Entry {
     bool isDir = false;
-    bool walk = false;    // a folder of the listed folder's device: its tree is measured
+    bool walk = false;    // a folder: its tree is measured, on the device where it starts
     qint64 ownBytes = 0;  // otherwise the entry's own allocation
 };
 
-namespace {
-
-// The device of a folder (links followed, as its listing follows them).
-std::optional<quint64> deviceOf(const QString& folder)
-{
-    struct stat status;
-    if (folder.isEmpty() || ::stat(QFile::encodeName(folder).constData(), &status) != 0)
-        return std::nullopt;
-    return quint64(status.st_dev);
-}
-
-}
-
 QString DiskMapModel::Node::name() const
 {
-    return FS::lastComponent(url);
+    return FS::displayName(url);
 }
 
 size_t qHash(const DiskMapModel::Node& node, size_t seed)
@@ -135,19 +122,22 @@ qint64 DiskMapModel::total() const
     return sum;
 }
 
-DiskMapModel::Entry DiskMapModel::inspect(const QString& path, const std::optional<quint64>& folderDevice) const
+DiskMapModel::Entry DiskMapModel::inspect(const QString& path, const FS::VirtualDevices& virtualDevices) const
 {
+    const std::optional<QByteArray> native = NativePath::encode(path);
     struct stat status;
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+    if (!native || ::lstat(native->constData(), &status) != 0)
         return {FS::isDirectory(path), true, 0};
     const bool isDir = S_ISDIR(status.st_mode);
-    const qint64 ownBytes = qint64(status.st_blocks) * 512;
+    // The kernel's own file systems (/proc, /sys, /dev and their kind) take no
+    // disk space, and some of them never end: left out, not walked.
+    if (virtualDevices.contains(quint64(status.st_dev)))
+        return {isDir, false, 0};
     // Anything but a folder measures as its own allocation, which is what a
-    // walk from it would count. A folder of another device (a mount point:
-    // /proc, /sys, /dev, a removable disk) is not walked either: the map never
-    // crosses into another file system, and some of them never end.
-    if (!isDir || (folderDevice && quint64(status.st_dev) != *folderDevice))
-        return {isDir, false, ownBytes};
+    // walk from it would count. A folder is walked from itself on the device
+    // where it starts, so a mount point counts the whole volume mounted there.
+    if (!isDir)
+        return {false, false, qint64(status.st_blocks) * 512};
     return {true, true, 0};
 }
 
@@ -166,12 +156,12 @@ QList<qint64> DiskMapModel::measureEach(const QStringList& paths)
 
 QList<DiskMapModel::Node> DiskMapModel::measureFolder(const QString& url) const
 {
-    const std::optional<quint64> device = deviceOf(url);
+    const FS::VirtualDevices virtualDevices = FS::virtualDevices();
     QList<Node> nodes;
     QStringList walked;
     QList<bool> walkedIsDir;
     for (const QString& path : FS::contents(url, true)) {
-        const Entry entry = inspect(path, device);
+        const Entry entry = inspect(path, virtualDevices);
         if (entry.walk) {
             walked.append(path);
             walkedIsDir.append(entry.isDir);
@@ -190,7 +180,7 @@ QList<DiskMapModel::Node> DiskMapModel::measureFolder(const QString& url) const
 
 std::optional<DiskMapModel::Node> DiskMapModel::measureEntry(const QString& url) const
 {
-    const Entry entry = inspect(url, deviceOf(FS::parent(url)));
+    const Entry entry = inspect(url, FS::virtualDevices());
     const qint64 size = entry.walk ? measureEach({url}).value(0) : entry.ownBytes;
     if (size < 1)
         return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/FS.h"
+
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -24,7 +26,7 @@ public:
         qint64 size = 0; // bytes allocated on disk, at least 1
         bool isDir = false; // a folder (bundles included), never a symbolic link
 
-        QString name() const; // the last path component
+        QString name() const; // the last path component, for showing (bytes that are not UTF-8 escaped)
         bool operator==(const Node&) const = default;
     };
 
@@ -76,7 +78,7 @@ signals:
 
 private:
     struct Entry;
-    Entry inspect(const QString& path, const std::optional<quint64>& folderDevice) const;
+    Entry inspect(const QString& path, const FS::VirtualDevices& virtualDevices) const;
     static QList<qint64> measureEach(const QStringList& paths);
 
     void setCurrent(const QString& value);

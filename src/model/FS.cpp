@@ -1,16 +1,20 @@
 #include "FS.h"
 
+#include "model/NativePath.h"
+#include "model/SmallFile.h"
 #include "walk/DiskUsage.h"
 #include "walk/TreeWalk.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <mutex>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -30,15 +34,55 @@ std::optional<QString> homeOverride;
 bool tempOverridden = false;
 Roots tempOverride;
 
+// The path with every link resolved; empty when it cannot be resolved.
+QString realPath(const QString& path)
+{
+    const std::optional<QByteArray> native = NativePath::encode(path);
+    if (!native || native->isEmpty())
+        return {};
+    char resolved[PATH_MAX];
+    if (!::realpath(native->constData(), resolved))
+        return {};
+    return NativePath::decode(QByteArray(resolved)).value_or(QString());
+}
+
 QString resolvedFolder(const QString& path)
 {
-    const QString canonical = QFileInfo(path).canonicalFilePath();
+    const QString canonical = realPath(path);
     return canonical.isEmpty() ? FS::standardized(path) : canonical;
+}
+
+// The system's own text of a path it gave (the home folder, the working folder).
+QString systemPath(const char* native)
+{
+    return native ? NativePath::decode(QByteArray(native)).value_or(QString()) : QString();
+}
+
+QString workingFolder()
+{
+    std::vector<char> buffer(PATH_MAX);
+    while (!::getcwd(buffer.data(), buffer.size())) {
+        if (errno != ERANGE || buffer.size() >= (1u << 20))
+            return QDir::currentPath();
+        buffer.resize(buffer.size() * 2);
+    }
+    return systemPath(buffer.data());
+}
+
+// A path's bytes for a system call; nothing when it has none (the call then fails as on a missing path).
+std::optional<QByteArray> nativeOf(const QString& path)
+{
+    if (path.isEmpty())
+        return std::nullopt;
+    return NativePath::encode(path);
 }
 
 void computeRoots()
 {
-    roots.home = FS::standardized(homeOverride ? *homeOverride : QDir::homePath());
+    // $HOME as its bytes give it, so that a home whose name is not UTF-8 is still itself.
+    const QString fromEnvironment = systemPath(std::getenv("HOME"));
+    roots.home = FS::standardized(homeOverride ? *homeOverride
+                                               : (fromEnvironment.isEmpty() ? QDir::homePath() : fromEnvironment));
     roots.canonicalHome = resolvedFolder(roots.home);
 #ifdef _CS_DARWIN_USER_TEMP_DIR
     roots.userTemp = FS::confstrURL(_CS_DARWIN_USER_TEMP_DIR);
@@ -46,8 +90,8 @@ void computeRoots()
 #endif
     // Linux has no per-user temporary or cache folder of the system's own;
     // $TMPDIR and ~/.cache are not taken, as whole entries in temporary roots may be removed.
-    roots.privateTmp = QFileInfo::exists(QStringLiteral("/private/tmp")) ? QStringLiteral("/private/tmp")
-                                                                        : QStringLiteral("/tmp");
+    roots.privateTmp = FS::exists(QStringLiteral("/private/tmp")) ? QStringLiteral("/private/tmp")
+                                                                 : QStringLiteral("/tmp");
     if (tempOverridden) {
         roots.userTemp = tempOverride.userTemp;
         roots.userCache = tempOverride.userCache;
@@ -75,7 +119,7 @@ QString standardized(const QString& path)
 
 QString decodedPath(std::string_view nativePath)
 {
-    return QFile::decodeName(QByteArray(nativePath.data(), qsizetype(nativePath.size())));
+    return NativePath::decode(QByteArray(nativePath.data(), qsizetype(nativePath.size()))).value_or(QString());
 }
 
 QString appending(const QString& base, const QString& relative)
@@ -174,19 +218,22 @@ std::optional<QString> confstrURL(int name)
 bool exists(const QString& path)
 {
     struct stat st;
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0;
+    const std::optional<QByteArray> native = nativeOf(path);
+    return native && ::stat(native->constData(), &st) == 0;
 }
 
 bool isDirectory(const QString& path)
 {
     struct stat st;
-    return !path.isEmpty() && ::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    const std::optional<QByteArray> native = nativeOf(path);
+    return native && ::stat(native->constData(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 QStringList contents(const QString& folder, bool includeHidden)
 {
     QStringList list;
-    if (folder.isEmpty())
+    const std::optional<QByteArray> native = nativeOf(folder);
+    if (!native)
         return list;
     const QString prefix = folder.endsWith('/') ? folder : folder + '/';
     // One listing by the walking engine, nothing entered: a listing that breaks
@@ -204,7 +251,7 @@ QStringList contents(const QString& folder, bool includeHidden)
             list.append(prefix + decodedPath(entry.name));
         }
     };
-    walk.run({QFile::encodeName(folder).toStdString()});
+    walk.run({native->toStdString()});
     return list;
 }
 
@@ -221,9 +268,9 @@ QStringList subfolders(const QString& folder)
 bool isExecutableFile(const QString& path)
 {
     struct stat st;
-    const QByteArray native = QFile::encodeName(path);
-    return !path.isEmpty() && ::stat(native.constData(), &st) == 0 && S_ISREG(st.st_mode)
-           && ::access(native.constData(), X_OK) == 0;
+    const std::optional<QByteArray> native = nativeOf(path);
+    return native && ::stat(native->constData(), &st) == 0 && S_ISREG(st.st_mode)
+           && ::access(native->constData(), X_OK) == 0;
 }
 
 std::optional<QString> expandedFolder(const QString& value)
@@ -241,33 +288,35 @@ std::optional<QString> expandedFolder(const QString& value)
         } else {
             // "~name": that user's home folder. An unknown user leaves nothing to expand, and the
             // text must not be read from the working folder instead: the value is ignored.
-            const QByteArray name = user.toLocal8Bit();
+            const std::optional<QByteArray> name = NativePath::encode(user);
+            if (!name)
+                return std::nullopt;
             long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
             std::vector<char> buffer(size > 0 ? size_t(size) : 16384);
             struct passwd entry;
             struct passwd* found = nullptr;
             int error;
-            while ((error = ::getpwnam_r(name.constData(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE
+            while ((error = ::getpwnam_r(name->constData(), &entry, buffer.data(), buffer.size(), &found)) == ERANGE
                    && buffer.size() < (1u << 20))
                 buffer.resize(buffer.size() * 2);
             if (error != 0 || !found || !found->pw_dir)
                 return std::nullopt;
-            const QString userHome = QFile::decodeName(found->pw_dir);
+            const QString userHome = systemPath(found->pw_dir);
             if (!QDir::isAbsolutePath(userHome))
                 return std::nullopt;
             path = userHome + rest;
         }
     }
     if (!QDir::isAbsolutePath(path))
-        path = QDir::current().absoluteFilePath(path);
+        path = appending(workingFolder(), path);
     return standardized(path);
 }
 
 std::optional<QDateTime> modificationDate(const QString& path)
 {
     struct stat st;
-    const QByteArray native = QFile::encodeName(path);
-    if (path.isEmpty() || (::stat(native.constData(), &st) != 0 && ::lstat(native.constData(), &st) != 0))
+    const std::optional<QByteArray> native = nativeOf(path);
+    if (!native || (::stat(native->constData(), &st) != 0 && ::lstat(native->constData(), &st) != 0))
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
                                           Qt::UTC);
@@ -275,10 +324,16 @@ std::optional<QDateTime> modificationDate(const QString& path)
 
 QString displayPath(const QString& path)
 {
-    const QString prefix = home() + '/';
-    if (path.startsWith(prefix))
-        return QStringLiteral("~/") + path.mid(prefix.size());
-    return path;
+    const QString shown = NativePath::displayText(path);
+    const QString prefix = NativePath::displayText(home()) + '/';
+    if (shown.startsWith(prefix))
+        return QStringLiteral("~/") + shown.mid(prefix.size());
+    return shown;
+}
+
+QString displayName(const QString& path)
+{
+    return NativePath::displayText(lastComponent(path));
 }
 
 QString canonicalPath(const QString& path)
@@ -287,7 +342,7 @@ QString canonicalPath(const QString& path)
     if (standard.isEmpty() || standard == QLatin1String("/"))
         return standard;
     const QString parentPath = parent(standard);
-    QString resolvedParent = QFileInfo(parentPath).canonicalFilePath();
+    QString resolvedParent = realPath(parentPath);
     // A missing parent: resolve what exists above it.
     if (resolvedParent.isEmpty())
         resolvedParent = parentPath == standard ? parentPath : canonicalPath(parentPath);
@@ -297,7 +352,8 @@ QString canonicalPath(const QString& path)
 bool isOwnedByCurrentUser(const QString& path)
 {
     struct stat st;
-    return !path.isEmpty() && ::lstat(QFile::encodeName(path).constData(), &st) == 0 && st.st_uid == ::getuid();
+    const std::optional<QByteArray> native = nativeOf(path);
+    return native && ::lstat(native->constData(), &st) == 0 && st.st_uid == ::getuid();
 }
 
 Measurement measure(const QStringList& paths)
@@ -305,8 +361,8 @@ Measurement measure(const QStringList& paths)
     std::vector<std::string> roots;
     roots.reserve(size_t(paths.size()));
     for (const QString& path : paths) {
-        if (!path.isEmpty())
-            roots.push_back(QFile::encodeName(path).toStdString());
+        if (const std::optional<QByteArray> native = nativeOf(path))
+            roots.push_back(native->toStdString());
     }
     const DiskUsage::Total total =
         roots.empty() ? DiskUsage::Total{} : DiskUsage::count(roots, DiskUsage::Totals::oneForAll).front();
@@ -317,8 +373,9 @@ QList<Measurement> measureEach(const QStringList& paths)
 {
     std::vector<std::string> roots;
     roots.reserve(size_t(paths.size()));
+    // A path without bytes stays in its place as an empty root, which counts nothing.
     for (const QString& path : paths)
-        roots.push_back(QFile::encodeName(path).toStdString()); // an empty path counts nothing
+        roots.push_back(nativeOf(path).value_or(QByteArray()).toStdString());
     QList<Measurement> result;
     result.reserve(paths.size());
     for (const DiskUsage::Total& total : DiskUsage::count(roots, DiskUsage::Totals::perRoot))
@@ -345,6 +402,41 @@ QStringList existingSubdirectories(const QString& base, const QStringList& relat
             list.append(path);
     }
     return list;
+}
+
+VirtualDevices virtualDevices(const QByteArray& mountInfo)
+{
+    static const QSet<QByteArray> virtualTypes{
+        "autofs",  "binfmt_misc", "bpf",      "cgroup",     "cgroup2",   "configfs", "debugfs",
+        "devpts",  "devtmpfs",    "efivarfs", "fusectl",    "hugetlbfs", "mqueue",   "nsfs",
+        "proc",    "pstore",      "resctrl",  "rpc_pipefs", "securityfs", "selinuxfs", "smackfs",
+        "sysfs",   "tracefs",     "nfsd",     "binder",
+    };
+    VirtualDevices devices;
+    for (const QByteArray& line : mountInfo.split('\n')) {
+        // "id parent major:minor root point options [optional fields...] - type source super-options"
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype separator = fields.indexOf(QByteArray("-"), 6);
+        if (fields.size() < 7 || separator < 0 || separator + 1 >= fields.size()
+            || !virtualTypes.contains(fields[separator + 1]))
+            continue;
+        const QList<QByteArray> numbers = fields[2].split(':');
+        bool majorOk = false;
+        bool minorOk = false;
+        const uint major = numbers.value(0).toUInt(&majorOk);
+        const uint minor = numbers.value(1).toUInt(&minorOk);
+        if (numbers.size() == 2 && majorOk && minorOk)
+            devices.insert(quint64(::makedev(major, minor)));
+    }
+    return devices;
+}
+
+VirtualDevices virtualDevices()
+{
+    // Thousands of mounts take a few hundred kilobytes.
+    constexpr qint64 mountTableBound = 16 * 1024 * 1024;
+    const std::optional<QByteArray> table = SmallFile::read(QStringLiteral("/proc/self/mountinfo"), mountTableBound);
+    return table ? virtualDevices(*table) : VirtualDevices();
 }
 
 namespace Testing {

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QDateTime>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
 #include <string_view>
 
 // File-system helpers shared by every probe, the deleter and the disk map.
-// Locations are absolute path texts. Nothing here reports an error: an
+// Locations are absolute path texts; a name's bytes that are not UTF-8 are
+// carried in them as NativePath escapes, and every call here reaches the
+// system through NativePath::encode. Nothing here reports an error: an
 // unreadable folder lists as empty, an unreadable date is absent, an
 // unwalkable path measures 0.
 namespace FS {
@@ -28,7 +31,7 @@ QStringList tempRoots();
 std::optional<QString> confstrURL(int name);
 
 // Path helpers.
-QString decodedPath(std::string_view nativePath); // a path as the walking engine gives it
+QString decodedPath(std::string_view nativePath); // a path as the walking engine gives it, bytes kept
 QString standardized(const QString& path);
 QString appending(const QString& base, const QString& relative);
 QString lastComponent(const QString& path);
@@ -47,7 +50,10 @@ bool isExecutableFile(const QString& path);
 // the working folder. Absent when "~name" names no known user.
 std::optional<QString> expandedFolder(const QString& value);
 std::optional<QDateTime> modificationDate(const QString& path);
+// A path for showing: "~" for the home folder, bytes that are not UTF-8 as "\xHH".
 QString displayPath(const QString& path);
+// The last component for showing (an item named after a file), bytes as displayPath shows them.
+QString displayName(const QString& path);
 QString canonicalPath(const QString& path);
 bool isOwnedByCurrentUser(const QString& path);
 Measurement measure(const QStringList& paths);
@@ -58,6 +64,15 @@ QList<Measurement> measureEach(const QStringList& paths);
 qint64 totalSize(const QStringList& paths);
 qint64 size(const QString& path);
 QStringList existingSubdirectories(const QString& base, const QStringList& relatives);
+
+// The devices (st_dev) mounted now with one of the kernel's virtual file
+// systems: proc, sysfs, devtmpfs, cgroup, debugfs and their kind, which hold
+// no disk bytes. Known by the type the mount table names (the file system's
+// magic number cannot tell devtmpfs from tmpfs); empty when it cannot be read.
+using VirtualDevices = QSet<quint64>;
+VirtualDevices virtualDevices();
+// The same from the text of a mount table (/proc/self/mountinfo lines).
+VirtualDevices virtualDevices(const QByteArray& mountInfo);
 
 // Tests point the process-wide values at fixture folders before first use.
 namespace Testing {

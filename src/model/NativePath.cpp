@@ -2,8 +2,6 @@
 
 #include "model/L10n.h"
 
-#include <QFile>
-
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -52,16 +50,28 @@ int sequenceLength(const unsigned char* p, qsizetype left)
     return length;
 }
 
-bool isValidUtf8(const QByteArray& bytes)
+// The escape of byte b (0x80 to 0xFF) is U+DC00 + b.
+constexpr char16_t escapeBase = 0xDC00;
+constexpr char16_t escapeFirst = 0xDC80;
+constexpr char16_t escapeLast = 0xDCFF;
+
+void appendUtf8(QByteArray& bytes, char32_t c)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    for (qsizetype i = 0; i < bytes.size();) {
-        const int length = sequenceLength(p + i, bytes.size() - i);
-        if (length == 0)
-            return false;
-        i += length;
+    if (c < 0x80) {
+        bytes.append(char(c));
+    } else if (c < 0x800) {
+        bytes.append(char(0xC0 | (c >> 6)));
+        bytes.append(char(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        bytes.append(char(0xE0 | (c >> 12)));
+        bytes.append(char(0x80 | ((c >> 6) & 0x3F)));
+        bytes.append(char(0x80 | (c & 0x3F)));
+    } else {
+        bytes.append(char(0xF0 | (c >> 18)));
+        bytes.append(char(0x80 | ((c >> 12) & 0x3F)));
+        bytes.append(char(0x80 | ((c >> 6) & 0x3F)));
+        bytes.append(char(0x80 | (c & 0x3F)));
     }
-    return true;
 }
 
 // One component after another from "/", none of them a link.
@@ -96,61 +106,92 @@ namespace NativePath {
 
 std::optional<QByteArray> encode(const QString& path)
 {
-    const QByteArray bytes = QFile::encodeName(path);
-    if (bytes.contains('\0') || QFile::decodeName(bytes) != path)
+    const auto* units = reinterpret_cast<const char16_t*>(path.utf16());
+    const qsizetype size = path.size();
+    QByteArray bytes;
+    bytes.reserve(size);
+    bool escaped = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = units[i];
+        if (c == 0)
+            return std::nullopt;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 == size || !QChar::isLowSurrogate(units[i + 1]))
+                return std::nullopt;
+            c = QChar::surrogateToUcs4(char16_t(c), units[++i]);
+        } else if (QChar::isLowSurrogate(c)) {
+            if (c < escapeFirst || c > escapeLast)
+                return std::nullopt;
+            bytes.append(char(c - escapeBase));
+            escaped = true;
+            continue;
+        }
+        appendUtf8(bytes, c);
+    }
+    // Escaped bytes that together read as UTF-8 would be a second text for
+    // the same name: only the text that decoding gives is taken.
+    if (escaped && decode(bytes) != path)
         return std::nullopt;
     return bytes;
 }
 
 std::optional<QString> decode(const QByteArray& bytes)
 {
-    if (bytes.contains('\0') || !isValidUtf8(bytes))
+    if (bytes.contains('\0'))
         return std::nullopt;
-    const QString text = QFile::decodeName(bytes);
-    if (QFile::encodeName(text) != bytes)
-        return std::nullopt;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    QString text;
+    text.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int length = sequenceLength(p + i, bytes.size() - i);
+        if (length == 0) {
+            text += QChar(char16_t(escapeBase + p[i]));
+            ++i;
+            continue;
+        }
+        char32_t c = length == 1 ? p[i] : p[i] & (0x7F >> length);
+        for (int k = 1; k < length; ++k)
+            c = (c << 6) | (p[i + k] & 0x3F);
+        if (QChar::requiresSurrogates(c)) {
+            text += QChar(QChar::highSurrogate(c));
+            text += QChar(QChar::lowSurrogate(c));
+        } else {
+            text += QChar(char16_t(c));
+        }
+        i += length;
+    }
     return text;
 }
 
 QString displayText(const QByteArray& bytes)
 {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    QString text;
-    text.reserve(bytes.size());
-    qsizetype runStart = 0;
-    qsizetype i = 0;
-    while (i < bytes.size()) {
-        const int length = sequenceLength(p + i, bytes.size() - i);
-        if (length > 0 && p[i] != 0) {
-            i += length;
-            continue;
-        }
-        text += QString::fromUtf8(bytes.constData() + runStart, i - runStart);
-        text += QString::asprintf("\\x%02X", unsigned(p[i]));
-        runStart = ++i;
-    }
-    text += QString::fromUtf8(bytes.constData() + runStart, bytes.size() - runStart);
-    return text;
+    // Bytes show as their text shows; a NUL, which no text of a name holds, as "\x00".
+    QStringList parts;
+    for (const QByteArray& part : bytes.split('\0'))
+        parts.append(displayText(decode(part).value_or(QString())));
+    return parts.join(QStringLiteral("\\x00"));
 }
 
-QString displayText(const QString& refusedText)
+QString displayText(const QString& text)
 {
-    QString text;
-    text.reserve(refusedText.size());
-    for (qsizetype i = 0; i < refusedText.size(); ++i) {
-        const QChar c = refusedText.at(i);
-        if (c.isHighSurrogate() && i + 1 < refusedText.size() && refusedText.at(i + 1).isLowSurrogate()) {
-            text += c;
-            text += refusedText.at(++i);
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            shown += c;
+            shown += text.at(++i);
+        } else if (c.unicode() >= escapeFirst && c.unicode() <= escapeLast) {
+            shown += QString::asprintf("\\x%02X", unsigned(c.unicode() - escapeBase));
         } else if (c.isSurrogate()) {
-            text += QString::asprintf("\\u%04X", unsigned(c.unicode()));
+            shown += QString::asprintf("\\u%04X", unsigned(c.unicode()));
         } else if (c.unicode() == 0) {
-            text += QStringLiteral("\\x00");
+            shown += QStringLiteral("\\x00");
         } else {
-            text += c;
+            shown += c;
         }
     }
-    return text;
+    return shown;
 }
 
 bool isPlainName(const QByteArray& name)

@@ -11,23 +11,31 @@
 // whose bytes would name something else is refused instead.
 namespace NativePath {
 
-// The bytes of `path`, or nothing when no bytes stand for it faithfully: a NUL
-// would cut the path short in every system call, and a lone surrogate has no
-// encoding (it would turn into another name).
+// A file name's bytes that are not UTF-8 travel inside path texts losslessly:
+// each such byte (0x80 to 0xFF) is the lone low surrogate U+DC80 to U+DCFF.
+// Every name the system can give has exactly one text, and every text names
+// at most one set of bytes.
+
+// The bytes of `path`: its text in UTF-8, each escaped byte as itself. Nothing
+// when no bytes stand for it faithfully: a NUL would cut the path short in
+// every system call, and any other lone surrogate, or an escape where the
+// bytes would read back as other text (escaped bytes that form valid UTF-8),
+// would make two texts name the same bytes. So decode(*encode(s)) == s.
 [[nodiscard]] std::optional<QByteArray> encode(const QString& path);
 
 // The text of bytes that came from the system (a folder listing, a resolved
-// path): exact when they are valid UTF-8, otherwise nothing, since any text
-// would name other bytes.
+// path): valid UTF-8 decoded, every other byte escaped. Nothing only for bytes
+// holding a NUL, which no path holds.
 [[nodiscard]] std::optional<QString> decode(const QByteArray& bytes);
 
 // Native bytes for showing to the user: valid UTF-8 as it stands, every other
 // byte as "\xHH", so that a name that is not UTF-8 is still told apart.
 [[nodiscard]] QString displayText(const QByteArray& bytes);
 
-// A text that `encode` refused, for showing: each NUL as "\x00" and each lone
-// surrogate as "\uHHHH".
-[[nodiscard]] QString displayText(const QString& refusedText);
+// A path text for showing: an escaped byte as "\xHH" (as its bytes show),
+// each NUL as "\x00" and any other lone surrogate as "\uHHHH". Text without
+// those comes back unchanged, so showing a shown text again changes nothing.
+[[nodiscard]] QString displayText(const QString& text);
 
 // Whether `name` is one entry of a folder: not empty, not "." or "..", with
 // no "/" and no NUL.

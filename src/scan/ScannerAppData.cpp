@@ -63,7 +63,7 @@ QList<Candidate> Scanner::scanAppData()
         for (const QString& path : found)
             shown << FS::lastComponent(path);
         const QString list = shown.join(QStringLiteral(", "));
-        const QString folder = FS::lastComponent(entry);
+        const QString folder = FS::displayName(entry);
         result << Candidate(found,
                             folder + L10n::text(QStringLiteral(" – cache interne"), QStringLiteral(" – internal caches")),
                             L10n::text(QStringLiteral("Cache dell'app (") + list + QStringLiteral("). Si ricreano: chiudi l'app prima."),

@@ -3,10 +3,9 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "model/NativePath.h"
 #include "walk/TreeWalk.h"
 #include "platform/Packages.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <cctype>
@@ -73,7 +72,7 @@ Candidate largeCandidate(const QString& path, qint64 size, const std::optional<Q
         detail += L10n::text(QStringLiteral(", modificato il ") + when, QStringLiteral(", modified on ") + when);
     }
     detail += '.';
-    Candidate candidate({path}, FS::lastComponent(path), detail, Category::largeFiles, Safety::review);
+    Candidate candidate({path}, FS::displayName(path), detail, Category::largeFiles, Safety::review);
     candidate.knownSize = size;
     candidate.minSize = threshold;
     candidate.date = date;
@@ -85,7 +84,8 @@ Candidate largeCandidate(const QString& path, qint64 size, const std::optional<Q
 std::optional<Candidate> Scanner::downloadCandidate(const QString& entry, const QDateTime& cutoff)
 {
     struct stat st;
-    if (::lstat(QFile::encodeName(entry).constData(), &st) != 0)
+    const std::optional<QByteArray> native = NativePath::encode(entry);
+    if (!native || ::lstat(native->constData(), &st) != 0)
         return std::nullopt;
     // The platform keeps no date of arrival in the folder: the modification date stands in.
     const QDateTime date = modificationTime(st);
@@ -93,7 +93,7 @@ std::optional<Candidate> Scanner::downloadCandidate(const QString& entry, const 
         return std::nullopt;
     const QString kind = Names::kind(entry, S_ISDIR(st.st_mode));
     const QString when = Names::mediumDate(date);
-    Candidate candidate({entry}, FS::lastComponent(entry),
+    Candidate candidate({entry}, FS::displayName(entry),
                         L10n::text(kind + QStringLiteral(", scaricato il ") + when + '.',
                                    kind + QStringLiteral(", downloaded on ") + when + '.'),
                         Category::downloads, Safety::review);
@@ -123,13 +123,16 @@ QList<Candidate> Scanner::scanLargeFiles(qint64 threshold)
         if (skippedTopLevel.contains(FS::lastComponent(top)))
             continue;
         tops.append(top);
-        walkRoots.push_back(QFile::encodeName(top).toStdString());
+        walkRoots.push_back(NativePath::encode(top).value_or(QByteArray()).toStdString());
     }
     if (tops.isEmpty())
         return {};
 
     const QString looking =
         L10n::text(QStringLiteral("Cerco file grandi in "), QStringLiteral("Looking for large files in "));
+    // A volume mounted in the home is searched wherever it is mounted, at the
+    // top level or deeper; the kernel's own file systems hold no files of the user.
+    const FS::VirtualDevices virtualDevices = FS::virtualDevices();
     std::mutex mutex;
     std::vector<LargeFinding> findings;
     const auto keep = [&](LargeFinding finding) {
@@ -150,7 +153,7 @@ QList<Candidate> Scanner::scanLargeFiles(qint64 threshold)
         const QString& top = tops[qsizetype(root.index)];
         progress(looking + FS::displayPath(top) + QString::fromUtf8("…"));
         if (root.status && S_ISDIR(root.status->st_mode))
-            return true;
+            return !virtualDevices.contains(quint64(root.status->st_dev));
         // Anything else is judged as itself: a link to a file is no file.
         struct stat st;
         if (::lstat(walkRoots[root.index].c_str(), &st) != 0 || !S_ISREG(st.st_mode))
@@ -174,15 +177,19 @@ QList<Candidate> Scanner::scanLargeFiles(qint64 threshold)
                 continue;
             const struct stat& st = *entry.status;
             if (S_ISDIR(st.st_mode)) {
-                if (entry.closesCycle || st.st_dev != device)
-                    continue; // not entered by the walk; not measured on another device either
+                const bool mounted = st.st_dev != device;
+                if (entry.closesCycle || (mounted && virtualDevices.contains(quint64(st.st_dev))))
+                    continue; // never entered
                 const std::string_view ext = extension(entry.name);
                 if (neverEntered(entry.name) || (!ext.empty() && isExcludedPackage(ext))) {
                     folder.skip(i);
                     continue;
                 }
-                if (ext.empty() || !Packages::isPackageExtension(QString::fromUtf8(ext.data(), qsizetype(ext.size()))))
+                if (ext.empty() || !Packages::isPackageExtension(QString::fromUtf8(ext.data(), qsizetype(ext.size())))) {
+                    if (mounted)
+                        folder.enter(i);
                     continue; // any other folder is entered
+                }
                 // A document package counts as one file: measured whole (a walk
                 // of its own on the same threads), never entered.
                 folder.skip(i);

@@ -3,10 +3,9 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "model/NativePath.h"
 #include "walk/TreeWalk.h"
 #include "platform/Packages.h"
-
-#include <QFile>
 
 #include <algorithm>
 #include <atomic>
@@ -205,7 +204,10 @@ std::optional<QDateTime> Scanner::projectModificationDate(const QString& project
         newest = newestProjectEntry(folder);
         folder.skipAll();
     };
-    walk.run({QFile::encodeName(project).toStdString()});
+    const std::optional<QByteArray> native = NativePath::encode(project);
+    if (!native)
+        return std::nullopt;
+    walk.run({native->toStdString()});
     if (!newest)
         return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(*newest, Qt::UTC);
@@ -228,7 +230,8 @@ QList<Candidate> Scanner::scanProjects(const QStringList& roots)
         while (rootPath.size() > 1 && rootPath.endsWith('/'))
             rootPath.chop(1);
         rootPaths.append(rootPath);
-        walkRoots.push_back(QFile::encodeName(rootPath).toStdString());
+        // A root without bytes stays in its place as an empty root, which is not walked.
+        walkRoots.push_back(NativePath::encode(rootPath).value_or(QByteArray()).toStdString());
     }
 
     const QString searching = L10n::text(QStringLiteral("Cerco nei progetti: "), QStringLiteral("Searching projects: "));
@@ -318,7 +321,8 @@ QList<Candidate> Scanner::scanProjects(const QStringList& roots)
             detail += L10n::text(QStringLiteral(" Progetto modificato ") + when + '.',
                                  QStringLiteral(" Project modified ") + when + '.');
         }
-        Candidate candidate({finding.path}, label + QString::fromUtf8(" › ") + FS::lastComponent(finding.path), detail,
+        Candidate candidate({finding.path},
+                            NativePath::displayText(label) + QString::fromUtf8(" › ") + FS::displayName(finding.path), detail,
                             Category::projects, rule.safety);
         candidate.date = date;
         result.append(candidate);

@@ -3,9 +3,8 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "model/NativePath.h"
 #include "walk/DiskUsage.h"
-
-#include <QFile>
 
 #include <string>
 #include <vector>
@@ -139,8 +138,9 @@ void Scanner::scanTempDirectory(const QString& folder, const QString& title, boo
     // progress is reported as it starts measuring them.
     std::vector<std::string> roots;
     roots.reserve(std::size_t(entries.size()));
+    // An entry that has no bytes (it cannot come from a listing) stays as an empty root: it counts nothing.
     for (const QString& entry : entries)
-        roots.push_back(QFile::encodeName(entry).toStdString());
+        roots.push_back(NativePath::encode(entry).value_or(QByteArray()).toStdString());
     struct Judged {
         bool measured = false; // passed the type and owner tests
         bool isFolder = false;
@@ -197,7 +197,7 @@ void Scanner::scanTempDirectory(const QString& folder, const QString& title, boo
             displayName = known->name;
             detail = known->detail;
         } else {
-            displayName = title + QString::fromUtf8(" › ") + name;
+            displayName = title + QString::fromUtf8(" › ") + NativePath::displayText(name);
             detail = Names::kind(entry, judged[std::size_t(i)].isFolder)
                 + L10n::text(QStringLiteral(" temporaneo."), QStringLiteral(" (temporary)."));
         }

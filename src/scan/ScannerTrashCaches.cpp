@@ -3,11 +3,11 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "model/NativePath.h"
 #include "platform/Trash.h"
 #include "walk/DirStream.h"
 #include "walk/UniqueFd.h"
 
-#include <QFile>
 #include <QSet>
 
 #include <cerrno>
@@ -20,7 +20,10 @@ namespace {
 // counts as empty.
 std::optional<qint64> visibleEntryCount(const QString& folder)
 {
-    const UniqueFd fd(::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const std::optional<QByteArray> native = NativePath::encode(folder);
+    if (!native)
+        return std::nullopt;
+    const UniqueFd fd(::open(native->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd)
         return errno == ENOENT ? std::optional<qint64>(0) : std::nullopt;
     DirStream stream = DirStream::fromFolder(fd.get());
@@ -46,7 +49,8 @@ const Applications::Index& Scanner::applications() const
 
 QString Scanner::appName(const QString& folderName) const
 {
-    return Names::appName(folderName, [this](const QString& identifier) -> std::optional<QString> {
+    // A name that is not UTF-8 is no identifier and is shown with its bytes.
+    return Names::appName(NativePath::displayText(folderName), [this](const QString& identifier) -> std::optional<QString> {
         if (auto app = applications().first(identifier))
             return app->displayName;
         return std::nullopt;

@@ -12,6 +12,7 @@
 #include "model/FS.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
+#include "model/NativePath.h"
 #include "platform/gui/FileManager.h"
 
 #include <QClipboard>
@@ -75,7 +76,7 @@ QString crumbLabel(const QString& path)
         return QStringLiteral("~");
     if (path == QLatin1String("/"))
         return QStringLiteral("/");
-    return FS::lastComponent(path);
+    return FS::displayName(path);
 }
 
 }
@@ -129,7 +130,8 @@ DiskMapView::DiskMapView(DiskMapModel& model, QWidget* parent) : QWidget(parent)
     connect(canvas_, &DiskMapCanvas::previewRequested, this, [this](const QString& path) { preview_.show(path); });
     connect(canvas_, &DiskMapCanvas::revealRequested, this, [](const QString& path) { FileManager::reveal(path); });
     connect(canvas_, &DiskMapCanvas::copyPathRequested, this, [](const QString& path) {
-        QGuiApplication::clipboard()->setText(path);
+        // As shown: a byte that is not UTF-8 would otherwise become a replacement character unseen.
+        QGuiApplication::clipboard()->setText(NativePath::displayText(path));
     });
 
     rebuildBreadcrumbs();

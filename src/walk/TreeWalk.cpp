@@ -27,6 +27,7 @@
 // could exhaust the stack.
 struct TreeWalk::Node {
     Node* parent = nullptr; // holds one reference
+    TreeWalk::State* owner = nullptr; // the walk, which knows every node alive
     std::atomic<int> references{1};
     // The root's path as given for a root, else the name in the parent: deep
     // trees would otherwise hold a full path per level.
@@ -36,12 +37,17 @@ struct TreeWalk::Node {
     std::uint32_t rootIndex = 0;
     int depth = 0;
     // The folder stays open while its subfolders wait to be opened relative to
-    // it; the last of them to be opened closes it.
-    UniqueFd fd;
+    // it, within the budget of open folders; the last of them to be opened
+    // closes it. `unopened` counts those subfolders and any thread borrowing
+    // the descriptor meanwhile (pin): while it is above 0 a descriptor set here
+    // stays open, and one may be set (a folder opened again) by a pin holder.
+    std::atomic<int> fd{-1};
     std::atomic<std::uint32_t> unopened{0};
 
     ~Node();
     void closeFolder();
+    bool pin();
+    void unpin();
     std::string path() const;
 };
 
@@ -92,6 +98,8 @@ private:
 };
 
 constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// A folder opened only to open others relative to it.
+constexpr int anchorOpenFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 struct EntryJob;
 
@@ -129,7 +137,7 @@ int processorCount()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-int defaultOpenFolderBudget()
+int openFolderBudgetFromLimit()
 {
     // Open folders waiting for their subfolders share the process's descriptors
     // with everything else: take at most a quarter of them.
@@ -157,7 +165,8 @@ public:
     std::deque<TreeWalk::State*> ready; // walks with queued folders, served in turn
     std::atomic<int> idle{0}; // written under the mutex
     std::atomic<int> openFolders{0};
-    std::atomic<int> budget{defaultOpenFolderBudget()};
+    std::atomic<int> budget{openFolderBudgetFromLimit()};
+    std::atomic<bool> budgetFixed{false}; // set by a test
     // Threads that serve walks: size until shutdown, then 0.
     std::atomic<int> helpers{size};
 
@@ -224,6 +233,10 @@ struct LinkHash {
 };
 
 std::atomic<TreeWalk::ListingHook> listingHook{nullptr};
+
+// A visitor's decision on an entry (Folder::skip, Folder::enter); 0 leaves it to the rules.
+constexpr char skippedEntry = 1;
+constexpr char enteredEntry = 2;
 
 bool sameFile(int fd, const struct stat& expected)
 {
@@ -315,7 +328,6 @@ struct TreeWalk::State {
 
     const std::vector<std::string>* roots = nullptr;
     std::size_t nextRoot = 0; // used by one thread at a time: the one running the roots task
-    std::vector<dev_t> rootDevices;
     std::atomic<std::uint64_t> folders{0};
     std::atomic<std::uint64_t> unreadable{0};
     std::atomic<std::uint64_t> entries{0};
@@ -327,9 +339,36 @@ struct TreeWalk::State {
     };
     std::array<Shard, shardCount> links;
 
+    // Every folder node alive, by (device, inode), with scope 0. A folder
+    // closes a cycle only when it is one of its ancestors, which are all alive:
+    // one look-up settles nearly every folder, and the ancestors are walked
+    // only when a folder of that identity is alive somewhere (a folder that a
+    // bind mount shows in two places, or a real cycle).
+    static constexpr std::size_t liveShardCount = 64;
+    struct LiveShard {
+        std::mutex mutex;
+        std::unordered_map<LinkID, std::uint32_t, LinkHash> counts;
+    };
+    std::array<LiveShard, liveShardCount> live;
+
+    // The folder a thread of the walk visited last, still open: a folder whose
+    // descriptor was not kept is reached again from there by "..", which costs
+    // one step per level however deep the tree is.
+    struct Cursor {
+        NodeRef node;
+        UniqueFd fd;
+    };
+
+    NodeRef makeNode(NodeRef parent, std::string name, const struct stat& status, std::uint32_t index);
+    void retire(const struct stat& status);
+    bool alive(const struct stat& status);
+    bool closesCycle(const Node* node, const struct stat& status);
+
     void startRoots();
     void startRoot(std::size_t index, const std::string& path, std::vector<Task>& children);
-    void visit(const NodeRef& node, UniqueFd fd, std::vector<Task>& children);
+    void visit(const NodeRef& node, UniqueFd& fd, std::vector<Task>& children);
+    UniqueFd openTask(const Task& task, Cursor& cursor);
+    UniqueFd reopen(Node& target, Cursor& cursor);
     void runChain(Task task);
     bool hungry() const;
     void push(std::vector<Task>& tasks, bool rootsLeft = false);
@@ -340,6 +379,8 @@ struct TreeWalk::State {
 TreeWalk::Node::~Node()
 {
     closeFolder();
+    if (owner)
+        owner->retire(status);
 }
 
 std::string TreeWalk::Node::path() const
@@ -358,16 +399,75 @@ std::string TreeWalk::Node::path() const
 
 void TreeWalk::Node::closeFolder()
 {
-    if (fd) {
-        fd.reset();
+    const int old = fd.exchange(-1, std::memory_order_acq_rel);
+    if (old >= 0) {
+        ::close(old);
         Scheduler::instance().openFolders.fetch_sub(1, std::memory_order_relaxed);
     }
 }
 
-namespace {
-
-bool closesCycle(const TreeWalk::Node* node, const struct stat& status)
+bool TreeWalk::Node::pin()
 {
+    std::uint32_t count = unopened.load(std::memory_order_relaxed);
+    while (count > 0) {
+        if (unopened.compare_exchange_weak(count, count + 1, std::memory_order_acq_rel))
+            return true;
+    }
+    return false;
+}
+
+void TreeWalk::Node::unpin()
+{
+    if (unopened.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        closeFolder();
+}
+
+NodeRef TreeWalk::State::makeNode(NodeRef parent, std::string name, const struct stat& status,
+                                            std::uint32_t index)
+{
+    NodeRef node = NodeRef::adopt(new Node());
+    node->name = std::move(name);
+    node->status = status;
+    node->index = index;
+    if (parent.get()) {
+        node->rootIndex = parent->rootIndex;
+        node->depth = parent->depth + 1;
+    } else {
+        node->rootIndex = index;
+    }
+    node->parent = parent.take();
+    const LinkID id{static_cast<std::int32_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), 0};
+    LiveShard& shard = live[LinkHash{}(id) % liveShardCount];
+    {
+        const std::lock_guard lock(shard.mutex);
+        ++shard.counts[id];
+    }
+    node->owner = this;
+    return node;
+}
+
+void TreeWalk::State::retire(const struct stat& status)
+{
+    const LinkID id{static_cast<std::int32_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), 0};
+    LiveShard& shard = live[LinkHash{}(id) % liveShardCount];
+    const std::lock_guard lock(shard.mutex);
+    const auto found = shard.counts.find(id);
+    if (found != shard.counts.end() && --found->second == 0)
+        shard.counts.erase(found);
+}
+
+bool TreeWalk::State::alive(const struct stat& status)
+{
+    const LinkID id{static_cast<std::int32_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), 0};
+    LiveShard& shard = live[LinkHash{}(id) % liveShardCount];
+    const std::lock_guard lock(shard.mutex);
+    return shard.counts.contains(id);
+}
+
+bool TreeWalk::State::closesCycle(const Node* node, const struct stat& status)
+{
+    if (!alive(status))
+        return false;
     for (; node; node = node->parent) {
         if (node->status.st_dev == status.st_dev && node->status.st_ino == status.st_ino)
             return true;
@@ -375,23 +475,105 @@ bool closesCycle(const TreeWalk::Node* node, const struct stat& status)
     return false;
 }
 
-// Opens a queued subfolder: relative to its still open parent, else by path,
-// and then only when it is still the folder that was listed.
-UniqueFd openTask(const Task& task)
+// Opens a folder whose descriptor was not kept (over the budget), by one name
+// or ".." at a time, each step checked to be the folder that was listed, and
+// never by a full path: up from the thread's last folder when that lies below
+// it, else down from the nearest ancestor that is open, else from the root's
+// path. So neither the depth of the tree nor the descriptor limit loses a
+// folder. Gives a descriptor to open entries relative to, or none when the
+// folder is no longer where it was listed.
+UniqueFd TreeWalk::State::reopen(Node& target, Cursor& cursor)
 {
-    TreeWalk::Node& parent = *task.parent.get();
-    UniqueFd fd;
-    if (parent.fd) {
-        fd.reset(::openat(parent.fd.get(), task.name.c_str(), folderOpenFlags));
-    } else {
-        fd.reset(::open(joined(parent.path(), task.name).c_str(), folderOpenFlags));
-        if (fd && !sameFile(fd.get(), task.status))
-            fd.reset();
+    if (cursor.fd) {
+        const Node* below = cursor.node.get();
+        while (below && below->depth > target.depth)
+            below = below->parent;
+        if (below == &target) {
+            UniqueFd current = std::move(cursor.fd);
+            const NodeRef from = std::move(cursor.node);
+            cursor.node = NodeRef();
+            bool reached = true;
+            for (const Node* at = from.get(); at != &target; at = at->parent) {
+                UniqueFd up(::openat(current.get(), "..", anchorOpenFlags));
+                if (!up || !sameFile(up.get(), at->parent->status)) {
+                    reached = false; // a bind mount's root: its ".." is elsewhere
+                    break;
+                }
+                current = std::move(up);
+            }
+            if (reached)
+                return current;
+        }
     }
-    if (parent.unopened.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        parent.closeFolder();
+
+    // The folders from the target up to (not including) an open ancestor.
+    std::vector<Node*> chain;
+    Node* base = nullptr;
+    for (Node* node = &target;; node = node->parent) {
+        if (node != &target && node->fd.load(std::memory_order_acquire) >= 0 && node->pin()) {
+            if (node->fd.load(std::memory_order_acquire) >= 0) {
+                base = node;
+                break;
+            }
+            node->unpin();
+        }
+        chain.push_back(node);
+        if (!node->parent)
+            break;
+    }
+    UniqueFd current;
+    if (base) {
+        current.reset(::openat(base->fd.load(std::memory_order_acquire), chain.back()->name.c_str(), anchorOpenFlags));
+    } else {
+        // The root, by the path the walk was given, as it was first opened.
+        const int flags = walk->followRootLinks ? anchorOpenFlags & ~O_NOFOLLOW : anchorOpenFlags;
+        current.reset(::open(chain.back()->name.c_str(), flags));
+    }
+    if (base)
+        base->unpin();
+    if (!current || !sameFile(current.get(), chain.back()->status))
+        return {};
+    chain.pop_back();
+    for (auto node = chain.rbegin(); node != chain.rend(); ++node) {
+        UniqueFd next(::openat(current.get(), (*node)->name.c_str(), anchorOpenFlags));
+        if (!next || !sameFile(next.get(), (*node)->status))
+            return {};
+        current = std::move(next);
+    }
+    return current;
+}
+
+// Opens a queued subfolder relative to its parent, which is opened again
+// first when its descriptor was not kept.
+UniqueFd TreeWalk::State::openTask(const Task& task, Cursor& cursor)
+{
+    Node& parent = *task.parent.get();
+    int at = parent.fd.load(std::memory_order_acquire);
+    UniqueFd reopened;
+    if (at < 0) {
+        reopened = reopen(parent, cursor);
+        at = reopened.get();
+        // Kept for the parent's other subfolders, when the budget allows.
+        Scheduler& scheduler = Scheduler::instance();
+        if (reopened && parent.unopened.load(std::memory_order_relaxed) > 1) {
+            int none = -1;
+            if (scheduler.openFolders.fetch_add(1, std::memory_order_relaxed)
+                    < scheduler.budget.load(std::memory_order_relaxed)
+                && parent.fd.compare_exchange_strong(none, at, std::memory_order_acq_rel))
+                (void)reopened.release();
+            else
+                scheduler.openFolders.fetch_sub(1, std::memory_order_relaxed);
+        }
+    }
+    UniqueFd fd;
+    if (at >= 0)
+        fd.reset(::openat(at, task.name.c_str(), folderOpenFlags));
+    // This task's hold on the parent: the last one closes it.
+    parent.unpin();
     return fd;
 }
+
+namespace {
 
 void addName(Buffers& b, const char* name, unsigned char type)
 {
@@ -457,11 +639,14 @@ void Listing::read(std::size_t from, std::size_t to) const
         e.status = &st;
         e.type = IFTODT(st.st_mode);
         if (S_ISDIR(st.st_mode))
-            e.closesCycle = closesCycle(node, st);
+            e.closesCycle = node->owner->closesCycle(node, st);
     }
 }
 
-void TreeWalk::State::visit(const NodeRef& node, UniqueFd fd, std::vector<Task>& children)
+// Lists the folder and visits it. Its descriptor goes to the node when the
+// folder has subfolders to open and the budget allows; otherwise it is left
+// in `fd` for the caller.
+void TreeWalk::State::visit(const NodeRef& node, UniqueFd& fd, std::vector<Task>& children)
 {
     BufferLease lease;
     Buffers& b = *lease.buffers;
@@ -513,11 +698,12 @@ void TreeWalk::State::visit(const NodeRef& node, UniqueFd fd, std::vector<Task>&
     if (!fd)
         return;
 
-    const dev_t device = rootDevices[node->rootIndex];
+    const dev_t device = node->status.st_dev;
     const std::size_t first = children.size();
     for (std::size_t i = 0; i < count; ++i) {
         const Entry& e = b.entries[i];
-        if (b.skipped[i] || !e.status || !S_ISDIR(e.status->st_mode) || e.closesCycle || e.status->st_dev != device)
+        if (b.skipped[i] == skippedEntry || !e.status || !S_ISDIR(e.status->st_mode) || e.closesCycle
+            || (e.status->st_dev != device && b.skipped[i] != enteredEntry))
             continue;
         children.push_back(Task{node, std::string(e.name), *e.status, std::uint32_t(i), nullptr});
     }
@@ -527,7 +713,7 @@ void TreeWalk::State::visit(const NodeRef& node, UniqueFd fd, std::vector<Task>&
     node->unopened.store(std::uint32_t(added), std::memory_order_relaxed);
     Scheduler& scheduler = Scheduler::instance();
     if (scheduler.openFolders.fetch_add(1, std::memory_order_relaxed) < scheduler.budget.load(std::memory_order_relaxed))
-        node->fd = std::move(fd);
+        node->fd.store(fd.release(), std::memory_order_release);
     else
         scheduler.openFolders.fetch_sub(1, std::memory_order_relaxed);
 }
@@ -546,27 +732,38 @@ void TreeWalk::State::runChain(Task task)
         return;
     }
     std::vector<Task> local;
+    Cursor cursor;
     for (;;) {
         // After a stop request the folders still held are dropped unopened.
         if (StopRequest::raised())
             return;
-        UniqueFd fd = openTask(task);
-        NodeRef node = NodeRef::adopt(new Node());
-        node->parent = task.parent.take();
-        node->name = std::move(task.name);
-        node->status = task.status;
-        node->index = task.index;
-        node->rootIndex = node->parent->rootIndex;
-        node->depth = node->parent->depth + 1;
-        visit(node, std::move(fd), local);
+        UniqueFd fd = openTask(task, cursor);
+        const NodeRef node = makeNode(std::move(task.parent), std::move(task.name), task.status, task.index);
+        visit(node, fd, local);
+        if (fd)
+            cursor = Cursor{node, std::move(fd)};
         if (local.empty())
             return;
         if (local.size() > 1 && hungry()) {
-            // The oldest half: the folders nearest the top, with the most below them.
-            const auto half = local.begin() + std::ptrdiff_t(local.size() / 2);
-            std::vector<Task> shared(std::make_move_iterator(local.begin()), std::make_move_iterator(half));
-            local.erase(local.begin(), half);
-            push(shared);
+            // The oldest half: the folders nearest the top, with the most below
+            // them. Only those whose parent is open go: another thread opens
+            // them at once, while the others are reached from this thread's
+            // last folder, in a few steps.
+            const std::size_t half = local.size() / 2;
+            std::vector<Task> shared;
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < half; ++i) {
+                if (local[i].parent->fd.load(std::memory_order_relaxed) >= 0) {
+                    shared.push_back(std::move(local[i]));
+                } else {
+                    if (kept != i)
+                        local[kept] = std::move(local[i]);
+                    ++kept;
+                }
+            }
+            local.erase(local.begin() + std::ptrdiff_t(kept), local.begin() + std::ptrdiff_t(half));
+            if (!shared.empty())
+                push(shared);
         }
         task = std::move(local.back());
         local.pop_back();
@@ -696,24 +893,22 @@ void TreeWalk::State::startRoot(std::size_t index, const std::string& path, std:
     const bool enter = walk->onRoot ? walk->onRoot(Root{index, path, found ? &status : nullptr}) : true;
     if (!found || !enter || !S_ISDIR(status.st_mode))
         return;
-    rootDevices[index] = status.st_dev;
-    NodeRef node = NodeRef::adopt(new Node());
-    node->name = path;
-    node->status = status;
-    node->index = std::uint32_t(index);
-    node->rootIndex = std::uint32_t(index);
+    const NodeRef node = makeNode(NodeRef(), path, status, std::uint32_t(index));
     const int flags = walk->followRootLinks ? folderOpenFlags & ~O_NOFOLLOW : folderOpenFlags;
     UniqueFd fd(::open(path.c_str(), flags));
     if (fd && !sameFile(fd.get(), status))
         fd.reset();
-    visit(node, std::move(fd), children);
+    visit(node, fd, children);
 }
 
 void TreeWalk::run(const std::vector<std::string>& roots)
 {
     State& s = *d;
     s.roots = &roots;
-    s.rootDevices.assign(roots.size(), 0);
+    // The limit may have changed since the last walk.
+    Scheduler& pool = Scheduler::instance();
+    if (!pool.budgetFixed.load(std::memory_order_relaxed))
+        pool.budget.store(openFolderBudgetFromLimit(), std::memory_order_relaxed);
     s.startRoots();
 
     Scheduler& scheduler = Scheduler::instance();
@@ -807,15 +1002,23 @@ TreeWalk::Position TreeWalk::Folder::position(std::size_t entryIndex) const
 void TreeWalk::Folder::skip(std::size_t entryIndex)
 {
     if (entryIndex < skipped_->size())
-        (*skipped_)[entryIndex] = 1;
+        (*skipped_)[entryIndex] = skippedEntry;
 }
 
 void TreeWalk::Folder::skipAll()
 {
-    std::fill(skipped_->begin(), skipped_->end(), 1);
+    std::fill(skipped_->begin(), skipped_->end(), skippedEntry);
+}
+
+void TreeWalk::Folder::enter(std::size_t entryIndex)
+{
+    if (entryIndex < skipped_->size())
+        (*skipped_)[entryIndex] = enteredEntry;
 }
 
 void TreeWalk::setOpenFolderBudgetForTesting(int budget)
 {
-    Scheduler::instance().budget = budget < 0 ? defaultOpenFolderBudget() : budget;
+    Scheduler& scheduler = Scheduler::instance();
+    scheduler.budgetFixed = budget >= 0;
+    scheduler.budget = budget < 0 ? openFolderBudgetFromLimit() : budget;
 }

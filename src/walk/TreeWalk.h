@@ -22,12 +22,16 @@
 //   semantics and folders are opened with O_NOFOLLOW, so a link is only ever an
 //   entry of its folder. The one exception is asked for: a walk may take each
 //   root through a link (followRootLinks); below its roots it follows none.
-// - A walk never leaves the device its root lies on. A folder of another device
-//   (a mount point) is listed as an entry of its parent, with the status of what
-//   is mounted there, and is not entered.
+// - A walk stays on the device of the folder it lists: a folder of another
+//   device (a mount point) is listed as an entry of its parent, with the status
+//   of what is mounted there, and is entered only when the visitor asks for it
+//   (Folder::enter); below it the walk then stays on that device.
 // - A folder whose device and inode are those of the folder being listed or of
 //   one of its ancestors (only bind mounts can make such a cycle) is flagged
-//   `closesCycle` and is not entered.
+//   `closesCycle` and is not entered. The test costs the same at any depth.
+// - Every folder is reached however deep it lies and whatever the descriptor
+//   limit: folders are opened one name at a time relative to an open folder,
+//   never by a full path (which fails beyond PATH_MAX).
 // - A folder that cannot be opened or listed (no permission, gone since its
 //   parent was listed, a listing that breaks off part-way) is visited once with
 //   `readable()` false and no entries: a partial listing never passes for a
@@ -121,10 +125,13 @@ public:
         // of folders visited so far, readable or not, across all threads.
         std::uint64_t ordinal() const { return ordinal_; }
 
-        // Descend decisions. By default every entry that is a folder of the root's
-        // device, read without error and not closing a cycle is entered.
+        // Descend decisions. By default every entry that is a folder of this
+        // folder's device, read without error and not closing a cycle is entered.
         void skip(std::size_t entryIndex);
         void skipAll();
+        // Enters a folder of another device too (a mounted volume); never one
+        // that closes a cycle or whose status could not be read.
+        void enter(std::size_t entryIndex);
 
     private:
         friend class TreeWalk;
@@ -198,9 +205,10 @@ public:
     static void shutdownPool();
 
     // Caps how many folders stay open waiting for their subfolders to be opened
-    // from them (process-wide); beyond it subfolders are opened by path and
-    // checked against their listed status. Negative restores the default, a
-    // quarter of the descriptor limit.
+    // from them (process-wide); beyond it a folder is opened again when its
+    // subfolders are, one name or ".." at a time from an open folder, each step
+    // checked against the listed status. Negative restores the default, a
+    // quarter of the descriptor limit in force when a walk starts.
     static void setOpenFolderBudgetForTesting(int budget);
 
     // Called after each block of a folder's listing has been read and before the

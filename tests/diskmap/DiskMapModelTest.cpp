@@ -12,18 +12,11 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 
 using namespace TestSupport;
 using Node = DiskMapModel::Node;
 
 namespace {
-
-quint64 deviceOf(const QString& path)
-{
-    struct stat status;
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? quint64(status.st_dev) : 0;
-}
 
 class DiskMapModelTest : public ::testing::Test {
 protected:
@@ -176,44 +169,65 @@ TEST_F(DiskMapModelTest, ALinkToABigFolderIsAtMostASmallFile)
     EXPECT_TRUE(nodes.first().isDir);
 }
 
-TEST_F(DiskMapModelTest, AFolderOfAnotherDeviceIsNotWalked)
+// A mounted volume counts what it holds, as du -s -x on the mount point
+// counts it; the kernel's own file systems take no disk space and are left out.
+TEST_F(DiskMapModelTest, MountPointsCountTheirVolumeAndKernelFileSystemsAreLeftOut)
 {
-    if (!runningAsRoot())
-        GTEST_SKIP() << "mounting needs root";
-    makeDir(home + "/mnt");
+    makeDir(home + "/volume");
+    makeDir(home + "/proc");
     writeFile(home + "/own.bin", 20000);
-    if (::mount("pulvo-test", QFile::encodeName(home + "/mnt").constData(), "tmpfs", 0, "size=4m") != 0)
-        GTEST_SKIP() << "mounting is not permitted here";
-    struct Unmount {
-        QString path;
-        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
-    } unmount{home + "/mnt"};
-    writeFile(home + "/mnt/inside.bin", 1000000);
+    const Mount volume(home + "/volume", "tmpfs", "size=4m");
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.why;
+    const Mount proc(home + "/proc", "proc");
+    if (!proc.mounted())
+        GTEST_SKIP() << proc.why;
+    writeFile(home + "/volume/inside.bin", 1000000);
+    writeFile(home + "/volume/sub/more.bin", 300000);
+    const qint64 volumeBytes = allocated(home + "/volume") + allocated(home + "/volume/inside.bin")
+        + allocated(home + "/volume/sub") + allocated(home + "/volume/sub/more.bin");
 
     DiskMapModel model;
-    for (const Node& node : model.measureFolder(home)) {
-        if (node.url == home + "/mnt") {
-            EXPECT_EQ(node.size, allocated(home + "/mnt"));
-        }
-    }
-    const std::optional<Node> mounted = model.measureEntry(home + "/mnt");
-    EXPECT_TRUE(!mounted || mounted->size == allocated(home + "/mnt"));
-    // Shown on its own, the mounted folder is measured like any other.
-    EXPECT_GE(model.measureFolder(home + "/mnt").value(0).size, 1000000);
+    const QList<Node> nodes = model.measureFolder(home);
+    EXPECT_EQ(paths(nodes), (QStringList{home + "/volume", home + "/own.bin"}));
+    EXPECT_EQ(nodes.value(0).size, volumeBytes);
+    EXPECT_TRUE(nodes.value(0).isDir);
+    EXPECT_EQ(model.measureEntry(home + "/volume"), nodes.value(0));
+    EXPECT_FALSE(model.measureEntry(home + "/proc"));
+    EXPECT_FALSE(model.measureEntry(QStringLiteral("/proc")));
 }
 
-TEST_F(DiskMapModelTest, KernelFileSystemsAreMeasuredByTheirOwnStatus)
+// Names that are not UTF-8 are measured under their real bytes and shown with
+// those bytes escaped.
+TEST_F(DiskMapModelTest, NamesThatAreNotUtf8AreMeasuredUnderTheirRealPath)
 {
+    const QString badDir = home + '/' + FS::decodedPath("bad\xff" "dir");
+    const QString badFile = home + '/' + FS::decodedPath("file\xfe.bin");
+    writeFile(badDir + "/inner.bin", 500000);
+    writeFile(badFile, 200000);
+    ASSERT_EQ(lstatOf(home + '/' + FS::decodedPath("bad\xff" "dir")).st_mode & S_IFMT, S_IFDIR);
+
     DiskMapModel model;
-    for (const QString& path : {QStringLiteral("/proc"), QStringLiteral("/sys")}) {
-        if (deviceOf(path) == deviceOf("/"))
-            continue;
-        const std::optional<Node> node = model.measureEntry(path);
-        if (node) {
-            EXPECT_TRUE(node->isDir);
-            EXPECT_EQ(node->size, allocated(path));
-        }
-    }
+    const QList<Node> nodes = model.measureFolder(home);
+    ASSERT_EQ(paths(nodes), (QStringList{badDir, badFile}));
+    EXPECT_EQ(nodes[0].size, allocated(badDir) + allocated(badDir + "/inner.bin"));
+    EXPECT_TRUE(nodes[0].isDir);
+    EXPECT_EQ(nodes[1].size, allocated(badFile));
+    EXPECT_EQ(FS::displayName(nodes[0].url), QStringLiteral("bad\\xFFdir"));
+    EXPECT_EQ(FS::displayPath(nodes[1].url), QStringLiteral("~/file\\xFE.bin"));
+    EXPECT_EQ(paths(model.measureFolder(badDir)), QStringList{badDir + "/inner.bin"});
+}
+
+// Far beyond PATH_MAX, under a small descriptor limit: the map counts the
+// whole comb, as du -s -x does.
+TEST_F(DiskMapModelTest, DeepTreesCountEveryEntry)
+{
+    const DeepComb comb(home + "/comb", 5000, 2);
+    const DescriptorLimit limit(64);
+    DiskMapModel model;
+    const QList<Node> nodes = model.measureFolder(home);
+    ASSERT_EQ(paths(nodes), QStringList{comb.path()});
+    EXPECT_EQ(nodes[0].size, comb.allocatedBytes());
 }
 
 TEST_F(DiskMapModelTest, BreadcrumbsStartAtHomeInsideItAndAtTheRootOutside)

@@ -1,9 +1,13 @@
 #include "model/FS.h"
 #include "fixtures/TestSupport.h"
+#include "model/NativePath.h"
+
+using namespace TestSupport;
 
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -15,6 +19,46 @@ TEST(FS, DisplayPathPrefixRules)
     EXPECT_EQ(FS::displayPath("/Users/al/"), "~/");
     EXPECT_EQ(FS::displayPath("/Users/alice/f"), "/Users/alice/f");
     EXPECT_EQ(FS::displayPath("/opt/x"), "/opt/x");
+    // Bytes that are not UTF-8 show as the removal's errors show them.
+    EXPECT_EQ(FS::displayPath(FS::decodedPath("/Users/al/big\xff.bin")), "~/big\\xFF.bin");
+    EXPECT_EQ(FS::displayName(FS::decodedPath("/Users/al/big\xff.bin")), "big\\xFF.bin");
+}
+
+// A name that is not UTF-8 is listed, tested, dated and measured as itself.
+TEST(FS, NamesThatAreNotUtf8KeepTheirBytes)
+{
+    ScratchDir dir;
+    const QString file = dir.path() + '/' + *NativePath::decode("big\xff.bin");
+    const QString folder = dir.path() + '/' + *NativePath::decode("bad\xfe\xc3");
+    writeFile(file, 300000);
+    writeFile(folder + "/inner.bin", 100000);
+    QStringList listed = FS::contents(dir.path(), false);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{folder, file}));
+    EXPECT_TRUE(FS::exists(file));
+    EXPECT_TRUE(FS::isDirectory(folder));
+    EXPECT_TRUE(FS::modificationDate(file));
+    EXPECT_EQ(FS::size(file), allocated(file));
+    EXPECT_EQ(FS::measureEach({folder}).value(0).bytes, allocated(folder) + allocated(folder + "/inner.bin"));
+    EXPECT_EQ(FS::contents(folder, false), QStringList{folder + "/inner.bin"});
+}
+
+// The kernel's file systems are known by the type the mount table names:
+// devtmpfs apart from tmpfs, which the file system's magic number cannot tell.
+TEST(FS, VirtualFileSystemsAreKnownByTheMountTableType)
+{
+    const QByteArray table = "22 27 0:21 / /sys rw,relatime shared:7 - sysfs sysfs rw\n"
+                             "23 27 0:6 / /dev rw,relatime - devtmpfs devtmpfs rw,size=1k\n"
+                             "25 23 0:23 / /dev/shm rw,relatime - tmpfs tmpfs rw\n"
+                             "27 1 254:0 / / rw,relatime - ext4 /dev/vda rw\n"
+                             "40 27 0:40 / /home/al/my\\040disk rw master:1 shared:2 - fuse.sshfs host: rw\n"
+                             "41 27 0:41 / /proc rw - proc proc rw\n"
+                             "42 27 0:42 / /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n"
+                             "a line that is no mount\n";
+    EXPECT_EQ(FS::virtualDevices(table),
+              (FS::VirtualDevices{quint64(makedev(0, 21)), quint64(makedev(0, 6)), quint64(makedev(0, 41)),
+                                  quint64(makedev(0, 42))}));
+    EXPECT_TRUE(FS::virtualDevices().contains(quint64(lstatOf(QStringLiteral("/proc")).st_dev)));
 }
 
 TEST(FS, HomeIsStandardized)

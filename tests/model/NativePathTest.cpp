@@ -11,8 +11,11 @@
 
 using namespace TestSupport;
 
+// A text stands for bytes only in the one form that decoding those bytes
+// gives, so that two texts never name the same file.
 TEST(NativePath, TextsWithoutFaithfulBytesAreRefused)
 {
+    const QChar escapedFF(0xDCFF);
     struct Case {
         QString text;
         std::optional<QByteArray> bytes;
@@ -23,37 +26,55 @@ TEST(NativePath, TextsWithoutFaithfulBytesAreRefused)
         {QStringLiteral("/a/") + QChar(0xFFFD), QByteArray("/a/\xef\xbf\xbd"), QStringLiteral("/a/") + QChar(0xFFFD)},
         {QStringLiteral("/a/") + QChar(0xD83D) + QChar(0xDE00), QByteArray("/a/\xf0\x9f\x98\x80"),
          QStringLiteral("/a/") + QChar(0xD83D) + QChar(0xDE00)},
+        {QStringLiteral("/a/bad") + escapedFF + QStringLiteral(".log"), QByteArray("/a/bad\xff.log"),
+         QStringLiteral("/a/bad\\xFF.log")},
+        {QStringLiteral("/a/") + QChar(0xDCC3), QByteArray("/a/\xc3"), QStringLiteral("/a/\\xC3")},
         {QStringLiteral("/a/..") + QChar(0) + QStringLiteral("b"), std::nullopt, QStringLiteral("/a/..\\x00b")},
         {QStringLiteral("/a/") + QChar(0xD800), std::nullopt, QStringLiteral("/a/\\uD800")},
         {QStringLiteral("/a/") + QChar(0xDC00) + QChar(0xD800), std::nullopt, QStringLiteral("/a/\\uDC00\\uD800")},
+        // An escape of a byte below 0x80: that byte is plain text.
+        {QStringLiteral("/a/") + QChar(0xDC41), std::nullopt, QStringLiteral("/a/\\uDC41")},
+        // Escaped bytes that read as "é": the name's text is "é" itself.
+        {QStringLiteral("/a/") + QChar(0xDCC3) + QChar(0xDCA9), std::nullopt, QStringLiteral("/a/\\xC3\\xA9")},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(NativePath::encode(c.text), c.bytes) << c.shown.toStdString();
-        EXPECT_EQ(c.bytes ? NativePath::displayText(*c.bytes) : NativePath::displayText(c.text), c.shown);
+        EXPECT_EQ(NativePath::displayText(c.text), c.shown);
+        if (c.bytes) {
+            EXPECT_EQ(NativePath::displayText(*c.bytes), c.shown);
+            EXPECT_EQ(NativePath::decode(*c.bytes), c.text) << c.shown.toStdString();
+        }
     }
 }
 
-// Bytes from the system: text only where it names exactly them; shown with
-// every byte that is not UTF-8 visible.
+// Bytes from the system: every name that holds no NUL has a text, which gives
+// back exactly its bytes; shown with every byte that is not UTF-8 visible.
 TEST(NativePath, BytesThatAreNotUtf8)
 {
     struct Case {
         QByteArray bytes;
-        bool decodes;
         QString shown;
     };
     const Case cases[] = {
-        {"/a/b\xc3\xa9", true, QStringLiteral("/a/bé")},
-        {"/a/bad\xff.log", false, QStringLiteral("/a/bad\\xFF.log")},
-        {"/a/\xc3", false, QStringLiteral("/a/\\xC3")},                       // cut short
-        {"/a/\xc0\xaf", false, QStringLiteral("/a/\\xC0\\xAF")},               // overlong "/"
-        {"/a/\xed\xa0\x80", false, QStringLiteral("/a/\\xED\\xA0\\x80")},      // an encoded surrogate
-        {"/a/\xf4\x90\x80\x80", false, QStringLiteral("/a/\\xF4\\x90\\x80\\x80")}, // beyond U+10FFFF
+        {"/a/b\xc3\xa9", QStringLiteral("/a/bé")},
+        {"\xef\xbb\xbf" "bom", QString(QChar(0xFEFF)) + QStringLiteral("bom")},
+        {"/a/bad\xff.log", QStringLiteral("/a/bad\\xFF.log")},
+        {"/a/\xc3", QStringLiteral("/a/\\xC3")},                                // cut short
+        {"/a/\xe2\x82", QStringLiteral("/a/\\xE2\\x82")},                       // cut short, two bytes
+        {"/a/\xc0\xaf", QStringLiteral("/a/\\xC0\\xAF")},                       // overlong "/"
+        {"/a/\xed\xa0\x80", QStringLiteral("/a/\\xED\\xA0\\x80")},              // an encoded surrogate
+        {"/a/\xed\xb3\xbf", QStringLiteral("/a/\\xED\\xB3\\xBF")},              // an encoded escape
+        {"/a/\xf4\x90\x80\x80", QStringLiteral("/a/\\xF4\\x90\\x80\\x80")},     // beyond U+10FFFF
+        {"\x80\xff\xc3\xa9\xc3", QStringLiteral("\\x80\\xFFé\\xC3")},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(NativePath::decode(c.bytes).has_value(), c.decodes) << c.shown.toStdString();
+        const std::optional<QString> text = NativePath::decode(c.bytes);
+        ASSERT_TRUE(text) << c.shown.toStdString();
+        EXPECT_EQ(NativePath::encode(*text), c.bytes) << c.shown.toStdString();
         EXPECT_EQ(NativePath::displayText(c.bytes), c.shown);
+        EXPECT_EQ(NativePath::displayText(*text), c.shown);
     }
+    EXPECT_FALSE(NativePath::decode(QByteArray("a\0b", 3)));
 }
 
 // A folder is opened only along a path with no link in it, in both ways:

@@ -1,6 +1,7 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "platform/Applications.h"
+#include "removal/Deleter.h"
 #include "scan/Scanner.h"
 #include "tools/Shell.h"
 #include "walk/TreeWalk.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <thread>
 
 #include <mutex>
@@ -133,6 +135,54 @@ TEST(ScanPipeline, NothingFoundSendsNoMeasuringReportAndSkipsProjects)
         EXPECT_FALSE(text.startsWith("Measuring sizes")) << text.toStdString();
         EXPECT_NE(text, QString::fromUtf8("Looking for project dependencies and builds…"));
     }
+}
+
+// Names that are not UTF-8, in every kind of place the scan lists: each item
+// is offered under its real path, measured there, shown with its bytes
+// escaped, and can be removed.
+TEST(ScanPipeline, NamesThatAreNotUtf8AreOfferedUnderTheirRealPaths)
+{
+    PipelineHome home;
+    struct Case {
+        const char* item;   // below the home folder, as bytes
+        const char* inside; // the data within it ("" for the item itself)
+        qint64 bytes;
+        QString name;
+    };
+    const Case cases[] = {
+        {"Library/Caches/com.bad\xff", "/data", 6'000'000, QStringLiteral("com.bad\\xFF")},
+        {".cache/tool\xfe", "/data", 6'000'000, QString::fromUtf8("~/.cache › tool\\xFE")},
+        {"Projects/app\xfd/node_modules", "/x/index.js", 6'000'000, QString::fromUtf8("app\\xFD › node_modules")},
+        {"Downloads/old\xfc.zip", "", 21'000'000, QStringLiteral("old\\xFC.zip")},
+        {"Documents/big\xff.bin", "", 9'000'000, QStringLiteral("big\\xFF.bin")},
+    };
+    const auto path = [&](const char* bytes) { return home(FS::decodedPath(bytes)); };
+    for (const Case& c : cases)
+        TestSupport::writeFile(path(c.item) + QString::fromUtf8(c.inside), c.bytes);
+    TestSupport::setMTime(path("Downloads/old\xfc.zip"), TestSupport::daysAgo(200));
+
+    Scanner scanner;
+    ScanOptions options;
+    options.projectRoots = {home("Projects")};
+    options.wholeHome = false;
+    options.largeFileThreshold = 8'000'000;
+    const ScanResult result = scanner.scan(options);
+    for (const Case& c : cases) {
+        const QString expected = path(c.item);
+        const auto item = std::find_if(result.items.begin(), result.items.end(),
+                                       [&](const CleanItem& i) { return i.urls == QStringList{expected}; });
+        ASSERT_NE(item, result.items.end()) << c.name.toStdString();
+        EXPECT_EQ(item->name, c.name);
+        EXPECT_GE(item->size, c.bytes);
+        EXPECT_EQ(item->size, FS::measure({expected}).bytes);
+    }
+
+    const auto large = std::find_if(result.items.begin(), result.items.end(),
+                                    [&](const CleanItem& i) { return i.urls == QStringList{path("Documents/big\xff.bin")}; });
+    ASSERT_NE(large, result.items.end());
+    const Deleter::Outcome outcome = Deleter::deleteItems({*large}, false, {});
+    EXPECT_EQ(outcome.deletedIDs, QStringList{large->id}) << outcome.errors.join('\n').toStdString();
+    EXPECT_FALSE(FS::exists(path("Documents/big\xff.bin")));
 }
 
 // The names of this process's threads, but for the walking engine's shared

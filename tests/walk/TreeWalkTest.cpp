@@ -4,12 +4,14 @@
 #include "fixtures/TestSupport.h"
 #include "model/FS.h"
 #include "walk/DirStream.h"
+#include "walk/DiskUsage.h"
 #include "walk/StopRequest.h"
 #include "walk/TreeWalk.h"
 #include "walk/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <algorithm>
 #include <atomic>
@@ -157,16 +159,43 @@ TEST(TreeWalk, VisitsEveryFolderOnceAndPositionsRestoreTheSequentialOrder)
     EXPECT_EQ(progressCalls.load(), expected.size() / 100);
 }
 
-TEST(TreeWalk, FoldersOpenedByPathWhenFewMayStayOpen)
+TEST(TreeWalk, FoldersReopenedWhenFewMayStayOpen)
 {
-    // Beyond the budget of open folders, subfolders are opened by path: the
-    // walk must stay the same.
+    // Beyond the budget of open folders, a folder is opened again for its
+    // subfolders: the walk must stay the same.
     TreeWalk::setOpenFolderBudgetForTesting(0);
     ScratchDir dir;
     buildWideTree(dir.path());
     std::vector<std::string> expected;
     sequentialPreorder(native(dir.path()), lstatOf(dir.path()).st_dev, expected);
     EXPECT_EQ(pathsOf(walkCollecting({native(dir.path())})), expected);
+    TreeWalk::setOpenFolderBudgetForTesting(-1);
+}
+
+// A comb 5,000 levels deep (paths of 10,000 bytes, beyond PATH_MAX) with a
+// tooth waiting beside each level: every entry counts, like du -s -x counts
+// them, under a small descriptor limit and with no folder kept open at all.
+TEST(TreeWalk, DeepCombCountsEveryEntryWhateverTheDescriptorLimit)
+{
+    ScratchDir dir;
+    const DeepComb comb(dir(QStringLiteral("comb")), 5000, 3);
+    ASSERT_GT(comb.allocatedBytes(), 5000 * 5 * 4096 - 1);
+    QProcess du;
+    du.start(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("-x"), QStringLiteral("--block-size=1"), comb.path()});
+    if (du.waitForFinished(120000) && du.exitCode() == 0) {
+        EXPECT_EQ(du.readAllStandardOutput().split('\t').value(0).toLongLong(), comb.allocatedBytes());
+    }
+
+    const auto count = [&] {
+        return DiskUsage::count({native(comb.path())}, DiskUsage::Totals::oneForAll).front().bytes;
+    };
+    {
+        const DescriptorLimit limit(64);
+        EXPECT_EQ(count(), comb.allocatedBytes()) << "at most 64 descriptors";
+    }
+    TreeWalk::setOpenFolderBudgetForTesting(0);
+    EXPECT_EQ(count(), comb.allocatedBytes()) << "no folder kept open";
+    TreeWalk::setOpenFolderBudgetForTesting(-1);
 }
 
 TEST(TreeWalk, HardLinksInFoldersOfDifferentThreadsCountOnce)
