@@ -9,7 +9,10 @@
 # The map shows the folder's entries, not the folder itself: the folder's own
 # allocation is taken from du's figure before comparing. Each entry is measured
 # on its own, so a file hard-linked from two entries would count twice (there
-# are none in the synthetic home of make-synthetic-home.sh).
+# are none in the synthetic home of make-synthetic-home.sh). An entry that is a
+# mount point counts the volume mounted there, as du -s -x on it does, while du
+# -x on the folder leaves it out: its du figure is added before comparing. The
+# kernel's own file systems (proc, sysfs, devtmpfs, ...) count in neither.
 set -eu
 
 target=${1:-$HOME}
@@ -35,10 +38,23 @@ ours=$(printf '%s' "$summary" | jq -r '.summary.bytes | floor')
 entries=$(printf '%s' "$summary" | jq -r '.summary.entries')
 theirs=$(du -s -x --block-size=1 "$real" 2>/dev/null | cut -f1)
 own=$(( $(stat -c %b "$real") * 512 ))
-expected=$((theirs - own))
+device=$(stat -c %d "$real")
+volumes=0
+for entry in "$real"/* "$real"/.[!.]* "$real"/..?*; do
+    [ -d "$entry" ] && [ ! -L "$entry" ] || continue
+    [ "$(stat -c %d "$entry")" != "$device" ] || continue
+    case "$(findmnt -n -o FSTYPE -M "$entry" 2>/dev/null)" in
+        proc|sysfs|devtmpfs|devpts|cgroup|cgroup2|debugfs|tracefs|securityfs|pstore|bpf|configfs|fusectl|mqueue|\
+        hugetlbfs|autofs|binfmt_misc|efivarfs|selinuxfs|smackfs|nsfs|rpc_pipefs|resctrl|nfsd|binder) continue ;;
+    esac
+    size=$(du -s -x --block-size=1 "$entry" 2>/dev/null | cut -f1)
+    echo "mounted volume $entry: $size bytes, counted by the map, not by du -x on the folder"
+    volumes=$((volumes + size))
+done
+expected=$((theirs - own + volumes))
 
 echo "processors: $(nproc)"
-echo "entries: $entries; bytes: pulvo-bench map $ours, du -s -x --block-size=1 $theirs (minus the folder's own $own)"
+echo "entries: $entries; bytes: pulvo-bench map $ours, du -s -x --block-size=1 $theirs (minus the folder's own $own, plus mounted volumes $volumes)"
 
 hyperfine --warmup 2 --runs "$runs" -N --style basic --export-json "$json" \
     "$bench map $quoted" "gdu -n -p -x $quoted" >&2

@@ -119,6 +119,51 @@ TEST(ScannerLargeFiles, OffersFilesAndPackagesAtTheThreshold)
     EXPECT_EQ(named(found, "big.bin")->urls, QStringList{home("Documents/deep/er/big.bin")});
 }
 
+// A volume mounted in the home is searched wherever it is mounted, at the top
+// level as deeper down; the kernel's own file systems are not searched.
+TEST(ScannerLargeFiles, MountedVolumesAreSearchedWhereverTheyAreMounted)
+{
+    FixtureHome home;
+    makeDir(home("Volume"));
+    makeDir(home("Documents/deep/Volume"));
+    makeDir(home("Documents/proc"));
+    const Mount top(home("Volume"), "tmpfs", "size=4m");
+    if (!top.mounted())
+        GTEST_SKIP() << top.why;
+    const Mount deep(home("Documents/deep/Volume"), "tmpfs", "size=4m");
+    const Mount proc(home("Documents/proc"), "proc");
+    ASSERT_TRUE(deep.mounted() && proc.mounted()) << deep.why << proc.why;
+    writeFile(home("Volume/top.bin"), threshold);
+    writeFile(home("Documents/deep/Volume/inner/deep.bin"), threshold);
+
+    Scanner scanner;
+    const QList<Candidate> found = scanner.scanLargeFiles(threshold);
+    EXPECT_EQ(sortedNames(found), (QStringList{"deep.bin", "top.bin"}));
+    const Candidate* deepFile = named(found, "deep.bin");
+    ASSERT_NE(deepFile, nullptr);
+    EXPECT_EQ(deepFile->urls, QStringList{home("Documents/deep/Volume/inner/deep.bin")});
+}
+
+// Far beyond PATH_MAX and under a small descriptor limit, every large file is
+// found, under its real path.
+TEST(ScannerLargeFiles, DeepTreesAreSearchedToTheBottom)
+{
+    FixtureHome home;
+    const std::vector<int> levels{999, 1999, 2999, 3999, 4999};
+    const DeepComb comb(home("Documents/comb"), 5000, 1, levels, threshold);
+    const DescriptorLimit limit(64);
+    Scanner scanner;
+    const QList<Candidate> found = scanner.scanLargeFiles(threshold);
+    EXPECT_EQ(found.size(), qsizetype(levels.size()));
+    for (const int level : levels) {
+        const QString name = QStringLiteral("large%1.bin").arg(level);
+        const Candidate* file = named(found, name);
+        ASSERT_NE(file, nullptr) << name.toStdString();
+        EXPECT_EQ(file->urls, QStringList{comb.path() + QStringLiteral("/d").repeated(level) + '/' + name});
+        EXPECT_EQ(file->knownSize, threshold);
+    }
+}
+
 TEST(ScannerLargeFiles, OneProgressReportPerVisibleTopLevelEntry)
 {
     FixtureHome home;
