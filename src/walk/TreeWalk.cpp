@@ -27,7 +27,8 @@
 // could exhaust the stack.
 struct TreeWalk::Node {
     Node* parent = nullptr; // holds one reference
-    TreeWalk::State* owner = nullptr; // the walk, which knows every node alive
+    TreeWalk::State* owner = nullptr; // the walk that counts this node among its deep folders alive
+    const Node* shallowEnd = nullptr; // this node or its nearest ancestor above shallowDepth
     std::atomic<int> references{1};
     // The root's path as given for a root, else the name in the parent: deep
     // trees would otherwise hold a full path per level.
@@ -285,6 +286,7 @@ struct Listing {
     int fd = -1;
     Buffers* buffers = nullptr;
     const TreeWalk::Node* node = nullptr;
+    TreeWalk::State* state = nullptr;
     bool statAll = true;
     std::size_t count = 0;
 
@@ -339,11 +341,14 @@ struct TreeWalk::State {
     };
     std::array<Shard, shardCount> links;
 
-    // Every folder node alive, by (device, inode), with scope 0. A folder
-    // closes a cycle only when it is one of its ancestors, which are all alive:
-    // one look-up settles nearly every folder, and the ancestors are walked
-    // only when a folder of that identity is alive somewhere (a folder that a
-    // bind mount shows in two places, or a real cycle).
+    // A folder closes a cycle only when it is one of its ancestors. Those of
+    // the first levels, where nearly every tree has all its folders, are
+    // compared one by one; the deeper ones are all alive and kept here, by
+    // (device, inode) with scope 0, so one look-up settles them, and the whole
+    // chain is walked only when a deep folder of that identity is alive
+    // somewhere (a folder a bind mount shows in two places, or a real cycle).
+    // So the test costs the same at any depth.
+    static constexpr int shallowDepth = 32;
     static constexpr std::size_t liveShardCount = 64;
     struct LiveShard {
         std::mutex mutex;
@@ -436,6 +441,11 @@ NodeRef TreeWalk::State::makeNode(NodeRef parent, std::string name, const struct
         node->rootIndex = index;
     }
     node->parent = parent.take();
+    if (node->depth < shallowDepth) {
+        node->shallowEnd = node.get();
+        return node;
+    }
+    node->shallowEnd = node->parent->shallowEnd;
     const LinkID id{static_cast<std::int32_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), 0};
     LiveShard& shard = live[LinkHash{}(id) % liveShardCount];
     {
@@ -466,8 +476,8 @@ bool TreeWalk::State::alive(const struct stat& status)
 
 bool TreeWalk::State::closesCycle(const Node* node, const struct stat& status)
 {
-    if (!alive(status))
-        return false;
+    if (node->depth < shallowDepth || !alive(status))
+        node = node->shallowEnd;
     for (; node; node = node->parent) {
         if (node->status.st_dev == status.st_dev && node->status.st_ino == status.st_ino)
             return true;
@@ -639,7 +649,7 @@ void Listing::read(std::size_t from, std::size_t to) const
         e.status = &st;
         e.type = IFTODT(st.st_mode);
         if (S_ISDIR(st.st_mode))
-            e.closesCycle = node->owner->closesCycle(node, st);
+            e.closesCycle = state->closesCycle(node, st);
     }
 }
 
@@ -659,7 +669,7 @@ void TreeWalk::State::visit(const NodeRef& node, UniqueFd& fd, std::vector<Task>
         b.stats.resize(count);
         b.entries.resize(count);
         b.skipped.assign(count, 0);
-        const Listing listing{fd.get(), &b, node.get(), walk->statEntries, count};
+        const Listing listing{fd.get(), &b, node.get(), this, walk->statEntries, count};
         const std::size_t helpers = std::min<std::size_t>(
             std::size_t(Scheduler::instance().helpers.load(std::memory_order_relaxed)), count / EntryJob::slice);
         if (count >= 8 * EntryJob::slice && helpers > 0) {

@@ -198,6 +198,22 @@ TEST(TreeWalk, DeepCombCountsEveryEntryWhateverTheDescriptorLimit)
     TreeWalk::setOpenFolderBudgetForTesting(-1);
 }
 
+// A folder 35 levels down bind-mounted 5 levels below itself: the cycle is
+// found as near the top, and that folder is neither entered nor counted.
+TEST(TreeWalk, CyclesAreFoundAtAnyDepth)
+{
+    ScratchDir dir;
+    const QString looped = dir(QStringLiteral("tree") + QStringLiteral("/d").repeated(35));
+    const QString loop = looped + QStringLiteral("/e").repeated(5) + "/loop";
+    makeDir(loop);
+    writeFile(looped + "/file.bin", 10000);
+    const qint64 expected = FS::measure({dir("tree")}).bytes - allocated(loop);
+    const Mount bind(loop, looped);
+    if (!bind.mounted())
+        GTEST_SKIP() << bind.why;
+    EXPECT_EQ(FS::measure({dir("tree")}).bytes, expected);
+}
+
 TEST(TreeWalk, HardLinksInFoldersOfDifferentThreadsCountOnce)
 {
     ScratchDir dir;
