@@ -61,7 +61,7 @@ QList<Candidate> Scanner::scanAppData()
             continue;
         QStringList shown;
         for (const QString& path : found)
-            shown << FS::lastComponent(path);
+            shown << FS::displayName(path);
         const QString list = shown.join(QStringLiteral(", "));
         const QString folder = FS::displayName(entry);
         result << Candidate(found,
