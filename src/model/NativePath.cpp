@@ -2,6 +2,7 @@
 
 #include "model/L10n.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -140,6 +141,9 @@ std::optional<QString> decode(const QByteArray& bytes)
     if (bytes.contains('\0'))
         return std::nullopt;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    // Most names are plain ASCII.
+    if (std::all_of(p, p + bytes.size(), [](unsigned char c) { return c < 0x80; }))
+        return QString::fromLatin1(bytes);
     QString text;
     text.reserve(bytes.size());
     for (qsizetype i = 0; i < bytes.size();) {
