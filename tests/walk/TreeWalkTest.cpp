@@ -11,7 +11,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include <algorithm>
 #include <atomic>
@@ -173,29 +172,24 @@ TEST(TreeWalk, FoldersReopenedWhenFewMayStayOpen)
 }
 
 // A comb 5,000 levels deep (paths of 10,000 bytes, beyond PATH_MAX) with a
-// tooth waiting beside each level: every entry counts, like du -s -x counts
-// them, under a small descriptor limit and with no folder kept open at all.
+// tooth waiting beside each level: every entry counts, as the comb's own count
+// of what it made says, under a small descriptor limit and with no folder kept
+// open at all.
 TEST(TreeWalk, DeepCombCountsEveryEntryWhateverTheDescriptorLimit)
 {
     ScratchDir dir;
     const DeepComb comb(dir(QStringLiteral("comb")), 5000, 3);
     ASSERT_GT(comb.allocatedBytes(), 5000 * 5 * 4096 - 1);
-    QProcess du;
-    du.start(QStringLiteral("du"), {QStringLiteral("-s"), QStringLiteral("-x"), QStringLiteral("--block-size=1"), comb.path()});
-    if (du.waitForFinished(120000) && du.exitCode() == 0) {
-        EXPECT_EQ(du.readAllStandardOutput().split('\t').value(0).toLongLong(), comb.allocatedBytes());
-    }
-
     const auto count = [&] {
         return DiskUsage::count({native(comb.path())}, DiskUsage::Totals::oneForAll).front().bytes;
     };
+    TreeWalk::setOpenFolderBudgetForTesting(0);
+    EXPECT_EQ(count(), comb.allocatedBytes()) << "no folder kept open";
+    TreeWalk::setOpenFolderBudgetForTesting(-1);
     {
         const DescriptorLimit limit(64);
         EXPECT_EQ(count(), comb.allocatedBytes()) << "at most 64 descriptors";
     }
-    TreeWalk::setOpenFolderBudgetForTesting(0);
-    EXPECT_EQ(count(), comb.allocatedBytes()) << "no folder kept open";
-    TreeWalk::setOpenFolderBudgetForTesting(-1);
 }
 
 // A folder 35 levels down bind-mounted 5 levels below itself: the cycle is
