@@ -54,7 +54,8 @@ done
 expected=$((theirs - own + volumes))
 
 echo "processors: $(nproc)"
-echo "entries: $entries; bytes: pulvo-bench map $ours, du -s -x --block-size=1 $theirs (minus the folder's own $own, plus mounted volumes $volumes)"
+echo "entries: $entries; bytes: pulvo-bench map $ours, du -s -x --block-size=1 $theirs (minus the folder's own $own)"
+[ "$volumes" -eq 0 ] || echo "plus mounted volumes: $volumes"
 
 hyperfine --warmup 2 --runs "$runs" -N --style basic --export-json "$json" \
     "$bench map $quoted" "gdu -n -p -x $quoted" >&2
