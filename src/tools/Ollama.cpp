@@ -9,7 +9,6 @@
 #include "model/ProbeFolder.h"
 #include "model/SmallFile.h"
 
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -108,7 +107,8 @@ void removeEmptiedFolders(const QString& manifest, const QString& root)
     QString folder = FS::parent(manifest);
     while (FS::standardized(folder).startsWith(top) && FS::contents(folder, true).isEmpty()) {
         // Non-recursive on purpose: a folder that gained an entry since the listing stays.
-        ::rmdir(QFile::encodeName(folder).constData());
+        if (const auto native = NativePath::encode(folder))
+            ::rmdir(native->constData());
         folder = FS::parent(folder);
     }
 }
