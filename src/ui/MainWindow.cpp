@@ -392,7 +392,13 @@ void MainWindow::syncSummary()
 
 void MainWindow::showUpdateAlert(const QString& message, const QString& informativeText)
 {
+    // Checks started one after the other answer in the one alert, the latest answer winning.
+    if (updateAlert_) {
+        setPlainTexts(updateAlert_, message, informativeText);
+        return;
+    }
     QMessageBox* box = makeAlert(QStringLiteral("updateAlert"), message, informativeText);
     box->setIcon(QMessageBox::Information);
+    updateAlert_ = box;
     box->open();
 }

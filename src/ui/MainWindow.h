@@ -72,6 +72,8 @@ public:
     QDialog* historySheet() const { return historySheet_; }
     QMessageBox* deleteConfirmation() const { return confirmation_; }
     QMessageBox* summaryAlert() const { return summaryAlert_; }
+    // The answer of the Help menu's update check.
+    QMessageBox* updateAlert() const { return updateAlert_; }
 
 signals:
     void showSettingsChanged();
@@ -123,4 +125,5 @@ private:
     QPointer<QDialog> historySheet_;
     QPointer<QMessageBox> confirmation_;
     QPointer<QMessageBox> summaryAlert_;
+    QPointer<QMessageBox> updateAlert_;
 };

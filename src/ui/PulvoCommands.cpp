@@ -6,13 +6,10 @@
 #include "model/L10n.h"
 
 #include <QCoreApplication>
-#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMessageBox>
 
-PulvoCommands::PulvoCommands(AppModel& model, std::function<void()> openHelp, QMenuBar* menuBar)
-    : QObject(menuBar), menuBar_(menuBar)
+PulvoCommands::PulvoCommands(AppModel& model, std::function<void()> openHelp, QMenuBar* menuBar) : QObject(menuBar)
 {
     using L10n::text;
     file_ = new QMenu(text(QStringLiteral("File"), QStringLiteral("File")), menuBar);
@@ -40,21 +37,4 @@ PulvoCommands::PulvoCommands(AppModel& model, std::function<void()> openHelp, QM
     help_->addSeparator();
     QAction* support = help_->addAction(text(QStringLiteral("Scrivi all'assistenza"), QStringLiteral("Email support")));
     connect(support, &QAction::triggered, this, [] { ExternalLink::open(Vendor::supportMailURL()); });
-
-    connect(&model, &AppModel::updateAlert, this, &PulvoCommands::showUpdateAlert);
-}
-
-void PulvoCommands::showUpdateAlert(const QString& message, const QString& informativeText)
-{
-    // Over the main window; on its own when the window was closed meanwhile.
-    QWidget* window = menuBar_->window();
-    if (window && !window->isVisible())
-        window = nullptr;
-    auto* alert = new QMessageBox(QMessageBox::Information, QStringLiteral("Pulvo"), message, QMessageBox::Ok, window);
-    alert->setTextFormat(Qt::PlainText);
-    alert->setInformativeText(informativeText);
-    if (auto* informative = alert->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextFormat(Qt::PlainText);
-    alert->setAttribute(Qt::WA_DeleteOnClose);
-    alert->open();
 }

@@ -12,7 +12,7 @@ class QMenuBar;
 // no New item: the application has one main window), and the Help menu with
 // the help window, the online guide, the update check and the support mail.
 // The update check answers in the banner when a version is offered and with
-// an alert otherwise.
+// an alert otherwise; the main window shows that alert, as it shows all of them.
 class PulvoCommands final : public QObject {
     Q_OBJECT
 public:
@@ -24,9 +24,6 @@ public:
     QAction* quitAction() const { return quit_; }
 
 private:
-    void showUpdateAlert(const QString& message, const QString& informativeText);
-
-    QMenuBar* menuBar_;
     QMenu* file_ = nullptr;
     QMenu* help_ = nullptr;
     QAction* quit_ = nullptr;

@@ -19,11 +19,23 @@ using AppTest::waitFor;
 
 class ShellTest : public SheetTest {
 protected:
-    PulvoApp& startApp()
+    PulvoApp& startApp(const QUrl& updateBaseURL = {})
     {
+        AppModel::Services services = fakes.services();
+        services.updateBaseURL = updateBaseURL;
         app_ = std::make_unique<PulvoApp>();
-        app_->start(fakes.services());
+        app_->start(std::move(services));
         return *app_;
+    }
+
+    // Every message box on screen, whatever its parent.
+    static QList<QMessageBox*> visibleAlerts()
+    {
+        QList<QMessageBox*> shown;
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(window); box && box->isVisible())
+                shown.append(box);
+        return shown;
     }
 
     std::unique_ptr<PulvoApp> app_;
@@ -220,16 +232,30 @@ TEST_F(ShellTest, WithoutATrayClosingTheLastWindowEndsTheRun)
     EXPECT_EQ(QApplication::exec(), 0);
 }
 
-TEST_F(ShellTest, TheMenuUpdateCheckAnswersWithAnAlertOverTheWindow)
+TEST_F(ShellTest, CheckForUpdatesAnswersWithOneAlertOverTheWindow)
 {
-    PulvoApp& app = startApp();
+    // Nothing listens at the feed's address: the check fails at once.
+    PulvoApp& app = startApp(QUrl(QStringLiteral("http://127.0.0.1:9/")));
+    QAction* check = nullptr;
+    for (QAction* action : app.commands().helpMenu()->actions())
+        if (action->text() == QStringLiteral("Check for Updates…"))
+            check = action;
+    ASSERT_NE(check, nullptr);
+    check->trigger();
+    ASSERT_TRUE(waitFor([] { return !visibleAlerts().isEmpty(); }));
+    settle();
+    const QList<QMessageBox*> alerts = visibleAlerts();
+    ASSERT_EQ(alerts.size(), 1);
+    EXPECT_EQ(alerts.first()->parentWidget(), &app.mainWindow());
+    EXPECT_EQ(alerts.first()->text(), "Can't check right now");
+    EXPECT_EQ(alerts.first()->informativeText(), "Can't reach the update site. Check your connection and try again.");
+
+    // A second answer while the first is still open takes its place.
     emit app.model().updateAlert(QStringLiteral("Pulvo is up to date"),
                                  QStringLiteral("You already have the latest version (1.0)."));
-    auto* alert = app.mainWindow().findChild<QMessageBox*>();
-    ASSERT_NE(alert, nullptr);
-    EXPECT_TRUE(alert->isVisible());
-    EXPECT_EQ(alert->text(), "Pulvo is up to date");
-    EXPECT_EQ(alert->informativeText(), "You already have the latest version (1.0).");
+    settle();
+    ASSERT_EQ(visibleAlerts().size(), 1);
+    EXPECT_EQ(visibleAlerts().first()->text(), "Pulvo is up to date");
 }
 
 }
