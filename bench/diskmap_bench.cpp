@@ -13,8 +13,7 @@
 //   diskmap-bench progress --out FILE.png [--fraction F] MESSAGE
 //       Renders the progress pane (a spinner without --fraction).
 //
-// Run on the offscreen platform (QT_QPA_PLATFORM=offscreen) unless a display
-// is wanted.
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "diskmap/DiskMapModel.h"
 #include "model/FS.h"
 #include "model/L10n.h"
@@ -213,6 +212,8 @@ int progress(QStringList args)
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStringList args = QApplication::arguments().mid(1);
     if (args.isEmpty())

@@ -14,7 +14,7 @@
 //       section and a hovered row; a filter in force; nothing matching; a
 //       search of blanks) to DIR/results-<state>-<lang>[-dark].png.
 //
-// Run on the offscreen platform (QT_QPA_PLATFORM=offscreen).
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "app/AppModel.h"
 #include "model/L10n.h"
 #include "platform/SettingsStore.h"
@@ -564,6 +564,8 @@ int shots(const Options& options)
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const std::optional<Options> options = parseOptions(app.arguments());
     if (!options)
