@@ -8,15 +8,18 @@
 #include "PulvoCommands.h"
 #include "Symbols.h"
 #include "app/AppInfo.h"
+#include "model/L10n.h"
 #include "platform/gui/DesktopNotifier.h"
 #include "platform/gui/SingleInstance.h"
 #include "walk/StopRequest.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QLibraryInfo>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QSystemTrayIcon>
+#include <QTranslator>
 
 Q_LOGGING_CATEGORY(lcShell, "pulvo.shell", QtWarningMsg)
 
@@ -25,6 +28,24 @@ namespace {
 // Set in the environment of a relaunched instance: it waits for the instance
 // it replaces to let go of the lock instead of handing over to it.
 const char* const relaunchVariable = "PULVO_RELAUNCH";
+
+// Qt's own texts (the folder chooser, a text field's menu, the standard
+// buttons) in the language of the run, once per process. English needs none.
+void installQtTranslations()
+{
+    const QString name = QStringLiteral("pulvo_qt_translations");
+    if (!L10n::isItalian() || qApp->findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto* translator = new QTranslator(qApp);
+    translator->setObjectName(name);
+    if (!translator->load(L10n::locale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qCWarning(lcShell) << "no translation of Qt's own texts for" << L10n::locale().name();
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+}
 
 bool takeRelaunchMark()
 {
@@ -77,6 +98,7 @@ void PulvoApp::start(std::optional<AppModel::Services> services)
 {
     // Before any text is made: the language is decided once, from the stored choice.
     StoredSettings::installLanguageReader();
+    installQtTranslations();
     QApplication::setQuitOnLastWindowClosed(false);
 
     AppModel::Services chosen = services ? std::move(*services) : AppModel::Services::standard();

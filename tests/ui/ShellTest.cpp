@@ -6,8 +6,13 @@
 #include "ui/MenuBarContent.h"
 #include "ui/PulvoApp.h"
 #include "ui/PulvoCommands.h"
+#include "ui/SettingsSheet.h"
 
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
@@ -256,6 +261,47 @@ TEST_F(ShellTest, CheckForUpdatesAnswersWithOneAlertOverTheWindow)
     settle();
     ASSERT_EQ(visibleAlerts().size(), 1);
     EXPECT_EQ(visibleAlerts().first()->text(), "Pulvo is up to date");
+}
+
+// Qt's own dialogs and menus follow the language of the run, not only Pulvo's texts.
+TEST_F(ShellTest, QtsOwnChooserAndMenusSpeakTheLanguageOfTheRun)
+{
+    struct Case {
+        bool italian;
+        QString title, lookIn, cancel;
+        QStringList fieldMenu;
+    };
+    const Case cases[] = {
+        {false, "Find Directory", "Look in:", "Cancel",
+         {"&Undo", "&Redo", "—", "Cu&t", "&Copy", "&Paste", "Delete", "—", "Select All"}},
+        {true, "Trova cartella", "Cerca in:", "Annulla",
+         {"Ann&ulla", "&Rifai", "—", "&Taglia", "&Copia", "&Incolla", "Elimina", "—", "Seleziona tutto"}},
+    };
+    for (const Case& c : cases) {
+        L10n::setItalianForTesting(c.italian);
+        startApp();
+        QLineEdit field;
+        field.setText(QStringLiteral("text"));
+        const std::unique_ptr<QMenu> menu(field.createStandardContextMenu());
+        QStringList entries = menuTexts(*menu);
+        for (QString& entry : entries)
+            entry = entry.section(QLatin1Char('\t'), 0, 0); // without the shortcut
+        EXPECT_EQ(entries, c.fieldMenu) << c.italian;
+
+        QStringList seen;
+        QTimer::singleShot(0, [&seen] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            ASSERT_NE(buttons, nullptr);
+            seen << dialog->windowTitle() << dialog->labelText(QFileDialog::LookIn)
+                 << buttons->button(QDialogButtonBox::Cancel)->text();
+            QMetaObject::invokeMethod(dialog, "reject");
+        });
+        SettingsSheet::folderDialog(&app_->mainWindow())(home.path(), QStringLiteral("Add"));
+        EXPECT_EQ(seen, QStringList({c.title, c.lookIn, c.cancel})) << c.italian;
+        app_.reset();
+    }
 }
 
 }
