@@ -81,6 +81,7 @@ void ElidedLabel::resizeEvent(QResizeEvent* event)
 // A shortened text can still be read whole in its tooltip.
 void ElidedLabel::updateToolTip()
 {
+    // Names and paths come from the disk: shown literally, never as markup.
     const QString tip = shownText() == text_ ? QString() : PlainText::toolTip(text_);
     if (toolTip() != tip)
         setToolTip(tip);

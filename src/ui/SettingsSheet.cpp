@@ -14,6 +14,7 @@
 #include "model/L10n.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -32,6 +33,7 @@
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -47,9 +49,19 @@ struct Choice {
     QVariant value;
 };
 
+// A menu of the form. The wheel over it while it is closed scrolls the form,
+// as over any other row: a menu changes only when the user picks a choice.
+class FormMenu final : public QComboBox {
+public:
+    FormMenu() { setFocusPolicy(Qt::StrongFocus); } // the wheel does not take the focus either
+
+protected:
+    void wheelEvent(QWheelEvent* event) override { event->ignore(); }
+};
+
 QComboBox* menu(const QList<Choice>& choices, const QString& accessibleName)
 {
-    auto* combo = new QComboBox;
+    auto* combo = new FormMenu;
     for (const Choice& choice : choices)
         combo->addItem(choice.label, choice.value);
     combo->setAccessibleName(accessibleName);
@@ -92,6 +104,7 @@ QWidget* labelledRow(const QString& label, QWidget* control)
 
 QWidget* valueRow(const QString& label, QLabel* value)
 {
+    value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     SheetWidgets::setTone(value, TextStyles::Tone::secondary);
     return labelledRow(label, value);
@@ -122,8 +135,22 @@ public:
     // Puts `next` at the top in place of the rows in `current` (which then
     // holds `next`). The old rows go later: one of them may be the sender
     // of the signal that asked for the change.
+    //
+    // Focus inside an old row (its Restore button, say) moves to the control
+    // of the row now in its place, else of the row before, else to the list
+    // itself, and the form stays where it was. Left to Qt, hiding the focused
+    // button would pass the focus along the tab chain and scroll the form to
+    // wherever that lands.
     void replaceRows(QList<QWidget*>& current, QList<QWidget*> next)
     {
+        qsizetype focusedRow = -1;
+        if (QWidget* focused = QApplication::focusWidget()) {
+            for (qsizetype i = 0; i < current.size() && focusedRow < 0; ++i)
+                if (current[i]->isAncestorOf(focused))
+                    focusedRow = i;
+        }
+        if (focusedRow >= 0)
+            setFocus(Qt::OtherFocusReason);
         for (QWidget* old : std::as_const(current)) {
             old->hide();
             old->deleteLater();
@@ -132,6 +159,14 @@ public:
         for (int i = 0; i < current.size(); ++i) {
             rows_->insertWidget(i, current[i]);
             current[i]->show(); // now, not at the next turn of the event loop
+        }
+        if (focusedRow < 0)
+            return;
+        for (qsizetype i = std::min(focusedRow, current.size() - 1); i >= 0; --i) {
+            if (QWidget* control = firstControl(current[i])) {
+                control->setFocus(Qt::OtherFocusReason);
+                return;
+            }
         }
     }
 
@@ -164,6 +199,15 @@ protected:
     }
 
 private:
+    static QWidget* firstControl(QWidget* row)
+    {
+        for (QWidget* child : row->findChildren<QWidget*>()) {
+            if ((child->focusPolicy() & Qt::TabFocus) && child->isEnabled())
+                return child;
+        }
+        return nullptr;
+    }
+
     QVBoxLayout* rows_;
 };
 
@@ -342,6 +386,7 @@ QWidget* SettingsSheet::makeMenuBarSection()
 QWidget* SettingsSheet::makeIgnoredSection()
 {
     ignoredGroup_ = new FormGroup;
+    ignoredGroup_->setObjectName(QStringLiteral("ignoredItems"));
     return section(text(QStringLiteral("Elementi ignorati"), QStringLiteral("Ignored items")), ignoredGroup_,
                    text(QStringLiteral("Ricompariranno alla prossima analisi."),
                         QStringLiteral("They will reappear at the next scan.")));
@@ -546,7 +591,7 @@ void SettingsSheet::refreshIgnored()
     for (const QString& id : ids) {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        QLabel* name = SheetWidgets::label(model_.ignoredNames().value(id, id));
+        auto* name = new ElidedLabel(model_.ignoredNames().value(id, id), Qt::ElideMiddle);
         name->setObjectName(QStringLiteral("ignoredName"));
         auto* path = new ElidedLabel(FS::displayPath(id), Qt::ElideMiddle);
         path->setFont(mono);

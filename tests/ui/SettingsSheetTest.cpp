@@ -14,6 +14,10 @@
 #include <QScopeGuard>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextDocument>
+#include <QWheelEvent>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -29,6 +33,35 @@ protected:
         auto sheet = std::make_unique<SettingsSheet>(model, std::move(openHelp), nullptr);
         sheet->show();
         return sheet;
+    }
+
+    static QScrollArea* form(const SettingsSheet& sheet) { return sheet.findChild<QScrollArea*>(); }
+
+    // One notch of the mouse wheel over the middle of the widget (up when
+    // positive), delivered as Qt delivers the mouse's: to the widget, then up
+    // its parents while it is ignored. The walk is done here, as Qt does not
+    // pass on an event that a program sends itself.
+    static void wheel(QWidget* widget, int delta)
+    {
+        const QPointF spot = widget->mapToGlobal(QRectF(widget->rect()).center());
+        for (QWidget* target = widget; target; target = target->isWindow() ? nullptr : target->parentWidget()) {
+            QWheelEvent event(target->mapFromGlobal(spot), spot, QPoint(), QPoint(0, delta), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(target, &event);
+            if (event.isAccepted())
+                return;
+        }
+    }
+
+    // The characters a tooltip shows: Qt reads it as rich text whenever it looks like markup.
+    static QString shownToolTip(const QWidget* widget)
+    {
+        QTextDocument document;
+        if (Qt::mightBeRichText(widget->toolTip()))
+            document.setHtml(widget->toolTip());
+        else
+            document.setPlainText(widget->toolTip());
+        return document.toPlainText();
     }
 };
 
@@ -183,7 +216,7 @@ TEST_F(SettingsSheetTest, IgnoredItemsAreListedByIdInCodePointOrderAndRestored)
                             {QStringLiteral("a-logs"), QStringLiteral("Zed logs")}});
     auto sheet = openSheet(*model);
     QStringList names;
-    for (QLabel* label : shown<QLabel>(*sheet, "ignoredName"))
+    for (ElidedLabel* label : shown<ElidedLabel>(*sheet, "ignoredName"))
         names << label->text();
     // By id, capitals first; the id stands in for a missing name.
     EXPECT_EQ(names, QStringList({"C-large", "Zed logs", "Another cache"}));
@@ -191,6 +224,117 @@ TEST_F(SettingsSheetTest, IgnoredItemsAreListedByIdInCodePointOrderAndRestored)
     QTest::mouseClick(shown<QPushButton>(*sheet, "restore").at(1), Qt::LeftButton);
     EXPECT_EQ(AppTest::sorted(model->ignored()), QStringList({"C-large", "b-cache"}));
     EXPECT_EQ(shown(*sheet, "ignoredName").size(), 2);
+}
+
+TEST_F(SettingsSheetTest, TheWheelOverAClosedMenuScrollsTheFormAndChangesNothing)
+{
+    auto model = makeModel();
+    auto sheet = openSheet(*model);
+    settle();
+    QScrollBar* scroll = form(*sheet)->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    const QStringList keys = storedKeys();
+    for (const char* name : {"largeThreshold", "downloadsDays", "tempDays", "language"}) {
+        auto* menu = child<QComboBox>(*sheet, name);
+        form(*sheet)->ensureWidgetVisible(menu);
+        settle();
+        const int choice = menu->currentIndex();
+        const int before = scroll->value();
+        const bool down = before < scroll->maximum();
+        wheel(menu, down ? -120 : 120);
+        EXPECT_EQ(menu->currentIndex(), choice) << name;
+        EXPECT_EQ(scroll->value() > before, down) << name;
+        EXPECT_NE(scroll->value(), before) << name;
+    }
+    EXPECT_EQ(model->largeThresholdMB(), 1000);
+    EXPECT_EQ(model->downloadsDays(), 90);
+    EXPECT_EQ(model->tempDays(), 3);
+    EXPECT_EQ(model->language(), "system");
+    EXPECT_EQ(storedKeys(), keys);
+}
+
+TEST_F(SettingsSheetTest, LongNamesFromTheDiskAreShortenedInTheMiddleAndTheFormKeepsTheSheetsWidth)
+{
+    // 120 characters, with markup and an ampersand that must stay mere characters.
+    const QString name = QStringLiteral("<b>Report</b> & <img src=/dev/zero>") + QString(85, QLatin1Char('x'));
+    ASSERT_EQ(name.size(), 120);
+    const QString folder = home("projects/" + name.mid(0, 40).replace(QLatin1Char('/'), QLatin1Char('-')) + QString(80, QLatin1Char('y')));
+    auto model = makeModel();
+    model->setProjectRoots({folder});
+    model->setIgnored({QStringLiteral("/fixture/long"), QStringLiteral("/fixture/short")});
+    model->setIgnoredNames({{QStringLiteral("/fixture/long"), name}});
+    auto sheet = openSheet(*model);
+    settle();
+
+    const QWidget* viewport = form(*sheet)->viewport();
+    EXPECT_LE(form(*sheet)->widget()->width(), viewport->width());
+    QList<QWidget*> controls;
+    for (QWidget* control : sheet->findChildren<QPushButton*>())
+        controls << control;
+    for (QWidget* control : sheet->findChildren<QComboBox*>())
+        controls << control;
+    for (QWidget* control : controls) {
+        if (!control->isVisible() || !viewport->isAncestorOf(control))
+            continue;
+        const QRect at(control->mapTo(viewport, QPoint(0, 0)), control->size());
+        EXPECT_LE(at.right(), viewport->width() - 1) << control->objectName().toStdString();
+    }
+
+    const QList<ElidedLabel*> names = shown<ElidedLabel>(*sheet, "ignoredName");
+    ASSERT_EQ(names.size(), 2);
+    EXPECT_EQ(names.first()->text(), name);
+    EXPECT_TRUE(names.first()->shownText().contains(QStringLiteral("…")));
+    EXPECT_TRUE(names.first()->shownText().startsWith(QStringLiteral("<b>Report")));
+    EXPECT_TRUE(names.first()->shownText().endsWith(QStringLiteral("xxx")));
+    EXPECT_EQ(shownToolTip(names.first()), name);
+    EXPECT_TRUE(names.last()->toolTip().isEmpty()); // shown whole: no tooltip
+
+    const QList<ElidedLabel*> folders = shown<ElidedLabel>(*sheet, "projectFolder");
+    ASSERT_EQ(folders.size(), 1);
+    EXPECT_TRUE(folders.first()->shownText().contains(QStringLiteral("…")));
+    EXPECT_EQ(shownToolTip(folders.first()), FS::displayPath(folder));
+}
+
+TEST_F(SettingsSheetTest, RestoreKeepsTheFormWhereItWasAndHandsTheFocusToANeighbour)
+{
+    auto model = makeModel();
+    model->setIgnored({"/fixture/a", "/fixture/b", "/fixture/c", "/fixture/d", "/fixture/e", "/fixture/f"});
+    auto sheet = openSheet(*model);
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    settle();
+    QScrollBar* scroll = form(*sheet)->verticalScrollBar();
+    const auto restoreButtons = [&sheet] { return shown<QPushButton>(*sheet, "restore"); };
+    const auto press = [](QPushButton* button) {
+        button->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(button, Qt::Key_Space);
+        settle();
+    };
+
+    form(*sheet)->ensureWidgetVisible(restoreButtons().at(2));
+    settle();
+    const int at = scroll->value();
+    ASSERT_GT(at, 0);
+    press(restoreButtons().at(2));
+    EXPECT_FALSE(model->ignored().contains("/fixture/c"));
+    EXPECT_EQ(scroll->value(), at);
+    // The next row has moved into its place.
+    ASSERT_EQ(restoreButtons().size(), 5);
+    EXPECT_EQ(QApplication::focusWidget(), restoreButtons().at(2));
+
+    // The last row's neighbour is the one before it.
+    press(restoreButtons().last());
+    ASSERT_EQ(restoreButtons().size(), 4);
+    EXPECT_EQ(QApplication::focusWidget(), restoreButtons().last());
+    EXPECT_EQ(scroll->value(), std::min(at, scroll->maximum()));
+
+    // With no row left the focus stays in the list, and the form where it was.
+    while (!restoreButtons().isEmpty())
+        press(restoreButtons().first());
+    EXPECT_TRUE(model->ignored().isEmpty());
+    QWidget* list = child(*sheet, "ignoredItems");
+    EXPECT_TRUE(QApplication::focusWidget() == list || list->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(scroll->value(), std::min(at, scroll->maximum()));
 }
 
 TEST_F(SettingsSheetTest, TheUpdateCheckShowsItsProgressThenOneStatusLine)
