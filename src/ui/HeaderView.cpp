@@ -4,6 +4,7 @@
 #include "DiskBar.h"
 #include "Symbols.h"
 #include "TextStyles.h"
+#include "TintedSymbolLabel.h"
 #include "app/AppModel.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
@@ -32,10 +33,8 @@ QPushButton* iconOnlyButton(const QString& symbol, QWidget* parent)
 
 HeaderView::HeaderView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
-    auto* drive = new QLabel(this);
-    drive->setPixmap(Symbols::icon(QStringLiteral("internaldrive.fill")).pixmap(QSize(driveIconSize, driveIconSize),
-                                                                               devicePixelRatioF()));
-    drive->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* drive = new TintedSymbolLabel(QStringLiteral("internaldrive.fill"), driveIconSize, this);
+    drive->setObjectName(QStringLiteral("driveSymbol"));
 
     name_ = new QLabel(this);
     name_->setTextFormat(Qt::PlainText);

@@ -1,6 +1,7 @@
 #include "OnboardingSheet.h"
 
 #include "AppIcon.h"
+#include "Controls.h"
 #include "SheetWidgets.h"
 #include "Symbols.h"
 #include "SystemColors.h"
@@ -147,9 +148,12 @@ OnboardingSheet::OnboardingSheet(AppModel& model, std::function<void()> relaunch
 
     relaunchButton_ = SheetWidgets::button(text(QStringLiteral("Riapri Pulvo"), QStringLiteral("Relaunch Pulvo")));
     later_ = SheetWidgets::button(text(QStringLiteral("Più tardi"), QStringLiteral("Later")));
-    openSettings_ = SheetWidgets::button(
-        text(QStringLiteral("Apri Impostazioni di Sistema"), QStringLiteral("Open System Settings")));
-    continue_ = SheetWidgets::button(text(QStringLiteral("Continua"), QStringLiteral("Continue")));
+    // The form's way forward stands out; Return presses it (see refresh).
+    openSettings_ = new ProminentButton(
+        text(QStringLiteral("Apri Impostazioni di Sistema"), QStringLiteral("Open System Settings")), this);
+    continue_ = new ProminentButton(text(QStringLiteral("Continua"), QStringLiteral("Continue")), this);
+    for (QPushButton* prominent : {openSettings_, continue_})
+        prominent->setAutoDefault(false);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(relaunchButton_);
     buttons->addStretch(1);

@@ -4,6 +4,7 @@
 #include "Controls.h"
 #include "Symbols.h"
 #include "TextStyles.h"
+#include "TintedSymbolLabel.h"
 #include "app/AppModel.h"
 #include "model/L10n.h"
 
@@ -16,9 +17,8 @@
 
 UpdateBanner::UpdateBanner(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
-    auto* icon = new QLabel(this);
-    icon->setPixmap(Symbols::icon(QStringLiteral("arrow.down.circle.fill")).pixmap(QSize(22, 22), devicePixelRatioF()));
-    icon->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    auto* icon = new TintedSymbolLabel(QStringLiteral("arrow.down.circle.fill"), 22, this);
+    icon->setObjectName(QStringLiteral("updateSymbol"));
 
     title_ = new QLabel(this);
     title_->setTextFormat(Qt::PlainText);

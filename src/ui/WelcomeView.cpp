@@ -4,6 +4,7 @@
 #include "ElidedLabel.h"
 #include "Symbols.h"
 #include "TextStyles.h"
+#include "TintedSymbolLabel.h"
 #include "app/AppModel.h"
 #include "model/FS.h"
 #include "model/L10n.h"
@@ -21,9 +22,8 @@ constexpr int descriptionWidth = 640;
 
 WelcomeView::WelcomeView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
-    auto* sparkles = new QLabel(this);
-    sparkles->setPixmap(
-        Symbols::icon(QStringLiteral("sparkles")).pixmap(QSize(sparklesSize, sparklesSize), devicePixelRatioF()));
+    auto* sparkles = new TintedSymbolLabel(QStringLiteral("sparkles"), sparklesSize, this);
+    sparkles->setObjectName(QStringLiteral("sparklesSymbol"));
     sparkles->setAlignment(Qt::AlignCenter);
 
     auto* title = new QLabel(L10n::text(QStringLiteral("Fai spazio sul Mac"), QStringLiteral("Free up space on your Mac")),

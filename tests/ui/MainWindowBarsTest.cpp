@@ -193,6 +193,49 @@ TEST_F(MainWindowTest, UpdateBannerOffersTheReleaseAndItsActionsHideIt)
     QDesktopServices::unsetUrlHandler("https");
 }
 
+// Whether every drawn pixel of the picture is in the colour (its own alpha aside).
+bool drawnIn(const QImage& picture, const QColor& colour)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() == 0)
+                continue;
+            ++drawn;
+            // Edges blend with their alpha: allow for the rounding of that.
+            const bool near = std::abs(pixel.red() - colour.red()) <= 4 && std::abs(pixel.green() - colour.green()) <= 4
+                && std::abs(pixel.blue() - colour.blue()) <= 4;
+            if (pixel.alpha() > 128 && !near)
+                return false;
+        }
+    }
+    return drawn > 0;
+}
+
+TEST_F(MainWindowTest, TheDriveTheSparklesAndTheBannersArrowAreInTheTintColour)
+{
+    fakes.fullDiskAccess = false;
+    makeModel();
+    model->completeOnboarding();
+    model->setAvailableUpdate(Release{QStringLiteral("2.0"), {}, {}, {}});
+    MainWindow& w = showWindow();
+    const QStringList symbols{"driveSymbol", "sparklesSymbol", "updateSymbol"};
+    for (const QString& name : symbols) {
+        auto* symbol = w.findChild<QLabel*>(name);
+        ASSERT_NE(symbol, nullptr) << name.toStdString();
+        EXPECT_TRUE(drawnIn(symbol->pixmap().toImage(), w.palette().color(QPalette::Highlight))) << name.toStdString();
+    }
+    // A palette set while the window is open (the desktop turning dark) tints them anew.
+    QPalette other = w.palette();
+    other.setColor(QPalette::Highlight, QColor(0xC0, 0x30, 0x90));
+    w.setPalette(other);
+    for (const QString& name : symbols)
+        EXPECT_TRUE(drawnIn(w.findChild<QLabel*>(name)->pixmap().toImage(), QColor(0xC0, 0x30, 0x90)))
+            << name.toStdString();
+}
+
 TEST(ClampedLabel, CutsLongNotesAtTwoLines)
 {
     WidgetTestApp app;

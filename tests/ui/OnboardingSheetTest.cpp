@@ -53,6 +53,26 @@ TEST_F(OnboardingSheetTest, ThePollTurnsTheSheetIntoItsGrantedFormWhenAccessAppe
     EXPECT_FALSE(sheet->isPolling());
 }
 
+TEST_F(OnboardingSheetTest, OpenSystemSettingsAndContinueAreTheProminentButtons)
+{
+    fakes.fullDiskAccess = false;
+    auto model = makeModel();
+    auto sheet = openSheet(*model);
+    const auto filledWithTheAccent = [&sheet](QPushButton* button) {
+        // The fill at the button's left end: the accent's hue (a little lighter under the pointer).
+        const QImage picture = button->grab().toImage();
+        const QColor fill = picture.pixelColor(6, picture.height() / 2);
+        const QColor accent = sheet->palette().color(QPalette::Highlight);
+        return fill.hsvSaturation() > 100 && std::abs(fill.hsvHue() - accent.hsvHue()) < 8;
+    };
+    for (const char* plain : {"Later", "Relaunch Pulvo"})
+        EXPECT_FALSE(filledWithTheAccent(shownButton(*sheet, plain))) << plain;
+    EXPECT_TRUE(filledWithTheAccent(shownButton(*sheet, "Open System Settings")));
+    fakes.fullDiskAccess = true;
+    ASSERT_TRUE(waitFor([&] { return shownButton(*sheet, "Continue") != nullptr; }));
+    EXPECT_TRUE(filledWithTheAccent(shownButton(*sheet, "Continue")));
+}
+
 TEST_F(OnboardingSheetTest, ReturnOpensTheSettingsPageWhileNotGrantedAndFinishesOnceGranted)
 {
     fakes.fullDiskAccess = false;
