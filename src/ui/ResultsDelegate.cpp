@@ -19,6 +19,7 @@
 #include <QPainterPath>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
 #include <QTextLayout>
 #include <QToolTip>
 
@@ -456,14 +457,27 @@ void ResultsDelegate::paintRowBackground(QPainter& painter, const QStyleOptionVi
         painter.setBrush(wash);
         painter.drawRoundedRect(shape, 6, 6);
     }
-    if (focusRing_ && (option.state & QStyle::State_HasFocus)) {
-        QColor ring = option.palette.color(QPalette::Highlight);
-        ring.setAlphaF(0.8f);
-        painter.setPen(QPen(ring, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(shape.adjusted(0.75, 0.75, -0.75, -0.75), 6, 6);
-    }
     painter.restore();
+    paintFocusRing(painter, option, area);
+}
+
+bool ResultsDelegate::showsFocusRing(const QStyleOptionViewItem& option) const
+{
+    return focusRing_ && (option.state & QStyle::State_HasFocus);
+}
+
+// Every kind of row shows where the keyboard is with the style's own ring,
+// the one the desktop draws around any focused item.
+void ResultsDelegate::paintFocusRing(QPainter& painter, const QStyleOptionViewItem& option, const QRect& area) const
+{
+    if (!showsFocusRing(option))
+        return;
+    QStyleOptionFocusRect ring;
+    ring.QStyleOption::operator=(option);
+    ring.rect = area.adjusted(sideMargin / 2, 1, -sideMargin / 2, -1);
+    ring.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    ring.backgroundColor = option.palette.color(QPalette::Base);
+    styleOf(option)->drawPrimitive(QStyle::PE_FrameFocusRect, &ring, &painter, option.widget);
 }
 
 namespace {
@@ -593,6 +607,7 @@ void ResultsDelegate::paintWarning(QPainter& painter, const QStyleOptionViewItem
                                    const QModelIndex& index) const
 {
     const WarningGeometry g = warningGeometry(option, index);
+    paintFocusRing(painter, option, option.rect);
     paintWarningSign(painter, g.icon);
     painter.setFont(option.font);
     painter.setPen(option.palette.color(QPalette::Text));
@@ -603,6 +618,9 @@ void ResultsDelegate::paintWarning(QPainter& painter, const QStyleOptionViewItem
     button.rect = g.grant;
     if (hovering(index, Hit::grant))
         button.state |= QStyle::State_MouseOver;
+    // Space and Return press the button of the focused row: it shows the focus too.
+    if (showsFocusRing(option))
+        button.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
     if (pressed_.isValid() && pressed_ == index && pressedHit_ == Hit::grant) {
         button.state |= QStyle::State_Sunken;
         button.state &= ~QStyle::State_Raised;
@@ -612,6 +630,7 @@ void ResultsDelegate::paintWarning(QPainter& painter, const QStyleOptionViewItem
 
 void ResultsDelegate::paintNoMatch(QPainter& painter, const QStyleOptionViewItem& option) const
 {
+    paintFocusRing(painter, option, option.rect);
     painter.setFont(option.font);
     painter.setPen(TextStyles::secondary(option.palette));
     const QRect text = option.rect.adjusted(sideMargin, 0, -sideMargin, 0);

@@ -78,6 +78,8 @@ private:
     void paintRowBackground(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
                             const QRect& area) const;
     bool hovering(const QModelIndex& index, Hit hit) const;
+    bool showsFocusRing(const QStyleOptionViewItem& option) const;
+    void paintFocusRing(QPainter& painter, const QStyleOptionViewItem& option, const QRect& area) const;
 
     const ResultsModel& rows;
     mutable std::unique_ptr<Metrics> metrics_;

@@ -11,6 +11,8 @@
 #include <QDesktopServices>
 #include <QListView>
 #include <QMenu>
+#include <QProxyStyle>
+#include <QStyleFactory>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -50,6 +52,22 @@ protected:
 
     QList<std::optional<QString>> previews;
     std::unique_ptr<ResultsList> list;
+};
+
+// Keeps where the style was asked to draw the keyboard's focus ring.
+class FocusRingRecorder final : public QProxyStyle {
+public:
+    FocusRingRecorder() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_FrameFocusRect && (option->state & State_KeyboardFocusChange))
+            rings.append(option->rect);
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    mutable QList<QRect> rings;
 };
 
 QAction* action(const QMenu& menu, const QString& text)
@@ -301,6 +319,68 @@ TEST_F(ResultsListTest, TheKeyboardMovesTicksFoldsAndOpensTheMenu)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->actions().first()->text(), QStringLiteral("Show in Finder"));
     menu->close();
+}
+
+TEST_F(ResultsListTest, TheKeyboardsFocusShowsOnEveryKindOfRowAndSpacePressesOnlyAButtonThatIsThere)
+{
+    fakes.fullDiskAccess = false;
+    const QString other = QStringLiteral("Docker is not responding.");
+    scan({item(QStringLiteral("a"), 9'000'000)}, {fullDiskAccessWarning, other}, true);
+    show();
+    QListView* view = list->view();
+    FocusRingRecorder style;
+    view->setStyle(&style);
+    QApplication::setActiveWindow(list.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    // The ring drawn now, if any lies around the whole current row.
+    const auto ringOnCurrentRow = [&] {
+        style.rings.clear();
+        view->viewport()->repaint();
+        const QRect row = view->visualRect(view->currentIndex());
+        for (const QRect& ring : std::as_const(style.rings))
+            if (row.contains(ring) && ring.width() > row.width() * 3 / 4)
+                return true;
+        return false;
+    };
+
+    // Tab lands on the first row: the warning with its Grant button.
+    view->clearFocus(); // the window gave it the focus when it opened
+    view->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(view->currentIndex().row(), 0);
+    EXPECT_TRUE(ringOnCurrentRow());
+    // A warning without a button: the ring, and nothing to press.
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_EQ(view->currentIndex().row(), 1);
+    EXPECT_TRUE(ringOnCurrentRow());
+    QTest::keyClick(view, Qt::Key_Space);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_FALSE(model->showOnboarding());
+    QTest::keyClick(view, Qt::Key_Up);
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_TRUE(model->showOnboarding());
+    model->setShowOnboarding(false);
+
+    // Nothing matches: the no-match row shows the focus, and keys do nothing there.
+    model->setSearchText(QStringLiteral("nothing like it"));
+    settle();
+    QTest::keyClick(view, Qt::Key_End);
+    ASSERT_EQ(list->rows()->kind(view->currentIndex().row()), ResultsModel::Kind::noMatch);
+    EXPECT_TRUE(ringOnCurrentRow());
+    const QSet<QString> selection = model->selection();
+    QTest::keyClick(view, Qt::Key_Space);
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_FALSE(model->showOnboarding());
+    EXPECT_EQ(model->selection(), selection);
+
+    // A click gives the focus without a ring, as everywhere else.
+    view->clearFocus();
+    model->setSearchText(QString());
+    settle();
+    view->setFocus(Qt::MouseFocusReason);
+    clickOn(rowOf(QStringLiteral("a")), Hit::row);
+    ASSERT_TRUE(view->hasFocus());
+    EXPECT_FALSE(ringOnCurrentRow());
+    view->setStyle(nullptr);
 }
 
 TEST_F(ResultsListTest, ATickRepaintsOnlyItsRowAndItsHeader)
