@@ -597,8 +597,11 @@ void ResultsDelegate::paintHeader(QPainter& painter, const QStyleOptionViewItem&
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(secondary.alphaF());
     painter.translate(QRectF(g.fold).center());
-    if (rows.isCollapsed(group.category))
-        painter.rotate(-90);
+    double turn = rows.isCollapsed(group.category) ? -90 : 0;
+    if (foldTurn_ && foldTurn_->category == group.category)
+        turn = foldTurn_->degrees;
+    if (turn != 0)
+        painter.rotate(turn);
     Symbols::icon(QStringLiteral("chevron.down")).paint(&painter, QRect(-foldIcon / 2, -foldIcon / 2, foldIcon, foldIcon));
     painter.restore();
 }
@@ -812,4 +815,14 @@ void ResultsDelegate::setHovered(const QModelIndex& index, Hit hit)
 {
     hovered_ = index;
     hoveredHit_ = index.isValid() ? hit : Hit::none;
+}
+
+void ResultsDelegate::setFoldTurn(Category category, double degrees)
+{
+    foldTurn_ = FoldTurn{category, degrees};
+}
+
+void ResultsDelegate::clearFoldTurn()
+{
+    foldTurn_.reset();
 }

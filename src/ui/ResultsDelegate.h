@@ -9,6 +9,7 @@
 #include <QPersistentModelIndex>
 #include <QRect>
 #include <memory>
+#include <optional>
 
 class ResultsModel;
 
@@ -52,6 +53,10 @@ public:
     void setFocusRingShown(bool shown) { focusRing_ = shown; }
     // A press that ended away from every row.
     void cancelPress();
+    // While a category folds or unfolds, its chevron is drawn at this angle
+    // (0 pointing down, -90 pointing right); otherwise as its state says.
+    void setFoldTurn(Category category, double degrees);
+    void clearFoldTurn();
 
 signals:
     void activated(const QModelIndex& index, ResultsDelegate::Hit hit);
@@ -90,4 +95,9 @@ private:
     QPersistentModelIndex pressed_;
     Hit pressedHit_ = Hit::none;
     bool focusRing_ = false;
+    struct FoldTurn {
+        Category category;
+        double degrees;
+    };
+    std::optional<FoldTurn> foldTurn_;
 };

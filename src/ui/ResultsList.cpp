@@ -86,8 +86,10 @@ void ResultsList::activate(const QModelIndex& index, ResultsDelegate::Hit contro
             rows_->toggle(*group);
         break;
     case Hit::fold:
-        if (const ItemGroup* group = rows_->group(row); group && rows_->kind(row) == ResultsModel::Kind::header)
-            model.toggleCollapsed(group->category);
+        if (const ItemGroup* group = rows_->group(row); group && rows_->kind(row) == ResultsModel::Kind::header) {
+            const Category category = group->category;
+            view_->foldAnimated(category, [this, category] { model.toggleCollapsed(category); });
+        }
         break;
     case Hit::grant:
         if (rows_->showsGrant(row))

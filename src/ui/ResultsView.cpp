@@ -7,6 +7,109 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+// The picture of a section folding, laid over the viewport while it runs:
+// the list above the header and the header itself (drawn live, so that its
+// chevron turns) move with the header, the section's rows slide out from
+// under it or back in, and what follows the section moves with their end.
+// Everything comes from two pictures of the viewport, before and after the
+// change, so no row is laid out or drawn again per frame.
+class ResultsView::FoldPicture final : public QWidget {
+public:
+    struct Layout {
+        QPixmap before, after;
+        int headerBefore = 0, headerAfter = 0; // the header's top, before and after
+        int headerHeight = 0;
+        int rowsHeight = 0; // how much of the section's rows shows when it is open
+        bool folding = true;
+    };
+
+    FoldPicture(ResultsView& view, Category category, QPersistentModelIndex header, Layout layout)
+        : QWidget(&view), view_(view), delegate_(view.delegate), category_(category), header_(std::move(header)),
+          layout_(std::move(layout))
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setGeometry(view.viewport()->geometry());
+        animation_ = new QVariantAnimation(this);
+        animation_->setDuration(foldMilliseconds);
+        animation_->setEasingCurve(QEasingCurve::InOutQuad);
+        animation_->setStartValue(0.0);
+        animation_->setEndValue(1.0);
+        connect(animation_, &QVariantAnimation::valueChanged, this, [this] {
+            delegate_.setFoldTurn(category_, (layout_.folding ? -90.0 : 90.0) * progress()
+                                                 + (layout_.folding ? 0.0 : -90.0));
+            update();
+        });
+        delegate_.setFoldTurn(category_, layout_.folding ? 0.0 : -90.0);
+        show();
+        raise();
+    }
+
+    // Also when the view goes first: the delegate outlives it.
+    ~FoldPicture() override { delegate_.clearFoldTurn(); }
+
+    QVariantAnimation* animation() const { return animation_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), view_.viewport()->palette().brush(view_.viewport()->backgroundRole()));
+        const double t = progress();
+        const Layout& l = layout_;
+        const int top = int(std::lround(l.headerBefore + (l.headerAfter - l.headerBefore) * t));
+        // Above the header: the same rows before and after, only moved.
+        copy(painter, l.after, l.headerAfter - top, 0, top);
+        if (header_.isValid()) {
+            QStyleOptionViewItem option = view_.optionFor(header_);
+            option.rect.moveTop(top);
+            delegate_.paint(&painter, option, header_);
+        }
+        const int rowsTop = top + l.headerHeight;
+        const int shown = int(std::lround(l.rowsHeight * (l.folding ? 1.0 - t : t)));
+        // The rows slide under the header: their lower part shows.
+        const QPixmap& open = l.folding ? l.before : l.after;
+        const int openRowsTop = (l.folding ? l.headerBefore : l.headerAfter) + l.headerHeight;
+        copy(painter, open, openRowsTop + l.rowsHeight - shown, rowsTop, shown);
+        // What follows the section, as the closed picture shows it.
+        const QPixmap& closed = l.folding ? l.after : l.before;
+        const int closedRestTop = (l.folding ? l.headerAfter : l.headerBefore) + l.headerHeight;
+        copy(painter, closed, closedRestTop, rowsTop + shown, height() - rowsTop - shown);
+    }
+
+private:
+    double progress() const { return animation_->currentValue().toDouble(); }
+
+    // Copies `height` rows of the picture from `from` to `to`, as far as both lie inside.
+    void copy(QPainter& painter, const QPixmap& picture, int from, int to, int height) const
+    {
+        if (from < 0) {
+            to -= from;
+            height += from;
+            from = 0;
+        }
+        const int pictureHeight = int(picture.height() / picture.devicePixelRatio());
+        height = std::min({height, pictureHeight - from, this->height() - to});
+        if (height <= 0)
+            return;
+        const qreal ratio = picture.devicePixelRatio();
+        painter.drawPixmap(QRectF(0, to, width(), height), picture,
+                           QRectF(0, from * ratio, picture.width(), height * ratio));
+    }
+
+    ResultsView& view_;
+    ResultsDelegate& delegate_;
+    Category category_;
+    QPersistentModelIndex header_;
+    Layout layout_;
+    QVariantAnimation* animation_ = nullptr;
+};
 
 ResultsView::ResultsView(ResultsModel& rows, ResultsDelegate& delegate, QWidget* parent)
     : QListView(parent), rows(rows), delegate(delegate)
@@ -28,6 +131,85 @@ ResultsView::ResultsView(ResultsModel& rows, ResultsDelegate& delegate, QWidget*
     connect(&rows, &QAbstractItemModel::layoutChanged, this, forgetHovered);
     connect(&rows, &QAbstractItemModel::rowsInserted, this, forgetHovered);
     connect(&rows, &QAbstractItemModel::rowsRemoved, this, forgetHovered);
+    // The pictures of a fold are of the list as it was: any other change ends it.
+    connect(&rows, &QAbstractItemModel::layoutChanged, this, &ResultsView::finishFold);
+    connect(&rows, &QAbstractItemModel::rowsInserted, this, &ResultsView::finishFold);
+    connect(&rows, &QAbstractItemModel::rowsRemoved, this, &ResultsView::finishFold);
+    connect(&rows, &QAbstractItemModel::modelReset, this, &ResultsView::finishFold);
+    connect(&rows, &QAbstractItemModel::dataChanged, this, &ResultsView::finishFold);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ResultsView::finishFold);
+}
+
+namespace {
+
+// The height of the section's rows below the header in the current layout.
+int sectionRowsHeight(const ResultsView& view, const ResultsModel& rows, int header)
+{
+    int last = header;
+    while (last + 1 < rows.rowCount() && rows.kind(last + 1) == ResultsModel::Kind::item)
+        ++last;
+    if (last == header)
+        return 0;
+    return view.visualRect(rows.index(last)).bottom() - view.visualRect(rows.index(header)).bottom();
+}
+
+}
+
+void ResultsView::foldAnimated(Category category, const std::function<void()>& change)
+{
+    finishFold();
+    const int headerBefore = rows.rowOfHeader(category);
+    const QRect before = headerBefore >= 0 ? visualRect(rows.index(headerBefore)) : QRect();
+    if (!isVisible() || !viewport()->rect().intersects(before)) {
+        change(); // nothing of it shows
+        return;
+    }
+    FoldPicture::Layout layout;
+    layout.folding = !rows.isCollapsed(category);
+    layout.headerBefore = before.top();
+    layout.headerHeight = before.height();
+    if (layout.folding)
+        layout.rowsHeight = sectionRowsHeight(*this, rows, headerBefore);
+    layout.before = viewport()->grab();
+
+    change();
+    executeDelayedItemsLayout();
+    const int headerAfter = rows.rowOfHeader(category);
+    if (headerAfter < 0 || rows.isCollapsed(category) != layout.folding)
+        return;
+    const QModelIndex header = rows.index(headerAfter);
+    layout.headerAfter = visualRect(header).top();
+    if (!layout.folding)
+        layout.rowsHeight = sectionRowsHeight(*this, rows, headerAfter);
+    const int openHeaderTop = layout.folding ? layout.headerBefore : layout.headerAfter;
+    layout.rowsHeight = std::clamp(layout.rowsHeight, 0, viewport()->height() - openHeaderTop - layout.headerHeight);
+    layout.after = viewport()->grab();
+
+    fold_ = new FoldPicture(*this, category, QPersistentModelIndex(header), std::move(layout));
+    connect(fold_->animation(), &QAbstractAnimation::finished, this, &ResultsView::finishFold);
+    fold_->animation()->start();
+}
+
+QVariantAnimation* ResultsView::foldAnimation() const
+{
+    return fold_ ? fold_->animation() : nullptr;
+}
+
+void ResultsView::finishFold()
+{
+    if (!fold_)
+        return;
+    FoldPicture* done = fold_;
+    fold_ = nullptr;
+    done->hide();
+    done->deleteLater(); // it may be the sender of the signal that ends it
+    viewport()->update();
+}
+
+void ResultsView::resizeEvent(QResizeEvent* event)
+{
+    finishFold();
+    QListView::resizeEvent(event);
 }
 
 QStyleOptionViewItem ResultsView::optionFor(const QModelIndex& index) const

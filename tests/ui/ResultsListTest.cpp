@@ -5,6 +5,7 @@
 #include "model/FS.h"
 #include "ui/ResultsList.h"
 #include "ui/ResultsModel.h"
+#include "ui/ResultsView.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -12,9 +13,11 @@
 #include <QListView>
 #include <QMenu>
 #include <QProxyStyle>
+#include <QScrollBar>
 #include <QStyleFactory>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVariantAnimation>
 
 using AppTest::item;
 using Hit = ResultsDelegate::Hit;
@@ -215,6 +218,78 @@ TEST_F(ResultsListTest, AFoldedSectionStaysFoldedThroughFiltersSortingAndRescans
     const int header = list->rows()->rowOfHeader(Category::appCaches);
     EXPECT_EQ(list->rows()->rowOfItem(QStringLiteral("a1")), header + 1);
     EXPECT_EQ(list->rows()->rowOfItem(QStringLiteral("a2")), header + 2);
+}
+
+TEST_F(ResultsListTest, FoldingShowsTheChevronTurningAndTheRowsSlidingUnderTheHeader)
+{
+    scan({item(QStringLiteral("a1"), 9'000'000), item(QStringLiteral("a2"), 8'000'000),
+          item(QStringLiteral("a3"), 7'000'000), item(QStringLiteral("b1"), 1'000'000, Category::logs)});
+    show();
+    auto* view = static_cast<ResultsView*>(list->view());
+    // What the list shows, the picture of a running fold included.
+    const auto picture = [view] { return view->grab(view->viewport()->geometry()).toImage(); };
+    const auto settled = [view] { return AppTest::waitFor([view] { return view->foldAnimation() == nullptr; }); };
+    const QImage open = picture();
+    const QModelIndex header = headerOf(Category::appCaches);
+    const QRect headerRect = view->visualRect(header);
+    const QRect chevron = list->controlRect(header, Hit::fold);
+
+    clickOn(header, Hit::fold);
+    // The rows go at once; only their picture moves.
+    EXPECT_TRUE(model->collapsed().contains(Category::appCaches));
+    EXPECT_EQ(list->rows()->rowOfItem(QStringLiteral("a1")), -1);
+    QVariantAnimation* fold = view->foldAnimation();
+    ASSERT_NE(fold, nullptr);
+    EXPECT_EQ(fold->duration(), 150);
+    EXPECT_EQ(fold->easingCurve().type(), QEasingCurve::InOutQuad);
+    fold->pause();
+    fold->setCurrentTime(0);
+    EXPECT_EQ(picture(), open);
+    fold->setCurrentTime(75);
+    const QImage middle = picture();
+    fold->setCurrentTime(fold->duration());
+    ASSERT_TRUE(settled());
+    const QImage closed = picture();
+    EXPECT_NE(closed, open);
+    // Halfway the chevron is between down and right, the header otherwise as it is,
+    // and the section's rows are partly hidden under it.
+    EXPECT_NE(middle.copy(chevron), open.copy(chevron));
+    EXPECT_NE(middle.copy(chevron), closed.copy(chevron));
+    const QRect title(headerRect.left(), headerRect.top(), chevron.left() - headerRect.left(), headerRect.height());
+    EXPECT_EQ(middle.copy(title), open.copy(title));
+    const QRect below(0, headerRect.bottom() + 1, open.width(), open.height() - headerRect.bottom() - 1);
+    EXPECT_NE(middle.copy(below), open.copy(below));
+    EXPECT_NE(middle.copy(below), closed.copy(below));
+
+    // Unfolding runs the other way, from the folded picture to the open one.
+    clickOn(header, Hit::fold);
+    fold = view->foldAnimation();
+    ASSERT_NE(fold, nullptr);
+    fold->pause();
+    fold->setCurrentTime(0);
+    EXPECT_EQ(picture(), closed);
+    fold->setCurrentTime(fold->duration());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(picture(), open);
+
+    // Left alone, a fold runs to its end by itself.
+    clickOn(header, Hit::fold);
+    ASSERT_NE(view->foldAnimation(), nullptr);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(picture(), closed);
+    clickOn(header, Hit::fold);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(picture(), open);
+
+    // Anything else that changes the list ends a fold at once.
+    clickOn(header, Hit::fold);
+    ASSERT_NE(view->foldAnimation(), nullptr);
+    model->setSearchText(QStringLiteral("a"));
+    EXPECT_EQ(view->foldAnimation(), nullptr);
+    clickOn(header, Hit::fold);
+    ASSERT_NE(view->foldAnimation(), nullptr);
+    model->setItemsSelected({model->items().first()}, true);
+    EXPECT_EQ(view->foldAnimation(), nullptr);
 }
 
 TEST_F(ResultsListTest, GrantIsOfferedOnlyWhileAllThreeConditionsHold)
