@@ -11,6 +11,7 @@
 #include "pulvo_shots.h"
 
 #include "model/L10n.h"
+#include "ui/PulvoApp.h"
 
 #include <QApplication>
 #include <QDir>
@@ -87,6 +88,7 @@ void useDarkPalette()
 int pass(const QString& outDir, const QString& lang, bool dark, const QString& only)
 {
     L10n::setItalianForTesting(lang == QLatin1String("it"));
+    PulvoApp::installQtTranslations();
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     if (dark)
         useDarkPalette();

@@ -3,8 +3,14 @@
 
 #include "model/L10n.h"
 #include "ui/MainWindow.h"
+#include "ui/ResultsList.h"
+#include "ui/ResultsModel.h"
+#include "ui/ResultsView.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QListView>
+#include <QVariantAnimation>
 #include <QFile>
 #include <QMessageBox>
 
@@ -109,6 +115,48 @@ QImage results(Studio& studio)
     return Studio::picture(&studio.window());
 }
 
+// The developer caches folding, stopped at a moment of its animation.
+QImage folding(Studio& studio, int milliseconds)
+{
+    studio.fixture().items = findings(studio);
+    studio.scan();
+    MainWindow& window = studio.window();
+    ResultsList* list = window.resultsList();
+    auto* view = static_cast<ResultsView*>(list->view());
+    Studio::settle();
+    const QModelIndex header = list->rows()->index(list->rows()->rowOfHeader(Category::devCaches));
+    list->activate(header, ResultsDelegate::Hit::fold);
+    QVariantAnimation* fold = view->foldAnimation();
+    if (!fold)
+        return {};
+    fold->pause();
+    fold->setCurrentTime(milliseconds);
+    return Studio::picture(&window);
+}
+
+// The keyboard in the list: on the Full Disk Access warning (with its Grant
+// button), or on the row that says nothing matches.
+QImage keyboardFocus(Studio& studio, bool noMatch)
+{
+    studio.fixture().fullDiskAccess = false;
+    studio.model().completeOnboarding(); // the sheet would cover the list
+    studio.fixture().items = findings(studio);
+    studio.fixture().warnings = {
+        L10n::text(QStringLiteral("Alcune cartelle richiedono l'Accesso completo al disco: concedilo per vedere tutto."),
+                   QStringLiteral("Some folders need Full Disk Access: grant it to see everything.")),
+        L10n::text(QStringLiteral("Docker non risponde: i suoi dati non sono stati misurati."),
+                   QStringLiteral("Docker is not responding: its data was not measured."))};
+    studio.scan();
+    MainWindow& window = studio.window();
+    if (noMatch)
+        studio.model().setSearchText(QStringLiteral("nothing like it"));
+    QApplication::setActiveWindow(&window);
+    QListView* view = window.resultsList()->view();
+    view->setFocus(Qt::TabFocusReason);
+    view->setCurrentIndex(view->model()->index(noMatch ? view->model()->rowCount() - 1 : 0, 0));
+    return Studio::picture(&window);
+}
+
 QImage updateBanner(Studio& studio)
 {
     studio.model().setAvailableUpdate(Release{
@@ -189,6 +237,11 @@ QList<Shot> mainWindowShots()
         {QStringLiteral("main-deleting"), deleting},
         {QStringLiteral("main-nothing-to-clean"), nothingToClean},
         {QStringLiteral("main-results"), results},
+        {QStringLiteral("main-fold-first-frame"), [](Studio& s) { return folding(s, 16); }},
+        {QStringLiteral("main-fold-middle-frame"), [](Studio& s) { return folding(s, 75); }},
+        {QStringLiteral("main-fold-last-frame"), [](Studio& s) { return folding(s, 133); }},
+        {QStringLiteral("main-focus-warning"), [](Studio& s) { return keyboardFocus(s, false); }},
+        {QStringLiteral("main-focus-no-match"), [](Studio& s) { return keyboardFocus(s, true); }},
         {QStringLiteral("main-update-banner"), updateBanner},
         {QStringLiteral("main-disk-map"), diskMap},
         {QStringLiteral("main-delete-confirmation"), deleteConfirmation},

@@ -8,9 +8,16 @@
 #include "model/L10n.h"
 #include "ui/GuideView.h"
 #include "ui/MainWindow.h"
+#include "ui/FilterBar.h"
 #include "ui/MenuBarContent.h"
+#include "ui/SettingsSheet.h"
 
+#include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTcpServer>
@@ -25,15 +32,18 @@ QDialog* settingsSheet(Studio& studio)
     return window.settingsSheet();
 }
 
-// The whole form of the settings sheet.
+// The whole form of the settings sheet, at the sheet's width.
 QImage wholeForm(QDialog* sheet)
 {
     auto* scroll = sheet->findChild<QScrollArea*>();
     if (!scroll)
         return {};
     Studio::settle();
-    scroll->widget()->adjustSize();
-    return Studio::picture(scroll->widget());
+    QWidget* form = scroll->widget();
+    const int width = scroll->viewport()->width();
+    const int height = form->hasHeightForWidth() ? form->heightForWidth(width) : form->sizeHint().height();
+    form->resize(width, height);
+    return Studio::picture(form);
 }
 
 // Scrolls to the update check and runs it.
@@ -79,6 +89,11 @@ QImage settingsUpdateChecking(Studio& studio)
     return Studio::picture(sheet);
 }
 
+// An ignored item whose name, from the disk, runs to 120 characters (with
+// characters that would be markup or a mnemonic anywhere else).
+const QString longIgnoredName = QStringLiteral("Backup <old> & copies of the photo library from the trip to the "
+                                               "mountains in the summer of 2019 – part 2 of 3 (last).zip");
+
 // Values no menu offers, long ignored names, and no access (the sheet offers Grant).
 QImage settingsUnmatched(Studio& studio, bool whole)
 {
@@ -95,12 +110,62 @@ QImage settingsUnmatched(Studio& studio, bool whole)
     model.setLanguage(QStringLiteral("fr"));
     const QString longDownload = FS::home() + QStringLiteral("/Downloads/installer-with-a-very-long-name-that-goes-on-"
                                                              "and-on-1.2.3.dmg");
+    const QString longBackup = FS::home() + QStringLiteral("/Downloads/") + longIgnoredName;
     model.setIgnored({QStringLiteral("/Users/someone/Library/Caches/com.example.Editor"), QStringLiteral("docker-images"),
-                      QStringLiteral("Zeta"), longDownload});
+                      QStringLiteral("Zeta"), longDownload, longBackup});
     model.setIgnoredNames({{QStringLiteral("docker-images"), QStringLiteral("Docker – images")},
-                           {longDownload, QStringLiteral("installer-with-a-very-long-name-that-goes-on-and-on-1.2.3.dmg")}});
+                           {longDownload, QStringLiteral("installer-with-a-very-long-name-that-goes-on-and-on-1.2.3.dmg")},
+                           {longBackup, longIgnoredName}});
     QDialog* sheet = settingsSheet(studio);
     return whole ? wholeForm(sheet) : Studio::picture(sheet);
+}
+
+// The sheet scrolled to the ignored items, the 120-character name among them.
+QImage settingsIgnored(Studio& studio)
+{
+    settingsUnmatched(studio, false);
+    QDialog* sheet = studio.window().settingsSheet();
+    auto* scroll = sheet->findChild<QScrollArea*>();
+    const QList<QWidget*> names = sheet->findChildren<QWidget*>(QStringLiteral("ignoredName"));
+    if (!scroll || names.isEmpty())
+        return {};
+    scroll->ensureWidgetVisible(names.last(), 0, 120);
+    return Studio::picture(sheet);
+}
+
+// The folder chooser the sheet's "Add folder…" opens: Qt's own dialog, in the language of the run.
+QImage folderChooser(Studio& studio)
+{
+    MainWindow& window = studio.window();
+    QDir(studio.home()).mkpath(QStringLiteral("Projects/web"));
+    QImage shot;
+    QTimer::singleShot(0, [&shot] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        if (!dialog)
+            return;
+        dialog->resize(720, 440);
+        shot = Studio::picture(dialog);
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+    });
+    SettingsSheet::folderDialog(&window)(studio.home(), L10n::text(QStringLiteral("Aggiungi"), QStringLiteral("Add")));
+    return shot;
+}
+
+// A text field's own menu (the search field's), also Qt's.
+QImage textFieldMenu(Studio& studio)
+{
+    studio.fixture().items = {Studio::item(QStringLiteral("Browser cache"), 1'420 * MB, Category::appCaches)};
+    studio.scan();
+    auto* field = studio.window().filterBar()->findChild<QLineEdit*>();
+    if (!field)
+        return {};
+    field->setText(QStringLiteral("cache"));
+    field->selectAll();
+    QMenu* menu = field->createStandardContextMenu();
+    menu->popup(QPoint(0, 0));
+    const QImage shot = Studio::picture(menu);
+    delete menu;
+    return shot;
 }
 
 // The window opens the onboarding sheet by itself while access is missing.
@@ -161,6 +226,9 @@ QList<Shot> sheetShots()
         {QStringLiteral("settings-update-checking"), settingsUpdateChecking},
         {QStringLiteral("settings-unmatched"), [](Studio& s) { return settingsUnmatched(s, false); }},
         {QStringLiteral("settings-unmatched-full"), [](Studio& s) { return settingsUnmatched(s, true); }},
+        {QStringLiteral("settings-ignored-long-name"), settingsIgnored},
+        {QStringLiteral("folder-chooser"), folderChooser},
+        {QStringLiteral("text-field-menu"), textFieldMenu},
         {QStringLiteral("onboarding-not-granted"), [](Studio& s) { return onboarding(s, false); }},
         {QStringLiteral("onboarding-granted"), [](Studio& s) { return onboarding(s, true); }},
         {QStringLiteral("history-empty"), [](Studio& s) { return history(s, false); }},

@@ -33,7 +33,8 @@ QPushButton* iconOnlyButton(const QString& symbol, QWidget* parent)
 
 HeaderView::HeaderView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
-    auto* drive = new TintedSymbolLabel(QStringLiteral("internaldrive.fill"), driveIconSize, this);
+    auto* drive = new TintedSymbolLabel(QStringLiteral("internaldrive.fill"), driveIconSize, this,
+                                        TintedSymbol::Shape::drawn);
     drive->setObjectName(QStringLiteral("driveSymbol"));
 
     name_ = new QLabel(this);

@@ -29,24 +29,6 @@ namespace {
 // it replaces to let go of the lock instead of handing over to it.
 const char* const relaunchVariable = "PULVO_RELAUNCH";
 
-// Qt's own texts (the folder chooser, a text field's menu, the standard
-// buttons) in the language of the run, once per process. English needs none.
-void installQtTranslations()
-{
-    const QString name = QStringLiteral("pulvo_qt_translations");
-    if (!L10n::isItalian() || qApp->findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly))
-        return;
-    auto* translator = new QTranslator(qApp);
-    translator->setObjectName(name);
-    if (!translator->load(L10n::locale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        qCWarning(lcShell) << "no translation of Qt's own texts for" << L10n::locale().name();
-        delete translator;
-        return;
-    }
-    QCoreApplication::installTranslator(translator);
-}
-
 bool takeRelaunchMark()
 {
     const bool relaunched = qEnvironmentVariableIsSet(relaunchVariable);
@@ -183,6 +165,22 @@ void PulvoApp::relaunch()
     if (!process.startDetached())
         return;
     QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void PulvoApp::installQtTranslations()
+{
+    const QString name = QStringLiteral("pulvo_qt_translations");
+    if (!L10n::isItalian() || qApp->findChild<QTranslator*>(name, Qt::FindDirectChildrenOnly))
+        return;
+    auto* translator = new QTranslator(qApp);
+    translator->setObjectName(name);
+    if (!translator->load(L10n::locale(), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        qCWarning(lcShell) << "no translation of Qt's own texts for" << L10n::locale().name();
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
 }
 
 bool PulvoApp::quitsAfterLastWindowClosed(bool trayAvailable, StoredSettings& stored)

@@ -51,6 +51,11 @@ public:
     // is false (read from the stored settings, not from the model's field).
     static bool quitsAfterLastWindowClosed(bool trayAvailable, StoredSettings& stored);
 
+    // Qt's own texts (the folder chooser, a text field's menu, the standard
+    // buttons) in the language of the run, once per process; English needs
+    // none. Part of start().
+    static void installQtTranslations();
+
     // How long a relaunched instance waits for the one it replaces to let go.
     static constexpr std::chrono::milliseconds relaunchWait{20000};
 

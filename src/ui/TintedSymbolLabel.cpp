@@ -1,11 +1,9 @@
 #include "TintedSymbolLabel.h"
 
-#include "TintedSymbol.h"
-
 #include <QEvent>
 
-TintedSymbolLabel::TintedSymbolLabel(const QString& symbol, int side, QWidget* parent, QPalette::ColorRole role)
-    : QLabel(parent), symbol_(symbol), side_(side), role_(role)
+TintedSymbolLabel::TintedSymbolLabel(const QString& symbol, int side, QWidget* parent, TintedSymbol::Shape shape)
+    : QLabel(parent), symbol_(symbol), side_(side), shape_(shape)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     draw();
@@ -20,5 +18,5 @@ void TintedSymbolLabel::changeEvent(QEvent* event)
 
 void TintedSymbolLabel::draw()
 {
-    setPixmap(TintedSymbol::pixmap(symbol_, side_, palette().color(role_), devicePixelRatioF()));
+    setPixmap(TintedSymbol::pixmap(symbol_, side_, palette().color(QPalette::Highlight), devicePixelRatioF(), shape_));
 }

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "TintedSymbol.h"
+
 #include <QLabel>
-#include <QPalette>
 #include <QString>
 
-// A symbol alone in a colour of the palette (the tint colour unless told
-// otherwise), as the header's drive and the welcome pane's sparkles are drawn;
-// drawn again when the palette changes, so it follows a desktop turning dark.
+// A symbol alone in the tint colour (the palette's highlight), as the header's
+// drive and the welcome pane's sparkles are drawn; drawn again when the
+// palette changes, so it follows a desktop turning dark.
 class TintedSymbolLabel final : public QLabel {
     Q_OBJECT
 public:
     TintedSymbolLabel(const QString& symbol, int side, QWidget* parent = nullptr,
-                      QPalette::ColorRole role = QPalette::Highlight);
+                      TintedSymbol::Shape shape = TintedSymbol::Shape::theme);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -21,5 +22,5 @@ private:
 
     QString symbol_;
     int side_;
-    QPalette::ColorRole role_;
+    TintedSymbol::Shape shape_;
 };
