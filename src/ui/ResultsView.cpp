@@ -17,15 +17,15 @@
 // the list above the header and the header itself (drawn live, so that its
 // chevron turns) move with the header, the section's rows slide out from
 // under it or back in, and what follows the section moves with their end.
-// Everything comes from two pictures of the viewport, before and after the
-// change, so no row is laid out or drawn again per frame.
+// It is made of two pictures, the viewport with the section closed and the
+// strip of its rows when open, so no row is laid out or drawn per frame.
 class ResultsView::FoldPicture final : public QWidget {
 public:
     struct Layout {
-        QPixmap before, after;
+        QPixmap closed; // the whole viewport with the section folded
+        QPixmap rows;   // the section's rows as far as they show when open
         int headerBefore = 0, headerAfter = 0; // the header's top, before and after
         int headerHeight = 0;
-        int rowsHeight = 0; // how much of the section's rows shows when it is open
         bool folding = true;
     };
 
@@ -64,23 +64,21 @@ protected:
         const double t = progress();
         const Layout& l = layout_;
         const int top = int(std::lround(l.headerBefore + (l.headerAfter - l.headerBefore) * t));
-        // Above the header: the same rows before and after, only moved.
-        copy(painter, l.after, l.headerAfter - top, 0, top);
+        const int closedTop = l.folding ? l.headerAfter : l.headerBefore;
+        // Above the header: the same rows open or closed, only moved.
+        copy(painter, l.closed, closedTop - top, 0, top);
         if (header_.isValid()) {
             QStyleOptionViewItem option = view_.optionFor(header_);
             option.rect.moveTop(top);
             delegate_.paint(&painter, option, header_);
         }
-        const int rowsTop = top + l.headerHeight;
-        const int shown = int(std::lround(l.rowsHeight * (l.folding ? 1.0 - t : t)));
         // The rows slide under the header: their lower part shows.
-        const QPixmap& open = l.folding ? l.before : l.after;
-        const int openRowsTop = (l.folding ? l.headerBefore : l.headerAfter) + l.headerHeight;
-        copy(painter, open, openRowsTop + l.rowsHeight - shown, rowsTop, shown);
+        const int rowsTop = top + l.headerHeight;
+        const int rowsHeight = int(l.rows.height() / l.rows.devicePixelRatio());
+        const int shown = int(std::lround(rowsHeight * (l.folding ? 1.0 - t : t)));
+        copy(painter, l.rows, rowsHeight - shown, rowsTop, shown);
         // What follows the section, as the closed picture shows it.
-        const QPixmap& closed = l.folding ? l.after : l.before;
-        const int closedRestTop = (l.folding ? l.headerAfter : l.headerBefore) + l.headerHeight;
-        copy(painter, closed, closedRestTop, rowsTop + shown, height() - rowsTop - shown);
+        copy(painter, l.closed, closedTop + l.headerHeight, rowsTop + shown, height() - rowsTop - shown);
     }
 
 private:
@@ -155,6 +153,13 @@ int sectionRowsHeight(const ResultsView& view, const ResultsModel& rows, int hea
 
 }
 
+QPixmap ResultsView::sectionRowsPicture(int header)
+{
+    const QRect below = visualRect(rows.index(header));
+    const int shown = std::min(sectionRowsHeight(*this, rows, header), viewport()->height() - below.bottom() - 1);
+    return shown > 0 ? viewport()->grab(QRect(0, below.bottom() + 1, viewport()->width(), shown)) : QPixmap();
+}
+
 void ResultsView::foldAnimated(Category category, const std::function<void()>& change)
 {
     finishFold();
@@ -164,13 +169,15 @@ void ResultsView::foldAnimated(Category category, const std::function<void()>& c
         change(); // nothing of it shows
         return;
     }
+    // Only what the frames need is drawn: the closed viewport and the open rows.
     FoldPicture::Layout layout;
     layout.folding = !rows.isCollapsed(category);
     layout.headerBefore = before.top();
     layout.headerHeight = before.height();
     if (layout.folding)
-        layout.rowsHeight = sectionRowsHeight(*this, rows, headerBefore);
-    layout.before = viewport()->grab();
+        layout.rows = sectionRowsPicture(headerBefore);
+    else
+        layout.closed = viewport()->grab();
 
     change();
     executeDelayedItemsLayout();
@@ -179,11 +186,10 @@ void ResultsView::foldAnimated(Category category, const std::function<void()>& c
         return;
     const QModelIndex header = rows.index(headerAfter);
     layout.headerAfter = visualRect(header).top();
-    if (!layout.folding)
-        layout.rowsHeight = sectionRowsHeight(*this, rows, headerAfter);
-    const int openHeaderTop = layout.folding ? layout.headerBefore : layout.headerAfter;
-    layout.rowsHeight = std::clamp(layout.rowsHeight, 0, viewport()->height() - openHeaderTop - layout.headerHeight);
-    layout.after = viewport()->grab();
+    if (layout.folding)
+        layout.closed = viewport()->grab();
+    else
+        layout.rows = sectionRowsPicture(headerAfter);
 
     fold_ = new FoldPicture(*this, category, QPersistentModelIndex(header), std::move(layout));
     connect(fold_->animation(), &QAbstractAnimation::finished, this, &ResultsView::finishFold);

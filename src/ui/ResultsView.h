@@ -52,6 +52,8 @@ private:
     void setHovered(const QModelIndex& index, ResultsDelegate::Hit hit);
     // A fold still being shown jumps to its end.
     void finishFold();
+    // The rows of the header's section as they show below it now.
+    QPixmap sectionRowsPicture(int header);
 
     ResultsModel& rows;
     ResultsDelegate& delegate;
