@@ -233,8 +233,11 @@ TEST_F(ResultsListTest, FoldingShowsTheChevronTurningAndTheRowsSlidingUnderTheHe
     const QModelIndex header = headerOf(Category::appCaches);
     const QRect headerRect = view->visualRect(header);
     const QRect chevron = list->controlRect(header, Hit::fold);
+    // A click on the chevron, with no turn of the event loop after it: the
+    // animation is not left to run before it is looked at.
+    const auto pressFold = [&] { click(view->viewport(), chevron.center()); };
 
-    clickOn(header, Hit::fold);
+    pressFold();
     // The rows go at once; only their picture moves.
     EXPECT_TRUE(model->collapsed().contains(Category::appCaches));
     EXPECT_EQ(list->rows()->rowOfItem(QStringLiteral("a1")), -1);
@@ -262,7 +265,7 @@ TEST_F(ResultsListTest, FoldingShowsTheChevronTurningAndTheRowsSlidingUnderTheHe
     EXPECT_NE(middle.copy(below), closed.copy(below));
 
     // Unfolding runs the other way, from the folded picture to the open one.
-    clickOn(header, Hit::fold);
+    pressFold();
     fold = view->foldAnimation();
     ASSERT_NE(fold, nullptr);
     fold->pause();
@@ -273,20 +276,20 @@ TEST_F(ResultsListTest, FoldingShowsTheChevronTurningAndTheRowsSlidingUnderTheHe
     EXPECT_EQ(picture(), open);
 
     // Left alone, a fold runs to its end by itself.
-    clickOn(header, Hit::fold);
+    pressFold();
     ASSERT_NE(view->foldAnimation(), nullptr);
     ASSERT_TRUE(settled());
     EXPECT_EQ(picture(), closed);
-    clickOn(header, Hit::fold);
+    pressFold();
     ASSERT_TRUE(settled());
     EXPECT_EQ(picture(), open);
 
     // Anything else that changes the list ends a fold at once.
-    clickOn(header, Hit::fold);
+    pressFold();
     ASSERT_NE(view->foldAnimation(), nullptr);
     model->setSearchText(QStringLiteral("a"));
     EXPECT_EQ(view->foldAnimation(), nullptr);
-    clickOn(header, Hit::fold);
+    pressFold();
     ASSERT_NE(view->foldAnimation(), nullptr);
     model->setItemsSelected({model->items().first()}, true);
     EXPECT_EQ(view->foldAnimation(), nullptr);
