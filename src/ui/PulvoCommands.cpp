@@ -9,13 +9,21 @@
 #include <QMenu>
 #include <QMenuBar>
 
+QKeySequence PulvoCommands::quitShortcut()
+{
+    // A platform whose keyboard scheme binds nothing to quitting (the
+    // offscreen one, the Windows scheme) still gets the usual Ctrl+Q.
+    const QList<QKeySequence> platform = QKeySequence::keyBindings(QKeySequence::Quit);
+    return platform.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : platform.first();
+}
+
 PulvoCommands::PulvoCommands(AppModel& model, std::function<void()> openHelp, QMenuBar* menuBar) : QObject(menuBar)
 {
     using L10n::text;
     file_ = new QMenu(text(QStringLiteral("File"), QStringLiteral("File")), menuBar);
     file_->setObjectName(QStringLiteral("fileMenu"));
     quit_ = file_->addAction(text(QStringLiteral("Esci"), QStringLiteral("Quit")));
-    quit_->setShortcut(QKeySequence::Quit);
+    quit_->setShortcut(quitShortcut());
     quit_->setMenuRole(QAction::QuitRole);
     connect(quit_, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
     // File comes first, whatever menus the window made before.

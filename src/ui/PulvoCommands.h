@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QObject>
 #include <functional>
 
@@ -22,6 +23,8 @@ public:
     QMenu* fileMenu() const { return file_; }
     QMenu* helpMenu() const { return help_; }
     QAction* quitAction() const { return quit_; }
+    // The platform's binding for quitting, else Ctrl+Q.
+    static QKeySequence quitShortcut();
 
 private:
     QMenu* file_ = nullptr;

@@ -1,4 +1,5 @@
 #include "model/FS.h"
+#include "model/NativePath.h"
 #include "model/L10n.h"
 #include "platform/Applications.h"
 #include "removal/Deleter.h"
@@ -250,29 +251,7 @@ TEST(ScanPipeline, AHostileHomeIsScannedToASaneEnd)
 {
     PipelineHome home;
     TestSupport::writeFile(home("Library/Caches/com.example.big/data"), 6'000'000);
-    const QStringList places{
-        ".nvm/alias/default",
-        ".rustup/settings.toml",
-        ".android/avd/Pixel.avd/config.ini",
-        ".lmstudio/settings.json",
-        ".cache/lm-studio/settings.json",
-        "desktop/net.example.viewer.desktop",
-        "Library/Developer/Xcode/DerivedData/App-abcdef/info.plist",
-        "Library/Developer/Xcode/Archives/2024-03-05/App.xcarchive/Info.plist",
-        "Applications/Tool.app/Contents/Info.plist",
-        "Applications/Install macOS Sonoma.app/Contents/Info.plist",
-        "Library/Containers/0C5E3A52-8F4B-4C1E-9D2A-7B6E5F4A3C21/.com.apple.containermanagerd.metadata.plist",
-    };
-    const QList<TestSupport::SpoiledFile> spoiled = TestSupport::spoiledFiles(TestSupport::ReadAs::propertyList);
-    for (qsizetype i = 0; i < places.size(); ++i) {
-        TestSupport::makeDir(FS::parent(home(places[i])));
-        spoiled[i % spoiled.size()].make(home(places[i]));
-    }
-    TestSupport::makeDir(home(".ollama/models"));
-    TestSupport::makeSymlink(home(".ollama/models/manifests"), "/");
-    TestSupport::makeDir(home("Library/Android/sdk/system-images"));
-    TestSupport::makeSymlink(home("Library/Android/sdk/system-images/android-99"), "/usr");
-    TestSupport::makeSymlink(home(".lmstudio/models/pub"), "/");
+    TestSupport::seedHostileHome(home, home("Applications"), home("desktop"));
 
     Scanner scanner;
     ScanOptions options;
@@ -288,4 +267,6 @@ TEST(ScanPipeline, AHostileHomeIsScannedToASaneEnd)
         EXPECT_FALSE(item.name.contains("android-99") || item.name.contains("pub/")) << item.name.toStdString();
     }
     EXPECT_TRUE(ids.contains(home("Library/Caches/com.example.big"))) << ids.join('\n').toStdString();
+    for (const QString& name : TestSupport::hostileCacheNames())
+        EXPECT_TRUE(ids.contains(home("Library/Caches/") + name)) << NativePath::displayText(name).toStdString();
 }

@@ -4,6 +4,7 @@
 // that finding is gone (or in the home's Trash), and the history and the
 // summary tell what happened. Then a whole selection that empties the Trash
 // while moving the rest there, in every order.
+#include "HangGuard.h"
 #include "WidgetTestSupport.h"
 #include "app/AppModel.h"
 #include "app/AppTestSupport.h"
@@ -11,16 +12,21 @@
 #include "model/FS.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
+#include "model/NativePath.h"
 #include "platform/Applications.h"
 #include "platform/SettingsStore.h"
 #include "removal/RemovalSupport.h"
 #include "scan/Scanner.h"
 #include "tools/Shell.h"
+#include "ui/DiskMapCanvas.h"
 #include "ui/MainWindow.h"
+#include "ui/PulvoApp.h"
 #include "ui/ResultsList.h"
 #include "ui/ResultsModel.h"
 
 #include <QCheckBox>
+#include <QHelpEvent>
+#include <QTimer>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
@@ -34,6 +40,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -369,4 +376,59 @@ TEST(CleanupEndToEnd, EmptyingTheTrashKeepsWhatTheSameRunMovedThere)
         EXPECT_EQ(model.history().first().count, 4);
         EXPECT_TRUE(model.history().first().movedToTrash);
     } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// A home seeded with everything a reader, a walk or a window could trip on
+// (FIFOs and endless files where files are parsed, links from probed folders
+// to "/", names that are not UTF-8 or read as markup, a tree far deeper than
+// PATH_MAX): the scan ends, its findings keep their real paths, the map of the
+// home is measured and its tiles hovered, and Ctrl+Q ends the run at once.
+TEST(CleanupEndToEnd, AHostileHomeIsScannedAndMappedAndCtrlQQuitsRightAfter)
+{
+    WidgetTestApp app;
+    L10n::setItalianForTesting(false);
+    Surroundings surroundings;
+    const TestSupport::FixtureHome& home = surroundings.home;
+    TestSupport::seedHostileHome(home, surroundings.outside("Applications"), surroundings.outside("desktop"));
+    const TestSupport::DeepComb comb(home("Projects/deep"), 3000, 1, {2990}, 6'000'000);
+    // Markup names resolve their pictures against the working folder, where a FIFO waits.
+    const QByteArray workingFolder = QFile::encodeName(QDir::currentPath());
+    ASSERT_EQ(::chdir(QFile::encodeName(home.path()).constData()), 0);
+
+    const HangGuard guard("a scan, a map and Ctrl+Q over a hostile home", std::chrono::seconds(240));
+    PulvoApp shell;
+    shell.start(Surroundings::services());
+    MainWindow& window = shell.mainWindow();
+    AppModel& model = shell.model();
+    ASSERT_NO_FATAL_FAILURE(showAndScan(window, model, true));
+
+    QStringList found;
+    for (const CleanItem& item : model.items())
+        found.append(item.id);
+    for (const QString& name : TestSupport::hostileCacheNames())
+        EXPECT_TRUE(found.contains(home("Library/Caches/") + name)) << NativePath::displayText(name).toStdString();
+    for (const QString& id : found)
+        EXPECT_TRUE(id.startsWith(home.path() + '/')) << NativePath::displayText(id).toStdString();
+
+    model.setTab(AppModel::Tab::map);
+    model.diskMap().load(home.path());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.diskMap().loading(); }, 120000));
+    settle();
+    auto* canvas = window.findChild<DiskMapCanvas*>();
+    ASSERT_TRUE(canvas && canvas->isVisible());
+    EXPECT_FALSE(canvas->tiles().isEmpty());
+    for (const DiskMapCanvas::Tile& tile : canvas->tiles()) {
+        const QPoint at = tile.inner.center().toPoint();
+        QTest::mouseMove(canvas, at);
+        QHelpEvent help(QEvent::ToolTip, at, canvas->mapToGlobal(at));
+        QApplication::sendEvent(canvas, &help);
+        settle();
+    }
+
+    QTimer::singleShot(0, &window, [&window] {
+        window.activateWindow();
+        QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+    });
+    EXPECT_EQ(QApplication::exec(), 0);
+    ::chdir(workingFolder.constData());
 }

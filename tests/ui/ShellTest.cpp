@@ -51,7 +51,7 @@ TEST_F(ShellTest, FileMenuOffersOnlyQuitAndHelpMenuHasItsFourEntries)
     PulvoApp& app = startApp();
     const PulvoCommands& commands = app.commands();
     EXPECT_EQ(menuTexts(*commands.fileMenu()), QStringList({"Quit"}));
-    EXPECT_EQ(commands.quitAction()->shortcut(), QKeySequence(QKeySequence::Quit));
+    EXPECT_EQ(commands.quitAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
     EXPECT_EQ(menuTexts(*commands.helpMenu()),
               QStringList({"Pulvo Help", "Online guide", "—", "Check for Updates…", "—", "Email support"}));
     for (QAction* menu : app.mainWindow().menuBar()->actions())
