@@ -17,10 +17,10 @@
 #include "diskmap/DiskMapModel.h"
 #include "model/FS.h"
 #include "model/L10n.h"
-#include "ui/DiskMapCanvas.h"
-#include "ui/DiskMapView.h"
-#include "ui/PreviewWindow.h"
-#include "ui/ProgressPane.h"
+#include "ui/diskmap/DiskMapCanvas.h"
+#include "ui/diskmap/DiskMapView.h"
+#include "ui/kit/ProgressPane.h"
+#include "ui/preview/PreviewWindow.h"
 
 #include <QApplication>
 #include <QDir>

@@ -11,7 +11,7 @@
 #include "pulvo_shots.h"
 
 #include "model/L10n.h"
-#include "ui/PulvoApp.h"
+#include "ui/shell/PulvoApp.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,10 +2,10 @@
 #include "pulvo_shots.h"
 
 #include "model/L10n.h"
-#include "ui/MainWindow.h"
-#include "ui/ResultsList.h"
-#include "ui/ResultsModel.h"
-#include "ui/ResultsView.h"
+#include "ui/main/MainWindow.h"
+#include "ui/results/ResultsList.h"
+#include "ui/results/ResultsModel.h"
+#include "ui/results/ResultsView.h"
 
 #include <QApplication>
 #include <QDir>

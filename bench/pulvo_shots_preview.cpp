@@ -3,10 +3,10 @@
 // hold an "&", with the tooltip of one of its tiles.
 #include "pulvo_shots.h"
 
-#include "ui/DiskMapCanvas.h"
-#include "ui/DiskMapView.h"
-#include "ui/MainWindow.h"
-#include "ui/PreviewWindow.h"
+#include "ui/diskmap/DiskMapCanvas.h"
+#include "ui/diskmap/DiskMapView.h"
+#include "ui/main/MainWindow.h"
+#include "ui/preview/PreviewWindow.h"
 
 #include <QDir>
 #include <QFile>

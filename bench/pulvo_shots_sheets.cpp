@@ -6,11 +6,11 @@
 
 #include "model/FS.h"
 #include "model/L10n.h"
-#include "ui/GuideView.h"
-#include "ui/MainWindow.h"
-#include "ui/FilterBar.h"
-#include "ui/MenuBarContent.h"
-#include "ui/SettingsSheet.h"
+#include "ui/help/GuideView.h"
+#include "ui/main/MainWindow.h"
+#include "ui/results/FilterBar.h"
+#include "ui/shell/MenuBarContent.h"
+#include "ui/sheets/SettingsSheet.h"
 
 #include <QApplication>
 #include <QDialog>

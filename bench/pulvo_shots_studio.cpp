@@ -2,7 +2,7 @@
 
 #include "model/FS.h"
 #include "platform/SettingsStore.h"
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 
 #include <QCoreApplication>
 #include <QDir>

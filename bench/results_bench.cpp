@@ -18,11 +18,11 @@
 #include "app/AppModel.h"
 #include "model/L10n.h"
 #include "platform/SettingsStore.h"
-#include "ui/FilterBar.h"
-#include "ui/ResultsDelegate.h"
-#include "ui/ResultsList.h"
-#include "ui/ResultsModel.h"
-#include "ui/Symbols.h"
+#include "ui/kit/Symbols.h"
+#include "ui/results/FilterBar.h"
+#include "ui/results/ResultsDelegate.h"
+#include "ui/results/ResultsList.h"
+#include "ui/results/ResultsModel.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,4 +1,4 @@
-#include "ui/PulvoApp.h"
+#include "ui/shell/PulvoApp.h"
 #include "walk/TreeWalk.h"
 
 #include <QApplication>

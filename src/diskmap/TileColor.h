@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SystemColor.h"
+#include "model/SystemColor.h"
 
 #include <optional>
 

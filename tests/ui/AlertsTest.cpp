@@ -2,7 +2,7 @@
 #include "app/AppTestSupport.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
-#include "ui/Alerts.h"
+#include "ui/sheets/Alerts.h"
 
 #include <gtest/gtest.h>
 

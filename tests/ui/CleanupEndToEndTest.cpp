@@ -18,11 +18,11 @@
 #include "removal/RemovalSupport.h"
 #include "scan/Scanner.h"
 #include "tools/Shell.h"
-#include "ui/DiskMapCanvas.h"
-#include "ui/MainWindow.h"
-#include "ui/PulvoApp.h"
-#include "ui/ResultsList.h"
-#include "ui/ResultsModel.h"
+#include "ui/diskmap/DiskMapCanvas.h"
+#include "ui/main/MainWindow.h"
+#include "ui/results/ResultsList.h"
+#include "ui/results/ResultsModel.h"
+#include "ui/shell/PulvoApp.h"
 
 #include <QCheckBox>
 #include <QHelpEvent>

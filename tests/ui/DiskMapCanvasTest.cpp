@@ -3,7 +3,7 @@
 #include "WidgetTestSupport.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
-#include "ui/DiskMapCanvas.h"
+#include "ui/diskmap/DiskMapCanvas.h"
 
 #include <QImage>
 #include <QMenu>

@@ -6,11 +6,11 @@
 #include "model/FS.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
-#include "ui/DiskMapCanvas.h"
-#include "ui/DiskMapView.h"
-#include "ui/ElidedLabel.h"
-#include "ui/EmptyStatePane.h"
-#include "ui/ProgressPane.h"
+#include "ui/diskmap/DiskMapCanvas.h"
+#include "ui/diskmap/DiskMapView.h"
+#include "ui/kit/ElidedLabel.h"
+#include "ui/kit/EmptyStatePane.h"
+#include "ui/kit/ProgressPane.h"
 #include "walk/StopRequest.h"
 
 #include <QClipboard>

@@ -2,9 +2,9 @@
 // once, the visible count and "Select visible" show only while a filter is
 // in force, and the menus read and write the model.
 #include "ResultsTestSupport.h"
-#include "ui/FilterBar.h"
-#include "ui/ResultsList.h"
-#include "ui/ResultsModel.h"
+#include "ui/results/FilterBar.h"
+#include "ui/results/ResultsList.h"
+#include "ui/results/ResultsModel.h"
 
 #include <QComboBox>
 #include <QLabel>

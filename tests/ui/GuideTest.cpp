@@ -2,8 +2,8 @@
 #include "WidgetTestSupport.h"
 #include "app/Vendor.h"
 #include "model/L10n.h"
-#include "ui/Guide.h"
-#include "ui/GuideView.h"
+#include "ui/help/Guide.h"
+#include "ui/help/GuideView.h"
 
 #include <QDesktopServices>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 // The history sheet lists the cleanups newest first and can empty the history.
 #include "SheetTestSupport.h"
-#include "ui/HistorySheet.h"
+#include "ui/sheets/HistorySheet.h"
 
 #include <QLabel>
 #include <QPushButton>

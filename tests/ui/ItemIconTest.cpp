@@ -2,8 +2,8 @@
 // that exists), else the item's own file icon, else its category's symbol.
 #include "WidgetTestSupport.h"
 #include "fixtures/TestSupport.h"
-#include "ui/ItemIcon.h"
-#include "ui/Symbols.h"
+#include "ui/kit/Symbols.h"
+#include "ui/results/ItemIcon.h"
 
 #include <QImage>
 

@@ -3,17 +3,17 @@
 // the application becomes active.
 #include "MainWindowTestSupport.h"
 #include "model/FormatBytes.h"
-#include "ui/Alerts.h"
-#include "ui/Controls.h"
-#include "ui/DiskMapView.h"
-#include "ui/EmptyStatePane.h"
-#include "ui/FilterBar.h"
-#include "ui/FooterView.h"
-#include "ui/HeaderView.h"
-#include "ui/ProgressPane.h"
-#include "ui/ResultsList.h"
-#include "ui/UpdateBanner.h"
-#include "ui/WelcomeView.h"
+#include "ui/diskmap/DiskMapView.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/EmptyStatePane.h"
+#include "ui/kit/ProgressPane.h"
+#include "ui/main/FooterView.h"
+#include "ui/main/HeaderView.h"
+#include "ui/main/UpdateBanner.h"
+#include "ui/main/WelcomeView.h"
+#include "ui/results/FilterBar.h"
+#include "ui/results/ResultsList.h"
+#include "ui/sheets/Alerts.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -2,7 +2,7 @@
 
 #include "WidgetTestSupport.h"
 #include "app/AppTestSupport.h"
-#include "ui/MainWindow.h"
+#include "ui/main/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QTest>

@@ -1,7 +1,7 @@
 // The onboarding sheet follows the access it polls for and finishes the
 // onboarding with either of its closing buttons.
 #include "SheetTestSupport.h"
-#include "ui/OnboardingSheet.h"
+#include "ui/sheets/OnboardingSheet.h"
 
 #include <QPushButton>
 #include <QTest>

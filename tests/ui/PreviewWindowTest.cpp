@@ -5,7 +5,7 @@
 #include "fixtures/TestSupport.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
-#include "ui/PreviewWindow.h"
+#include "ui/preview/PreviewWindow.h"
 
 #include <QFile>
 #include <QImage>

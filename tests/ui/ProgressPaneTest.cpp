@@ -1,6 +1,6 @@
 // The progress pane: spinner or bar, and a message kept to one line.
 #include "WidgetTestSupport.h"
-#include "ui/ProgressPane.h"
+#include "ui/kit/ProgressPane.h"
 
 #include <QProgressBar>
 

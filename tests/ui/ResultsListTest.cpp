@@ -3,9 +3,9 @@
 // menu, the keyboard, and that a tick repaints only what it changed.
 #include "ResultsTestSupport.h"
 #include "model/FS.h"
-#include "ui/ResultsList.h"
-#include "ui/ResultsModel.h"
-#include "ui/ResultsView.h"
+#include "ui/results/ResultsList.h"
+#include "ui/results/ResultsModel.h"
+#include "ui/results/ResultsView.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>

@@ -3,8 +3,8 @@
 #include "SheetTestSupport.h"
 #include "app/Vendor.h"
 #include "model/FS.h"
-#include "ui/ElidedLabel.h"
-#include "ui/SettingsSheet.h"
+#include "ui/kit/ElidedLabel.h"
+#include "ui/sheets/SettingsSheet.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,12 +1,12 @@
 // The application shell: menus, the tray menu, the help window and the rule
 // for the last window.
 #include "SheetTestSupport.h"
-#include "ui/GuideView.h"
-#include "ui/MainWindow.h"
-#include "ui/MenuBarContent.h"
-#include "ui/PulvoApp.h"
-#include "ui/PulvoCommands.h"
-#include "ui/SettingsSheet.h"
+#include "ui/help/GuideView.h"
+#include "ui/main/MainWindow.h"
+#include "ui/sheets/SettingsSheet.h"
+#include "ui/shell/MenuBarContent.h"
+#include "ui/shell/PulvoApp.h"
+#include "ui/shell/PulvoCommands.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>

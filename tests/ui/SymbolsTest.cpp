@@ -1,6 +1,6 @@
 // Symbols come from the icon theme where it has them, else they are drawn.
 #include "WidgetTestSupport.h"
-#include "ui/Symbols.h"
+#include "ui/kit/Symbols.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,0 +1,354 @@
+#include "DiskMapView.h"
+
+#include "DiskMapCanvas.h"
+#include "ui/kit/ElidedLabel.h"
+#include "ui/kit/EmptyStatePane.h"
+#include "ui/kit/PlainText.h"
+#include "ui/kit/ProgressPane.h"
+#include "ui/kit/Symbols.h"
+#include "TileColors.h"
+#include "ui/kit/TextStyles.h"
+#include "diskmap/KindColor.h"
+#include "model/FS.h"
+#include "model/FormatBytes.h"
+#include "model/L10n.h"
+#include "model/NativePath.h"
+#include "platform/gui/FileManager.h"
+
+#include <QClipboard>
+#include <QFileDialog>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QFrame* divider(QWidget* parent)
+{
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+// A 10 x 10 rounded swatch of a legend colour.
+class Swatch final : public QWidget {
+public:
+    Swatch(const QColor& color, QWidget* parent) : QWidget(parent), color_(color) { setFixedSize(10, 10); }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color_);
+        painter.drawRoundedRect(QRectF(rect()), 2, 2);
+    }
+
+private:
+    QColor color_;
+};
+
+// An icon-only button; its text is its tooltip and accessible name.
+QToolButton* iconButton(const QString& symbol, const QString& text, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setIcon(Symbols::icon(symbol));
+    button->setToolTip(text);
+    button->setAccessibleName(text);
+    button->setAutoRaise(true);
+    return button;
+}
+
+QString crumbLabel(const QString& path)
+{
+    if (path == FS::home())
+        return QStringLiteral("~");
+    if (path == QLatin1String("/"))
+        return QStringLiteral("/");
+    return FS::displayName(path);
+}
+
+}
+
+DiskMapView::DiskMapView(DiskMapModel& model, QWidget* parent) : QWidget(parent), model_(model)
+{
+    canvas_ = new DiskMapCanvas(this);
+    canvas_->setObjectName(QStringLiteral("diskMapCanvas"));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(makeToolbar());
+    layout->addWidget(divider(this));
+
+    content_ = new QStackedWidget(this);
+    measuring_ = new ProgressPane(content_);
+    measuring_->setObjectName(QStringLiteral("measuringPane"));
+
+    mapPage_ = new QWidget(content_);
+    auto* mapLayout = new QVBoxLayout(mapPage_);
+    mapLayout->setContentsMargins(0, 0, 0, 0);
+    mapLayout->setSpacing(0);
+    auto* mapFrame = new QVBoxLayout;
+    mapFrame->setContentsMargins(8, 8, 8, 8);
+    mapFrame->addWidget(canvas_);
+    mapLayout->addLayout(mapFrame, 1);
+    mapLayout->addWidget(divider(mapPage_));
+    mapLayout->addWidget(makeLegend());
+
+    empty_ = new EmptyStatePane(QStringLiteral("folder"),
+                                L10n::text(QStringLiteral("Cartella vuota o non leggibile"),
+                                           QStringLiteral("Empty or unreadable folder")),
+                                content_);
+    empty_->setObjectName(QStringLiteral("emptyState"));
+
+    content_->addWidget(measuring_);
+    content_->addWidget(mapPage_);
+    content_->addWidget(empty_);
+    layout->addWidget(content_, 1);
+
+    connect(&model_, &DiskMapModel::currentChanged, this, [this] {
+        rebuildBreadcrumbs();
+        refreshState();
+    });
+    connect(&model_, &DiskMapModel::nodesChanged, this, &DiskMapView::refreshState);
+    connect(&model_, &DiskMapModel::loadingChanged, this, &DiskMapView::refreshState);
+    connect(&model_, &DiskMapModel::progressChanged, this, &DiskMapView::refreshState);
+    connect(canvas_, &DiskMapCanvas::hoveredChanged, this, &DiskMapView::refreshLegendInfo);
+    connect(canvas_, &DiskMapCanvas::openFolderRequested, this, [this](const QString& path) { model_.load(path, false); });
+    connect(canvas_, &DiskMapCanvas::previewRequested, this, [this](const QString& path) { preview_.show(path); });
+    connect(canvas_, &DiskMapCanvas::revealRequested, this, [](const QString& path) { FileManager::reveal(path); });
+    connect(canvas_, &DiskMapCanvas::copyPathRequested, this, [](const QString& path) {
+        // As shown: a byte that is not UTF-8 would otherwise become a replacement character unseen.
+        QGuiApplication::clipboard()->setText(NativePath::displayText(path));
+    });
+
+    rebuildBreadcrumbs();
+    refreshState();
+}
+
+QWidget* DiskMapView::makeToolbar()
+{
+    auto* bar = new QWidget(this);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(16, 8, 16, 8);
+    row->setSpacing(8);
+
+    upButton_ = iconButton(QStringLiteral("chevron.left"),
+                           L10n::text(QStringLiteral("Cartella superiore"), QStringLiteral("Parent folder")), bar);
+    upButton_->setObjectName(QStringLiteral("parentFolderButton"));
+    connect(upButton_, &QToolButton::clicked, &model_, &DiskMapModel::goUp);
+
+    breadcrumbArea_ = new QScrollArea(bar);
+    breadcrumbArea_->setObjectName(QStringLiteral("breadcrumbs"));
+    breadcrumbArea_->setFrameShape(QFrame::NoFrame);
+    breadcrumbArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    breadcrumbArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    breadcrumbArea_->setWidgetResizable(true);
+    breadcrumbArea_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    breadcrumbArea_->viewport()->setAutoFillBackground(false);
+
+    total_ = new ElidedLabel(bar);
+    total_->setObjectName(QStringLiteral("totalLabel"));
+    total_->setElideMode(Qt::ElideNone);
+    total_->setTone(TextStyles::Tone::secondary);
+
+    measureButton_ = iconButton(QStringLiteral("arrow.clockwise"),
+                                L10n::text(QStringLiteral("Misura di nuovo"), QStringLiteral("Measure again")), bar);
+    measureButton_->setObjectName(QStringLiteral("measureAgainButton"));
+    connect(measureButton_, &QToolButton::clicked, this, [this] { model_.load(model_.current(), true); });
+
+    chooseButton_ = new QPushButton(L10n::text(QStringLiteral("Scegli cartella…"), QStringLiteral("Choose folder…")), bar);
+    chooseButton_->setObjectName(QStringLiteral("chooseFolderButton"));
+    connect(chooseButton_, &QPushButton::clicked, &model_, &DiskMapModel::chooseFolder);
+
+    row->addWidget(upButton_);
+    row->addWidget(breadcrumbArea_, 1);
+    row->addWidget(total_);
+    row->addWidget(measureButton_);
+    row->addWidget(chooseButton_);
+    return bar;
+}
+
+QWidget* DiskMapView::makeLegend()
+{
+    auto* legend = new QWidget(mapPage_);
+    legend->setObjectName(QStringLiteral("legend"));
+    legend->setFont(TextStyles::caption(font()));
+    auto* row = new QHBoxLayout(legend);
+    row->setContentsMargins(16, 6, 16, 6);
+    row->setSpacing(14);
+    for (const LegendEntry& entry : legendEntries()) {
+        auto* item = new QHBoxLayout;
+        item->setSpacing(4);
+        item->addWidget(new Swatch(TileColors::color(entry.color), legend));
+        auto* label = new QLabel(entry.label, legend);
+        label->setTextFormat(Qt::PlainText);
+        item->addWidget(label);
+        row->addLayout(item);
+    }
+    row->addStretch(1);
+
+    hoverInfo_ = new QWidget(legend);
+    hoverInfo_->setObjectName(QStringLiteral("legendHover"));
+    auto* info = new QHBoxLayout(hoverInfo_);
+    info->setContentsMargins(0, 0, 0, 0);
+    info->setSpacing(6);
+    hoverPath_ = new ElidedLabel(hoverInfo_);
+    hoverPath_->setElideMode(Qt::ElideMiddle);
+    hoverSize_ = new QLabel(hoverInfo_);
+    hoverSize_->setTextFormat(Qt::PlainText);
+    hoverSize_->setFont(TextStyles::semibold(legend->font()));
+    info->addWidget(hoverPath_, 1);
+    info->addWidget(hoverSize_);
+    hint_ = new ElidedLabel(L10n::text(QStringLiteral("Clic su una cartella per entrarci · clic destro per altre azioni"),
+                                       QStringLiteral("Click a folder to open it · right-click for more")),
+                            Qt::ElideRight, legend);
+    hint_->setObjectName(QStringLiteral("legendHint"));
+    hint_->setTone(TextStyles::Tone::secondary);
+    // Both give way to the swatches when the window is narrow.
+    hoverInfo_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    row->addWidget(hoverInfo_, 0);
+    row->addWidget(hint_, 0);
+    refreshLegendInfo();
+    return legend;
+}
+
+void DiskMapView::setPreviewRequest(PreviewRequest request)
+{
+    preview_ = std::move(request);
+}
+
+void DiskMapView::setFullDiskAccess(bool granted)
+{
+    fullDiskAccess_ = granted;
+    refreshState();
+}
+
+DiskMapModel::FolderChooser DiskMapView::folderDialog(QWidget* parent)
+{
+    return [parent](const QString& directory, const QString& prompt) -> std::optional<QString> {
+        QFileDialog dialog(parent);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly);
+        dialog.setDirectory(directory);
+        dialog.setLabelText(QFileDialog::Accept, prompt);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return std::nullopt;
+        return dialog.selectedFiles().first();
+    };
+}
+
+void DiskMapView::rebuildBreadcrumbs()
+{
+    auto* strip = new QWidget;
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(2);
+    const QStringList chain = model_.breadcrumbs();
+    const QFont chevronFont = TextStyles::caption2(font());
+    const int chevronSize = QFontMetrics(chevronFont).height();
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        if (i > 0) {
+            auto* chevron = new QLabel(strip);
+            QPixmap pixmap = Symbols::icon(QStringLiteral("chevron.right"))
+                                 .pixmap(QSize(chevronSize, chevronSize), devicePixelRatioF(), QIcon::Disabled);
+            chevron->setPixmap(pixmap);
+            row->addWidget(chevron);
+        }
+        const QString path = chain[i];
+        auto* crumb = new QToolButton(strip);
+        crumb->setText(PlainText::actionText(crumbLabel(path)));
+        PlainText::setToolTip(crumb, FS::displayPath(path));
+        crumb->setAccessibleName(FS::displayPath(path));
+        crumb->setAutoRaise(true);
+        crumb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        if (i == chain.size() - 1)
+            crumb->setFont(TextStyles::semibold(font()));
+        connect(crumb, &QToolButton::clicked, this, [this, path] { model_.load(path, false); });
+        row->addWidget(crumb);
+    }
+    row->addStretch(1);
+    // The old strip may hold the button whose click led here: it goes once
+    // that click has been handled.
+    if (QWidget* old = breadcrumbArea_->takeWidget())
+        old->deleteLater();
+    breadcrumbArea_->setWidget(strip);
+    breadcrumbArea_->setFixedHeight(strip->sizeHint().height());
+    // The folder shown is at the end: keep it in view.
+    breadcrumbArea_->horizontalScrollBar()->setValue(breadcrumbArea_->horizontalScrollBar()->maximum());
+    QMetaObject::invokeMethod(
+        breadcrumbArea_, [area = breadcrumbArea_] { area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum()); },
+        Qt::QueuedConnection);
+}
+
+void DiskMapView::refreshState()
+{
+    const bool loading = model_.loading();
+    upButton_->setEnabled(model_.current() != QLatin1String("/") && !loading);
+    measureButton_->setEnabled(!loading);
+    chooseButton_->setEnabled(!loading);
+    total_->setVisible(!loading);
+    total_->setText(formatBytes(model_.total()));
+
+    if (loading) {
+        measuring_->setMessage(L10n::text(QStringLiteral("Misuro "), QStringLiteral("Measuring ")) + model_.progress()
+                               + QStringLiteral("…"));
+        content_->setCurrentWidget(measuring_);
+    } else if (!model_.nodes().isEmpty()) {
+        content_->setCurrentWidget(mapPage_);
+    } else {
+        empty_->setDescription(fullDiskAccess_ ? QString()
+                                               : L10n::text(QStringLiteral("Alcune cartelle richiedono l'Accesso completo al disco."),
+                                                            QStringLiteral("Some folders require Full Disk Access.")));
+        content_->setCurrentWidget(empty_);
+    }
+    if (canvas_->nodes() != model_.nodes())
+        canvas_->setNodes(model_.nodes());
+    refreshLegendInfo();
+}
+
+void DiskMapView::refreshLegendInfo()
+{
+    const std::optional<QString>& hovered = canvas_->hovered();
+    const DiskMapModel::Node* shown = nullptr;
+    if (hovered) {
+        for (const DiskMapModel::Node& node : model_.nodes()) {
+            if (node.url == *hovered) {
+                shown = &node;
+                break;
+            }
+        }
+    }
+    if (shown) {
+        hoverPath_->setText(FS::displayPath(shown->url));
+        hoverSize_->setText(formatBytes(shown->size));
+    }
+    hoverInfo_->setVisible(shown);
+    hint_->setVisible(!shown);
+}
+
+void DiskMapView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    canvas_->clearHovered();
+    if (model_.nodes().isEmpty() && !model_.loading())
+        model_.load(model_.current(), false);
+}
+
+void DiskMapView::hideEvent(QHideEvent* event)
+{
+    canvas_->clearHovered();
+    QWidget::hideEvent(event);
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "diskmap/DiskMapModel.h"
+#include "ui/preview/PreviewRequest.h"
+
+#include <QWidget>
+
+class DiskMapCanvas;
+class ElidedLabel;
+class EmptyStatePane;
+class ProgressPane;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QStackedWidget;
+class QToolButton;
+
+// The disk-map tab: a toolbar (parent folder, breadcrumbs, total, measure
+// again, choose folder) above the map of the folder the model shows, with its
+// legend below; or the measuring pane, or the empty state. Everything shown is
+// read from the model whenever it changes; the view keeps only the hovered tile.
+class DiskMapView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit DiskMapView(DiskMapModel& model, QWidget* parent = nullptr);
+
+    // Where file tiles and the menu's preview entry send their requests
+    // (nothing happens with the default request).
+    void setPreviewRequest(PreviewRequest request);
+
+    // The folder chooser of the platform (the folder dialog, parented to this
+    // view's window), to be installed on the model by the window that owns both.
+    static DiskMapModel::FolderChooser folderDialog(QWidget* parent);
+
+    DiskMapCanvas* canvas() const { return canvas_; }
+
+public slots:
+    // Whether the empty state points to Full Disk Access.
+    void setFullDiskAccess(bool granted);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* makeToolbar();
+    QWidget* makeLegend();
+    void rebuildBreadcrumbs();
+    void refreshState();
+    void refreshLegendInfo();
+
+    DiskMapModel& model_;
+    PreviewRequest preview_;
+    bool fullDiskAccess_ = true;
+
+    QToolButton* upButton_ = nullptr;
+    QScrollArea* breadcrumbArea_ = nullptr;
+    QWidget* breadcrumbs_ = nullptr;
+    ElidedLabel* total_ = nullptr;
+    QToolButton* measureButton_ = nullptr;
+    QPushButton* chooseButton_ = nullptr;
+
+    QStackedWidget* content_ = nullptr;
+    ProgressPane* measuring_ = nullptr;
+    QWidget* mapPage_ = nullptr;
+    DiskMapCanvas* canvas_ = nullptr;
+    EmptyStatePane* empty_ = nullptr;
+
+    QWidget* hoverInfo_ = nullptr;
+    ElidedLabel* hoverPath_ = nullptr;
+    QLabel* hoverSize_ = nullptr;
+    ElidedLabel* hint_ = nullptr;
+};

@@ -1,0 +1,404 @@
+#include "MainWindow.h"
+
+#include "FooterView.h"
+#include "HeaderView.h"
+#include "UpdateBanner.h"
+#include "WelcomeView.h"
+#include "model/L10n.h"
+#include "ui/diskmap/DiskMapView.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/EmptyStatePane.h"
+#include "ui/kit/ProgressPane.h"
+#include "ui/kit/TextStyles.h"
+#include "ui/preview/PreviewWindow.h"
+#include "ui/results/FilterBar.h"
+#include "ui/results/ResultsList.h"
+#include "ui/sheets/Alerts.h"
+#include "ui/sheets/HistorySheet.h"
+#include "ui/sheets/OnboardingSheet.h"
+#include "ui/sheets/SettingsSheet.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+// Alert texts carry item names, paths and the system's error texts: they are
+// shown as they are, never read as markup.
+void setPlainTexts(QMessageBox* box, const QString& title, const QString& message)
+{
+    box->setTextFormat(Qt::PlainText);
+    box->setText(title);
+    box->setInformativeText(message);
+    // The question or outcome stands out above the details, as alert titles do.
+    if (auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        heading->setFont(TextStyles::semibold(box->font()));
+    if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
+        informative->setTextFormat(Qt::PlainText);
+        informative->setOpenExternalLinks(false);
+    }
+}
+
+// Closes a sheet or alert the model no longer wants, after the current event:
+// one that is closing itself is left to do so.
+void closeLater(QDialog* dialog)
+{
+    QTimer::singleShot(0, dialog, [dialog] {
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+}
+
+}
+
+MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), model_(model)
+{
+    setWindowTitle(QStringLiteral("Pulvo"));
+    resize(1020, 740);
+
+    preview_ = new PreviewWindow(this);
+    const PreviewRequest preview = preview_->request();
+
+    auto* content = new QWidget(this);
+    content->setMinimumSize(860, 600);
+    auto* stack = new QVBoxLayout(content);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    banner_ = new UpdateBanner(model_, content);
+    banner_->setObjectName(QStringLiteral("updateBanner"));
+    bannerDivider_ = Controls::divider(content);
+    header_ = new HeaderView(model_, content);
+    header_->setObjectName(QStringLiteral("header"));
+    stack->addWidget(banner_);
+    stack->addWidget(bannerDivider_);
+    stack->addWidget(header_);
+    stack->addWidget(Controls::divider(content));
+
+    tabs_ = new QStackedWidget(content);
+    cleanupPage_ = makeCleanupPage();
+    tabs_->addWidget(cleanupPage_);
+    diskMap_ = new DiskMapView(model_.diskMap(), tabs_);
+    diskMap_->setObjectName(QStringLiteral("diskMapView"));
+    diskMap_->setPreviewRequest(preview);
+    diskMap_->setFullDiskAccess(model_.fullDiskAccess());
+    model_.diskMap().setFolderChooser(DiskMapView::folderDialog(this));
+    tabs_->addWidget(diskMap_);
+    stack->addWidget(tabs_, 1);
+    setCentralWidget(content);
+
+    connect(header_, &HeaderView::settingsRequested, this, [this] { setShowSettings(true); });
+    connect(welcome_, &WelcomeView::settingsRequested, this, [this] { setShowSettings(true); });
+
+    for (auto changed : {&AppModel::phaseChanged, &AppModel::hasScannedChanged, &AppModel::itemsChanged,
+                         &AppModel::tabChanged})
+        connect(&model_, changed, this, &MainWindow::refreshState);
+    connect(&model_, &AppModel::progressMessageChanged, this, &MainWindow::refreshProgress);
+    connect(&model_, &AppModel::progressFractionChanged, this, &MainWindow::refreshProgress);
+    connect(&model_, &AppModel::availableUpdateChanged, this, &MainWindow::refreshBanner);
+    connect(&model_, &AppModel::fullDiskAccessChanged, this,
+            [this] { diskMap_->setFullDiskAccess(model_.fullDiskAccess()); });
+
+    connect(&model_, &AppModel::showOnboardingChanged, this, &MainWindow::syncSheets);
+    connect(&model_, &AppModel::showHistoryChanged, this, &MainWindow::syncSheets);
+    connect(this, &MainWindow::showSettingsChanged, this, &MainWindow::syncSheets);
+    connect(&model_, &AppModel::showDeleteConfirmationChanged, this, &MainWindow::syncDeleteConfirmation);
+    connect(&model_, &AppModel::summaryChanged, this, &MainWindow::syncSummary);
+    connect(&model_, &AppModel::updateAlert, this, &MainWindow::showUpdateAlert);
+
+    // Each return to the application may follow a change made elsewhere: access
+    // granted in the system's settings, or files removed by other means.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state != Qt::ApplicationActive)
+            return;
+        model_.refreshFullDiskAccess();
+        model_.checkLowSpace();
+    });
+
+    refreshBanner();
+    refreshState();
+}
+
+MainWindow::~MainWindow()
+{
+    // The chooser opens its dialog on this window.
+    model_.diskMap().setFolderChooser({});
+}
+
+QWidget* MainWindow::makeCleanupPage()
+{
+    auto* page = new QWidget(tabs_);
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    states_ = new QStackedWidget(page);
+    progress_ = new ProgressPane(states_);
+    progress_->setObjectName(QStringLiteral("progressPane"));
+    welcome_ = new WelcomeView(model_, states_);
+    welcome_->setObjectName(QStringLiteral("welcomePane"));
+    nothingToClean_ = new EmptyStatePane(QStringLiteral("checkmark.seal"),
+                                         L10n::text(QStringLiteral("Niente da pulire"), QStringLiteral("Nothing to clean")),
+                                         states_);
+    nothingToClean_->setObjectName(QStringLiteral("nothingToCleanPane"));
+    nothingToClean_->setDescription(L10n::text(QStringLiteral("Non ho trovato elementi cancellabili."),
+                                               QStringLiteral("I found nothing that can be deleted.")));
+
+    results_ = new QWidget(states_);
+    results_->setObjectName(QStringLiteral("resultsPane"));
+    auto* resultsLayout = new QVBoxLayout(results_);
+    resultsLayout->setContentsMargins(0, 0, 0, 0);
+    resultsLayout->setSpacing(0);
+    filterBar_ = new FilterBar(model_, results_);
+    filterBar_->setObjectName(QStringLiteral("filterBar"));
+    resultsList_ = new ResultsList(model_, preview_->request(), results_);
+    resultsList_->setObjectName(QStringLiteral("resultsList"));
+    resultsLayout->addWidget(filterBar_);
+    resultsLayout->addWidget(Controls::divider(results_));
+    resultsLayout->addWidget(resultsList_, 1);
+
+    states_->addWidget(progress_);
+    states_->addWidget(welcome_);
+    states_->addWidget(nothingToClean_);
+    states_->addWidget(results_);
+    layout->addWidget(states_, 1);
+
+    footerDivider_ = Controls::divider(page);
+    footer_ = new FooterView(model_, page);
+    footer_->setObjectName(QStringLiteral("footer"));
+    layout->addWidget(footerDivider_);
+    layout->addWidget(footer_);
+    return page;
+}
+
+void MainWindow::setOpenHelp(std::function<void()> hook)
+{
+    openHelp_ = std::move(hook);
+}
+
+void MainWindow::setRelaunch(std::function<void()> hook)
+{
+    relaunch_ = std::move(hook);
+}
+
+void MainWindow::setShowSettings(bool show)
+{
+    if (showSettings_ == show)
+        return;
+    showSettings_ = show;
+    emit showSettingsChanged();
+}
+
+MainWindow::Pane MainWindow::paneFor(AppModel::Phase phase, bool hasScanned, bool hasItems)
+{
+    if (phase != AppModel::Phase::idle)
+        return Pane::progress;
+    if (!hasScanned)
+        return Pane::welcome;
+    return hasItems ? Pane::results : Pane::nothingToClean;
+}
+
+MainWindow::Pane MainWindow::pane() const
+{
+    return paneFor(model_.phase(), model_.hasScanned(), !model_.items().isEmpty());
+}
+
+bool MainWindow::showsDiskMap() const
+{
+    return tabs_->currentWidget() == diskMap_;
+}
+
+bool MainWindow::showsFooter() const
+{
+    return !showsDiskMap() && !footer_->isHidden();
+}
+
+void MainWindow::refreshState()
+{
+    tabs_->setCurrentWidget(model_.tab() == AppModel::Tab::map ? static_cast<QWidget*>(diskMap_) : cleanupPage_);
+    const Pane shown = pane();
+    switch (shown) {
+    case Pane::progress:
+        refreshProgress();
+        states_->setCurrentWidget(progress_);
+        break;
+    case Pane::welcome: states_->setCurrentWidget(welcome_); break;
+    case Pane::nothingToClean: states_->setCurrentWidget(nothingToClean_); break;
+    case Pane::results: states_->setCurrentWidget(results_); break;
+    }
+    footerDivider_->setVisible(shown == Pane::results);
+    footer_->setVisible(shown == Pane::results);
+}
+
+void MainWindow::refreshProgress()
+{
+    progress_->setMessage(model_.progressMessage());
+    // A cleanup shows no fraction, whatever the last scan left behind.
+    progress_->setFraction(model_.phase() == AppModel::Phase::scanning ? model_.progressFraction() : std::nullopt);
+}
+
+void MainWindow::refreshBanner()
+{
+    bannerDivider_->setVisible(model_.availableUpdate().has_value());
+}
+
+void MainWindow::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (shown_)
+        return;
+    shown_ = true;
+    // Once per window; the model itself checks once per run.
+    model_.checkForUpdates(false);
+    // Sheets and alerts wanted before the window was shown open on it once it is on screen.
+    QTimer::singleShot(0, this, [this] {
+        syncSheets();
+        syncDeleteConfirmation();
+        syncSummary();
+    });
+}
+
+void MainWindow::syncSheet(QPointer<QDialog>& sheet, bool wanted, const std::function<QDialog*()>& make,
+                           const std::function<void()>& closed)
+{
+    if (!shown_)
+        return;
+    if (!wanted) {
+        if (sheet)
+            closeLater(sheet);
+        return;
+    }
+    if (sheet)
+        return;
+    QDialog* made = make();
+    made->setAttribute(Qt::WA_DeleteOnClose);
+    made->setWindowModality(Qt::WindowModal);
+    sheet = made;
+    connect(made, &QDialog::finished, this, [&sheet, made, closed] {
+        if (sheet == made)
+            sheet = nullptr;
+        closed();
+    });
+    made->open();
+}
+
+void MainWindow::syncSheets()
+{
+    syncSheet(
+        settingsSheet_, showSettings_,
+        [this] {
+            return new SettingsSheet(model_, [this] { if (openHelp_) openHelp_(); }, this);
+        },
+        [this] { setShowSettings(false); });
+    syncSheet(
+        onboardingSheet_, model_.showOnboarding(),
+        [this] {
+            return new OnboardingSheet(model_, [this] { if (relaunch_) relaunch_(); }, this);
+        },
+        [this] { model_.setShowOnboarding(false); });
+    syncSheet(
+        historySheet_, model_.showHistory(), [this] { return new HistorySheet(model_, this); },
+        [this] { model_.setShowHistory(false); });
+}
+
+QMessageBox* MainWindow::makeAlert(const QString& name, const QString& title, const QString& message)
+{
+    auto* box = new QMessageBox(this);
+    box->setObjectName(name);
+    box->setWindowTitle(QStringLiteral("Pulvo"));
+    box->setWindowModality(Qt::WindowModal);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    setPlainTexts(box, title, message);
+    return box;
+}
+
+void MainWindow::syncDeleteConfirmation()
+{
+    if (!shown_)
+        return;
+    if (!model_.showDeleteConfirmation()) {
+        if (confirmation_)
+            closeLater(confirmation_);
+        return;
+    }
+    if (confirmation_)
+        return;
+    const bool toTrash = model_.moveToTrash();
+    QMessageBox* box = makeAlert(QStringLiteral("deleteConfirmation"),
+                                 Alerts::deleteConfirmationTitle(model_.selection().size(), toTrash),
+                                 Alerts::deleteConfirmationMessage(model_.selectedItems(), model_.selectedBytes(),
+                                                                   toTrash));
+    box->setIcon(QMessageBox::Warning);
+    QPushButton* confirm = box->addButton(Alerts::deleteConfirmationButton(toTrash), QMessageBox::DestructiveRole);
+    confirm->setObjectName(QStringLiteral("confirmDeleteButton"));
+    // Return must never remove anything: only a deliberate click or Space on
+    // the destructive button does.
+    confirm->setAutoDefault(false);
+    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
+    cancel->setText(Alerts::cancelButton());
+    cancel->setObjectName(QStringLiteral("cancelDeleteButton"));
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    confirmation_ = box;
+    connect(box, &QMessageBox::finished, this, [this, box, confirm] {
+        const bool confirmed = box->clickedButton() == confirm;
+        if (confirmation_ == box)
+            confirmation_ = nullptr;
+        if (confirmed)
+            model_.performDelete();
+        model_.setShowDeleteConfirmation(false);
+    });
+    box->open();
+    cancel->setFocus();
+}
+
+void MainWindow::syncSummary()
+{
+    if (!shown_)
+        return;
+    const std::optional<DeleteSummary>& summary = model_.summary();
+    if (!summary) {
+        if (summaryAlert_)
+            closeLater(summaryAlert_);
+        return;
+    }
+    const QString title = Alerts::summaryTitle(summary);
+    const QString message = Alerts::summaryMessage(summary, model_.disk().available);
+    if (summaryAlert_) {
+        // A newer cleanup's summary replaces the one still shown.
+        setPlainTexts(summaryAlert_, title, message);
+        return;
+    }
+    QMessageBox* box = makeAlert(QStringLiteral("summaryAlert"), title, message);
+    box->setIcon(summary->deletedCount == 0 && !summary->errors.isEmpty() ? QMessageBox::Warning
+                                                                            : QMessageBox::Information);
+    QPushButton* ok = box->addButton(QMessageBox::Ok);
+    ok->setText(QStringLiteral("OK"));
+    box->setDefaultButton(ok);
+    box->setEscapeButton(ok);
+    summaryAlert_ = box;
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        if (summaryAlert_ == box)
+            summaryAlert_ = nullptr;
+        model_.setSummary(std::nullopt);
+    });
+    box->open();
+}
+
+void MainWindow::showUpdateAlert(const QString& message, const QString& informativeText)
+{
+    // Checks started one after the other answer in the one alert, the latest answer winning.
+    if (updateAlert_) {
+        setPlainTexts(updateAlert_, message, informativeText);
+        return;
+    }
+    QMessageBox* box = makeAlert(QStringLiteral("updateAlert"), message, informativeText);
+    box->setIcon(QMessageBox::Information);
+    updateAlert_ = box;
+    box->open();
+}

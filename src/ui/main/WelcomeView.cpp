@@ -1,0 +1,135 @@
+#include "WelcomeView.h"
+
+#include "app/AppModel.h"
+#include "model/FS.h"
+#include "model/L10n.h"
+#include "ui/kit/Controls.h"
+#include "ui/kit/ElidedLabel.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/TextStyles.h"
+#include "ui/kit/TintedSymbolLabel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int sparklesSize = 64;
+constexpr int descriptionWidth = 640;
+}
+
+WelcomeView::WelcomeView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
+{
+    auto* sparkles = new TintedSymbolLabel(QStringLiteral("sparkles"), sparklesSize, this);
+    sparkles->setObjectName(QStringLiteral("sparklesSymbol"));
+    sparkles->setAlignment(Qt::AlignCenter);
+
+    auto* title = new QLabel(L10n::text(QStringLiteral("Fai spazio sul Mac"), QStringLiteral("Free up space on your Mac")),
+                             this);
+    title->setTextFormat(Qt::PlainText);
+    title->setAlignment(Qt::AlignCenter);
+    QFont large = TextStyles::title(font());
+    if (large.pointSizeF() > 0)
+        large.setPointSizeF(font().pointSizeF() * 2.0);
+    large.setWeight(QFont::Bold);
+    title->setFont(large);
+
+    auto* description = new QLabel(
+        L10n::text(QStringLiteral("Analizzo cache, Xcode e simulatori, node_modules e build dei progetti, Docker, "
+                                  "Homebrew, modelli di IA, resti di app disinstallate, file temporanei, macchine "
+                                  "virtuali, download vecchi e file grandi.\nPoi scegli tu cosa eliminare: non "
+                                  "cancello niente senza conferma."),
+                   QStringLiteral("I analyze caches, Xcode and simulators, project node_modules and builds, Docker, "
+                                  "Homebrew, AI models, leftovers of removed apps, temporary files, virtual machines, "
+                                  "old downloads and large files.\nThen you choose what to delete: nothing is removed "
+                                  "without your confirmation.")),
+        this);
+    description->setTextFormat(Qt::PlainText);
+    description->setAlignment(Qt::AlignCenter);
+    description->setWordWrap(true);
+    description->setMaximumWidth(descriptionWidth);
+    Controls::setSecondary(description);
+
+    scan_ = new ProminentButton(Symbols::icon(QStringLiteral("magnifyingglass")),
+                                L10n::text(QStringLiteral("Analizza"), QStringLiteral("Scan")), this);
+    scan_->setObjectName(QStringLiteral("welcomeScanButton"));
+    scan_->setAutoDefault(false);
+    Controls::makeLarge(scan_, 1.2);
+    scan_->setMinimumWidth(std::max(140, scan_->sizeHint().width() + 24));
+    connect(scan_, &QPushButton::clicked, this, [this] { model_.startScan(); });
+
+    // One line, shortened in the middle when the folders are many; the tooltip
+    // then gives them all.
+    projects_ = new ElidedLabel(this);
+    projects_->setObjectName(QStringLiteral("projectLine"));
+    projects_->setTone(TextStyles::Tone::secondary);
+    projects_->setMaximumWidth(descriptionWidth);
+    change_ = Controls::linkButton(L10n::text(QStringLiteral("Modifica"), QStringLiteral("Change")), this);
+    change_->setObjectName(QStringLiteral("changeProjectsLink"));
+    connect(change_, &QToolButton::clicked, this, &WelcomeView::settingsRequested);
+    auto* projectRow = new QHBoxLayout;
+    projectRow->setSpacing(4);
+    projectRow->addStretch(1);
+    projectRow->addWidget(projects_);
+    projectRow->addWidget(change_);
+    projectRow->addStretch(1);
+
+    access_ = Controls::linkButton(L10n::text(QStringLiteral("Concedi l'Accesso completo al disco per un'analisi "
+                                                             "completa"),
+                                              QStringLiteral("Grant Full Disk Access for a complete scan")),
+                                   this);
+    access_->setObjectName(QStringLiteral("fullDiskAccessLink"));
+    access_->setIcon(Symbols::icon(QStringLiteral("lock.shield")));
+    connect(access_, &QToolButton::clicked, this, [this] { model_.setShowOnboarding(true); });
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(40, 40, 40, 40);
+    stack->setSpacing(18);
+    stack->addStretch(1);
+    stack->addWidget(sparkles, 0, Qt::AlignHCenter);
+    stack->addWidget(title, 0, Qt::AlignHCenter);
+    // A wrapped text gets its height for its width only without an alignment
+    // of its own, so the centring comes from the room around it.
+    auto* descriptionRow = new QHBoxLayout;
+    descriptionRow->addStretch(1);
+    descriptionRow->addWidget(description, 100);
+    descriptionRow->addStretch(1);
+    stack->addLayout(descriptionRow);
+    stack->addWidget(scan_, 0, Qt::AlignHCenter);
+    stack->addLayout(projectRow);
+    stack->addWidget(access_, 0, Qt::AlignHCenter);
+    stack->addStretch(1);
+
+    connect(&model_, &AppModel::wholeHomeChanged, this, &WelcomeView::refreshProjects);
+    connect(&model_, &AppModel::projectRootsChanged, this, &WelcomeView::refreshProjects);
+    connect(&model_, &AppModel::fullDiskAccessChanged, this, &WelcomeView::refreshAccess);
+    refreshProjects();
+    refreshAccess();
+}
+
+QString WelcomeView::projectText(bool wholeHome, const QStringList& projectRoots)
+{
+    if (wholeHome)
+        return L10n::text(QStringLiteral("Cerco i progetti in tutta la home."),
+                          QStringLiteral("I look for projects in your whole home folder."));
+    if (!projectRoots.isEmpty()) {
+        QStringList shown;
+        for (const QString& root : projectRoots)
+            shown << FS::displayPath(root);
+        return L10n::text(QStringLiteral("Cartelle progetti: "), QStringLiteral("Project folders: "))
+               + shown.join(QStringLiteral(", "));
+    }
+    return L10n::text(QStringLiteral("Nessuna cartella progetti impostata."), QStringLiteral("No project folders set."));
+}
+
+void WelcomeView::refreshProjects()
+{
+    projects_->setText(projectText(model_.wholeHome(), model_.projectRoots()));
+}
+
+void WelcomeView::refreshAccess()
+{
+    access_->setVisible(!model_.fullDiskAccess());
+}

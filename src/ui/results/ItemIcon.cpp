@@ -1,0 +1,129 @@
+#include "ItemIcon.h"
+
+#include "model/FS.h"
+#include "platform/Plist.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/TextStyles.h"
+
+#include <QDir>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeDatabase>
+#include <QPainter>
+#include <QPalette>
+
+namespace {
+
+QString& applicationsRoot()
+{
+    static QString root = QStringLiteral("/");
+    return root;
+}
+
+QString underRoot(const QString& path)
+{
+    const QString& root = applicationsRoot();
+    return root == QLatin1String("/") ? path : QDir::cleanPath(root + path);
+}
+
+// The bundle's own picture, when it is in a format the toolkit can read
+// (desktop bundles carry PNG or SVG; the Mac's .icns is not readable here).
+QIcon bundleIcon(const QString& bundle)
+{
+    const QString contents = bundle + QStringLiteral("/Contents");
+    const QVariantMap info = Plist::readDictionary(contents + QStringLiteral("/Info.plist"));
+    QString file = info.value(QStringLiteral("CFBundleIconFile")).toString();
+    if (file.isEmpty() || file.contains(QLatin1Char('/')) || file == QLatin1String("..") || file == QLatin1String("."))
+        return {};
+    if (QFileInfo(file).suffix().isEmpty())
+        file += QStringLiteral(".icns");
+    const QString path = contents + QStringLiteral("/Resources/") + file;
+    if (!QFileInfo(path).isFile() || !QImageReader(path).canRead())
+        return {};
+    return QIcon(path);
+}
+
+// The file's own icon: the theme's icon for its kind, judged by its name
+// alone (its contents are never read), else the toolkit's file icon.
+QIcon fileIcon(const QString& path)
+{
+    Symbols::setUpTheme();
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        return QIcon::hasThemeIcon(QStringLiteral("folder")) ? QIcon::fromTheme(QStringLiteral("folder"))
+                                                             : QFileIconProvider().icon(QFileIconProvider::Folder);
+    static QMimeDatabase mimes;
+    const QMimeType type = mimes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+    for (const QString& name : {type.iconName(), type.genericIconName()}) {
+        if (!name.isEmpty() && QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    }
+    if (QIcon::hasThemeIcon(QStringLiteral("text-x-generic")))
+        return QIcon::fromTheme(QStringLiteral("text-x-generic"));
+    return QFileIconProvider().icon(QFileIconProvider::File);
+}
+
+}
+
+namespace ItemIcon {
+
+QStringList toolApplications(const CleanItem& item)
+{
+    QStringList paths;
+    if (std::holds_alternative<RemovalKind::Docker>(item.removal)) {
+        paths = {QStringLiteral("/Applications/Docker.app"), QStringLiteral("/Applications/OrbStack.app"),
+                 QStringLiteral("/Applications/Rancher Desktop.app")};
+    } else if (std::holds_alternative<RemovalKind::Ollama>(item.removal)) {
+        paths = {QStringLiteral("/Applications/Ollama.app")};
+    } else if (const auto* command = std::get_if<RemovalKind::Command>(&item.removal)) {
+        if (!command->args.isEmpty() && command->args.first() == QLatin1String("simctl"))
+            paths = {QStringLiteral("/Applications/Xcode.app/Contents/Developer/Applications/Simulator.app")};
+        else if (FS::lastComponent(command->exe) == QLatin1String("tmutil"))
+            paths = {QStringLiteral("/System/Applications/Time Machine.app")};
+    }
+    for (QString& path : paths)
+        path = underRoot(path);
+    return paths;
+}
+
+Choice choose(const CleanItem& item)
+{
+    for (const QString& path : toolApplications(item)) {
+        if (!QFileInfo::exists(path))
+            continue;
+        const QIcon icon = bundleIcon(path);
+        if (!icon.isNull())
+            return {Source::application, path, icon};
+        break;
+    }
+    if (!item.usesTool() && !item.urls.isEmpty()) {
+        const QIcon icon = fileIcon(item.urls.first());
+        if (!icon.isNull())
+            return {Source::file, item.urls.first(), icon};
+    }
+    return {};
+}
+
+void paint(QPainter& painter, const QRect& square, const CleanItem& item, const QPalette& palette)
+{
+    const Choice choice = choose(item);
+    if (choice.source != Source::symbol) {
+        choice.icon.paint(&painter, square);
+        return;
+    }
+    // The category's symbol, a little smaller than the square and dimmed.
+    const int side = 20;
+    const QRect inner(square.center().x() - side / 2 + 1, square.center().y() - side / 2 + 1, side, side);
+    painter.save();
+    painter.setOpacity(painter.opacity() * TextStyles::secondary(palette).alphaF());
+    Symbols::icon(CategoryInfo::symbol(item.category)).paint(&painter, inner);
+    painter.restore();
+}
+
+void setApplicationsRootForTesting(const QString& root)
+{
+    applicationsRoot() = root.isEmpty() ? QStringLiteral("/") : root;
+}
+
+}

@@ -1,0 +1,828 @@
+#include "ResultsDelegate.h"
+
+#include "ItemIcon.h"
+#include "ResultsModel.h"
+#include "SafetyBadge.h"
+#include "model/L10n.h"
+#include "ui/kit/PlainText.h"
+#include "ui/kit/Symbols.h"
+#include "ui/kit/SystemColors.h"
+#include "ui/kit/TextStyles.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionFocusRect>
+#include <QTextLayout>
+#include <QToolTip>
+
+#include <array>
+
+namespace {
+
+// Item rows.
+constexpr int sideMargin = 16;
+constexpr int spacing = 10;
+constexpr int itemPadY = 5;
+constexpr int boxSide = 16;
+constexpr int iconSide = 26;
+constexpr int sizeWidth = 84;
+constexpr int buttonSide = 22;
+constexpr int buttonIcon = 16;
+constexpr int minFlexible = 8;
+constexpr int textGap = 2;
+constexpr int detailMaxLines = 2;
+// Category headers.
+constexpr int headerSpacing = 8;
+constexpr int headerPadY = 6;
+constexpr int headerBoxSide = 18;
+constexpr int symbolFrame = 20;
+constexpr int symbolSide = 18;
+constexpr int foldSide = 20;
+constexpr int foldIcon = 14;
+constexpr int sectionGap = 12;
+constexpr int firstGap = 4;
+// Warning and no-match rows.
+constexpr int warningPadY = 6;
+constexpr int warningIcon = 16;
+constexpr int warningSpacing = 8;
+constexpr int noMatchPadY = 10;
+// A little slack around small controls, so that a click at their edge counts.
+constexpr int hitSlack = 3;
+
+QFont scaledFont(const QFont& base, double factor)
+{
+    QFont font = base;
+    if (base.pointSizeF() > 0)
+        font.setPointSizeF(base.pointSizeF() * factor);
+    else
+        font.setPixelSize(std::max(1, int(base.pixelSize() * factor + 0.5)));
+    return font;
+}
+
+// The monospaced face at the size of the given font.
+QFont monospaced(const QFont& sized)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (sized.pointSizeF() > 0)
+        font.setPointSizeF(sized.pointSizeF());
+    else
+        font.setPixelSize(sized.pixelSize());
+    return font;
+}
+
+QString grantText()
+{
+    return L10n::text(QStringLiteral("Concedi"), QStringLiteral("Grant"));
+}
+
+bool hasPreview(const CleanItem& item)
+{
+    return item.usesTool() || !item.urls.isEmpty();
+}
+
+const QStyle* styleOf(const QStyleOptionViewItem& option)
+{
+    return option.widget ? option.widget->style() : QApplication::style();
+}
+
+QStyleOptionButton grantOption(const QStyleOptionViewItem& option)
+{
+    QStyleOptionButton button;
+    button.text = grantText();
+    button.palette = option.palette;
+    button.fontMetrics = option.fontMetrics;
+    button.direction = option.direction;
+    button.state = QStyle::State_Enabled | QStyle::State_Raised;
+    return button;
+}
+
+QSize grantSize(const QStyleOptionViewItem& option)
+{
+    QStyleOptionButton button = grantOption(option);
+    const QFontMetrics metrics(option.font);
+    const QSize text(metrics.horizontalAdvance(button.text), metrics.height());
+    return styleOf(option)->sizeFromContents(QStyle::CT_PushButton, &button, text, option.widget);
+}
+
+// The warning's filled triangle: its yellow is part of what it says, so it
+// is drawn in the named colour rather than taken from the icon theme.
+void paintWarningSign(QPainter& painter, const QRect& rect)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect).adjusted(0.5, 1, -0.5, -0.5);
+    QPainterPath triangle;
+    triangle.moveTo(r.center().x(), r.top());
+    triangle.lineTo(r.right(), r.bottom());
+    triangle.lineTo(r.left(), r.bottom());
+    triangle.closeSubpath();
+    const QColor yellow = SystemColors::color(SystemColor::yellow);
+    painter.setPen(QPen(yellow, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(yellow);
+    painter.drawPath(triangle);
+    QPen mark(Qt::white, r.width() * 0.13, Qt::SolidLine, Qt::RoundCap);
+    painter.setPen(mark);
+    const double x = r.center().x();
+    painter.drawLine(QPointF(x, r.top() + r.height() * 0.38), QPointF(x, r.top() + r.height() * 0.66));
+    painter.drawPoint(QPointF(x, r.top() + r.height() * 0.84));
+    painter.restore();
+}
+
+// Places the parts of a row from its two ends towards the middle, each one
+// centred on the row's middle line; what is left between is the flexible part.
+struct Lane {
+    int middle;
+    int left;
+    int right;
+
+    explicit Lane(const QRect& row)
+        : middle(row.top() + row.height() / 2), left(row.left() + sideMargin), right(row.left() + row.width() - sideMargin)
+    {
+    }
+    QRect fromLeft(QSize size, int gap)
+    {
+        const QRect placed(left, middle - size.height() / 2, size.width(), size.height());
+        left += size.width() + gap;
+        return placed;
+    }
+    QRect fromRight(QSize size, int gap)
+    {
+        const QRect placed(right - size.width(), middle - size.height() / 2, size.width(), size.height());
+        right -= size.width() + gap;
+        return placed;
+    }
+    int room() const { return std::max(0, right - left); }
+};
+
+QSize square(int side)
+{
+    return QSize(side, side);
+}
+
+enum class Mark { none, check, minus };
+
+// The tick box of rows and headers: an outline when empty, a filled rounded
+// square with a check or a dash otherwise.
+void drawBox(QPainter& painter, const QRect& rect, Mark mark, bool filled, const QColor& color, const QColor& ink)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double radius = r.width() * 0.22;
+    if (filled) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawRoundedRect(r, radius, radius);
+    } else {
+        painter.setPen(QPen(color, 1.3));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(r.adjusted(0.65, 0.65, -0.65, -0.65), radius, radius);
+    }
+    if (mark != Mark::none) {
+        QPen pen(ink, std::max(1.6, r.width() * 0.13));
+        pen.setCapStyle(Qt::RoundCap);
+        pen.setJoinStyle(Qt::RoundJoin);
+        painter.setPen(pen);
+        painter.setBrush(Qt::NoBrush);
+        const auto at = [&r](double x, double y) { return QPointF(r.left() + x * r.width(), r.top() + y * r.height()); };
+        QPainterPath path;
+        if (mark == Mark::check) {
+            path.moveTo(at(0.26, 0.53));
+            path.lineTo(at(0.43, 0.70));
+            path.lineTo(at(0.75, 0.32));
+        } else {
+            path.moveTo(at(0.28, 0.5));
+            path.lineTo(at(0.72, 0.5));
+        }
+        painter.drawPath(path);
+    }
+    painter.restore();
+}
+
+// The text in at most `maxLines` lines of the width, the last one ending in
+// an ellipsis when text remains. `cut` tells whether any was left out.
+QStringList wrapLines(const QString& text, const QFont& font, int width, int maxLines, bool* cut = nullptr)
+{
+    const QFontMetrics metrics(font);
+    QStringList lines;
+    if (cut)
+        *cut = false;
+    if (metrics.horizontalAdvance(text) <= width) {
+        lines.append(text);
+        return lines;
+    }
+    QTextLayout layout(text, font);
+    QTextOption wrap;
+    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(wrap);
+    layout.beginLayout();
+    for (int i = 0; i < maxLines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(width);
+        const bool last = i == maxLines - 1;
+        const int end = line.textStart() + line.textLength();
+        if (last && end < text.size()) {
+            lines.append(metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
+            if (cut)
+                *cut = true;
+        } else {
+            lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
+        }
+    }
+    layout.endLayout();
+    return lines;
+}
+
+}
+
+struct ResultsDelegate::Metrics {
+    QFont key; // the font these were made for
+    QFont name, detail, preview, size, title, subtitle, totals;
+    int nameHeight = 0, detailLine = 0, previewHeight = 0, sizeHeight = 0;
+    int titleHeight = 0, subtitleHeight = 0, totalsHeight = 0, textHeight = 0;
+    std::array<QSize, 4> badges;
+};
+
+struct ResultsDelegate::ItemGeometry {
+    QRect box, icon, name, detail, preview, badge, size, reveal, ignore;
+    int textWidth = 0;
+    int lines = 0;
+    int contentHeight = 0;
+};
+
+struct ResultsDelegate::HeaderGeometry {
+    QRect area, box, symbol, title, subtitle, totals, fold;
+};
+
+struct ResultsDelegate::WarningGeometry {
+    QRect icon, text, grant;
+};
+
+ResultsDelegate::ResultsDelegate(const ResultsModel& rows, QObject* parent) : QAbstractItemDelegate(parent), rows(rows)
+{
+}
+
+ResultsDelegate::~ResultsDelegate() = default;
+
+const ResultsDelegate::Metrics& ResultsDelegate::metrics(const QFont& font) const
+{
+    if (metrics_ && metrics_->key == font)
+        return *metrics_;
+    auto m = std::make_unique<Metrics>();
+    m->key = font;
+    m->name = font;
+    m->detail = TextStyles::caption(font);
+    m->preview = monospaced(TextStyles::caption2(font));
+    m->size = font;
+    m->size.setWeight(QFont::Medium);
+    m->title = TextStyles::semibold(font);
+    m->subtitle = TextStyles::caption(font);
+    m->totals = TextStyles::semibold(scaledFont(font, 0.92));
+    m->nameHeight = QFontMetrics(m->name).height();
+    m->detailLine = QFontMetrics(m->detail).lineSpacing();
+    m->previewHeight = QFontMetrics(m->preview).height();
+    m->sizeHeight = QFontMetrics(m->size).height();
+    m->titleHeight = QFontMetrics(m->title).height();
+    m->subtitleHeight = QFontMetrics(m->subtitle).height();
+    m->totalsHeight = QFontMetrics(m->totals).height();
+    m->textHeight = QFontMetrics(font).height();
+    for (Safety safety : {Safety::regenerable, Safety::discarded, Safety::temporary, Safety::review})
+        m->badges[size_t(safety)] = SafetyBadge::size(safety, font);
+    metrics_ = std::move(m);
+    detailWidths_.clear();
+    return *metrics_;
+}
+
+int ResultsDelegate::viewWidth(const QStyleOptionViewItem& option) const
+{
+    if (const auto* view = qobject_cast<const QAbstractItemView*>(option.widget))
+        return view->viewport()->width();
+    return option.rect.width();
+}
+
+int ResultsDelegate::detailLines(const Metrics& m, const CleanItem& item, int width) const
+{
+    if (item.detail.isEmpty())
+        return 0;
+    auto found = detailWidths_.constFind(item.detail);
+    if (found == detailWidths_.constEnd())
+        found = detailWidths_.insert(item.detail, QFontMetrics(m.detail).horizontalAdvance(item.detail));
+    return *found <= width ? 1 : detailMaxLines;
+}
+
+ResultsDelegate::ItemGeometry ResultsDelegate::itemGeometry(const QStyleOptionViewItem& option,
+                                                            const CleanItem& item) const
+{
+    const Metrics& m = metrics(option.font);
+    Lane lane(option.rect);
+    ItemGeometry g;
+    g.box = lane.fromLeft(square(boxSide), spacing);
+    g.icon = lane.fromLeft(square(iconSide), spacing);
+    g.ignore = lane.fromRight(square(buttonSide), spacing);
+    g.reveal = lane.fromRight(square(buttonSide), spacing);
+    g.size = lane.fromRight(QSize(sizeWidth, m.sizeHeight), spacing);
+    g.badge = lane.fromRight(m.badges[size_t(item.safety)], spacing + minFlexible + spacing);
+
+    g.textWidth = lane.room();
+    g.lines = detailLines(m, item, g.textWidth);
+    const bool preview = hasPreview(item);
+    g.contentHeight = m.nameHeight + (g.lines > 0 ? textGap + g.lines * m.detailLine : 0)
+        + (preview ? textGap + m.previewHeight : 0);
+    int top = lane.middle - g.contentHeight / 2;
+    g.name = QRect(lane.left, top, g.textWidth, m.nameHeight);
+    top += m.nameHeight;
+    if (g.lines > 0) {
+        top += textGap;
+        g.detail = QRect(lane.left, top, g.textWidth, g.lines * m.detailLine);
+        top += g.detail.height();
+    }
+    if (preview)
+        g.preview = QRect(lane.left, top + textGap, g.textWidth, m.previewHeight);
+    return g;
+}
+
+int ResultsDelegate::headerGap(const QModelIndex& index) const
+{
+    return index.row() == 0 ? firstGap : sectionGap;
+}
+
+ResultsDelegate::HeaderGeometry ResultsDelegate::headerGeometry(const QStyleOptionViewItem& option,
+                                                                const QModelIndex& index) const
+{
+    const Metrics& m = metrics(option.font);
+    HeaderGeometry g;
+    g.area = option.rect.adjusted(0, headerGap(index), 0, 0);
+    Lane lane(g.area);
+    g.box = lane.fromLeft(square(headerBoxSide), headerSpacing);
+    g.symbol = lane.fromLeft(square(symbolFrame), headerSpacing);
+    g.fold = lane.fromRight(square(foldSide), headerSpacing);
+    if (const ItemGroup* group = rows.group(index.row())) {
+        const int width = QFontMetrics(m.totals).horizontalAdvance(ResultsModel::totalsText(*group)) + 1;
+        g.totals = lane.fromRight(QSize(width, m.totalsHeight), headerSpacing + minFlexible + headerSpacing);
+    }
+    const int top = lane.middle - (m.titleHeight + 1 + m.subtitleHeight) / 2;
+    g.title = QRect(lane.left, top, lane.room(), m.titleHeight);
+    g.subtitle = QRect(lane.left, top + m.titleHeight + 1, lane.room(), m.subtitleHeight);
+    return g;
+}
+
+ResultsDelegate::WarningGeometry ResultsDelegate::warningGeometry(const QStyleOptionViewItem& option,
+                                                                  const QModelIndex& index) const
+{
+    Lane lane(option.rect);
+    WarningGeometry g;
+    g.icon = lane.fromLeft(square(warningIcon), warningSpacing);
+    if (rows.showsGrant(index.row()))
+        g.grant = lane.fromRight(grantSize(option), warningSpacing + minFlexible);
+    g.text = QRect(lane.left, option.rect.top() + warningPadY, lane.room(),
+                   std::max(0, option.rect.height() - 2 * warningPadY));
+    return g;
+}
+
+int ResultsDelegate::itemHeight(const Metrics& m, const CleanItem& item, int width) const
+{
+    QStyleOptionViewItem probe;
+    probe.font = m.key;
+    probe.rect = QRect(0, 0, width, 0);
+    const ItemGeometry g = itemGeometry(probe, item);
+    return std::max(g.contentHeight, iconSide) + 2 * itemPadY;
+}
+
+QSize ResultsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= rows.rowCount())
+        return {};
+    const Metrics& m = metrics(option.font);
+    const int width = viewWidth(option);
+    const int row = index.row();
+    switch (rows.kind(row)) {
+    case ResultsModel::Kind::item: return QSize(width, itemHeight(m, *rows.item(row), width));
+    case ResultsModel::Kind::header: {
+        const int content = std::max({m.titleHeight + 1 + m.subtitleHeight, symbolFrame, m.totalsHeight});
+        return QSize(width, headerGap(index) + content + 2 * headerPadY);
+    }
+    case ResultsModel::Kind::warning: {
+        QStyleOptionViewItem probe = option;
+        probe.rect = QRect(0, 0, width, 0);
+        const WarningGeometry g = warningGeometry(probe, index);
+        const QRect text = QFontMetrics(option.font).boundingRect(QRect(0, 0, std::max(1, g.text.width()), 100000),
+                                                                  Qt::TextWordWrap, rows.warning(row));
+        const int content = std::max({text.height(), warningIcon, g.grant.height()});
+        return QSize(width, content + 2 * warningPadY);
+    }
+    case ResultsModel::Kind::noMatch: return QSize(width, m.textHeight + 2 * noMatchPadY);
+    }
+    return {};
+}
+
+void ResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    if (!index.isValid() || index.row() >= rows.rowCount())
+        return;
+    painter->save();
+    switch (rows.kind(index.row())) {
+    case ResultsModel::Kind::item: paintItem(*painter, option, index); break;
+    case ResultsModel::Kind::header: paintHeader(*painter, option, index); break;
+    case ResultsModel::Kind::warning: paintWarning(*painter, option, index); break;
+    case ResultsModel::Kind::noMatch: paintNoMatch(*painter, option); break;
+    }
+    painter->restore();
+}
+
+bool ResultsDelegate::hovering(const QModelIndex& index, Hit hit) const
+{
+    return hovered_.isValid() && hovered_ == index && hoveredHit_ == hit;
+}
+
+void ResultsDelegate::paintRowBackground(QPainter& painter, const QStyleOptionViewItem& option,
+                                         const QModelIndex& index, const QRect& area) const
+{
+    const QRectF shape = QRectF(area).adjusted(sideMargin / 2.0, 1, -sideMargin / 2.0, -1);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (hovered_.isValid() && hovered_ == index && rows.kind(index.row()) == ResultsModel::Kind::item) {
+        QColor wash = option.palette.color(QPalette::Text);
+        wash.setAlphaF(0.06f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(wash);
+        painter.drawRoundedRect(shape, 6, 6);
+    }
+    painter.restore();
+    paintFocusRing(painter, option, area);
+}
+
+bool ResultsDelegate::showsFocusRing(const QStyleOptionViewItem& option) const
+{
+    return focusRing_ && (option.state & QStyle::State_HasFocus);
+}
+
+// Every kind of row shows where the keyboard is with the style's own ring,
+// the one the desktop draws around any focused item.
+void ResultsDelegate::paintFocusRing(QPainter& painter, const QStyleOptionViewItem& option, const QRect& area) const
+{
+    if (!showsFocusRing(option))
+        return;
+    QStyleOptionFocusRect ring;
+    ring.QStyleOption::operator=(option);
+    ring.rect = area.adjusted(sideMargin / 2, 1, -sideMargin / 2, -1);
+    ring.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
+    ring.backgroundColor = option.palette.color(QPalette::Base);
+    styleOf(option)->drawPrimitive(QStyle::PE_FrameFocusRect, &ring, &painter, option.widget);
+}
+
+namespace {
+
+void drawButtonWash(QPainter& painter, const QRect& rect, const QPalette& palette)
+{
+    QColor wash = palette.color(QPalette::Text);
+    wash.setAlphaF(0.1f);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(wash);
+    painter.drawRoundedRect(QRectF(rect), 5, 5);
+    painter.restore();
+}
+
+QRect centred(const QRect& frame, int side)
+{
+    return QRect(frame.left() + (frame.width() - side) / 2, frame.top() + (frame.height() - side) / 2, side, side);
+}
+
+}
+
+void ResultsDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const CleanItem& item = *rows.item(index.row());
+    const Metrics& m = metrics(option.font);
+    const ItemGeometry g = itemGeometry(option, item);
+    const QPalette& palette = option.palette;
+    paintRowBackground(painter, option, index, option.rect);
+
+    const bool ticked = rows.isSelected(item);
+    drawBox(painter, g.box, ticked ? Mark::check : Mark::none, ticked,
+            ticked ? palette.color(QPalette::Highlight) : TextStyles::secondary(palette),
+            palette.color(QPalette::HighlightedText));
+    ItemIcon::paint(painter, g.icon, item, palette);
+
+    painter.setFont(m.name);
+    painter.setPen(palette.color(QPalette::Text));
+    painter.drawText(g.name, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                     QFontMetrics(m.name).elidedText(item.name, Qt::ElideMiddle, g.name.width()));
+    if (g.lines > 0) {
+        painter.setFont(m.detail);
+        painter.setPen(TextStyles::secondary(palette));
+        const QFontMetrics metrics(m.detail);
+        const QStringList lines = wrapLines(item.detail, m.detail, g.detail.width(), g.lines);
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            painter.drawText(QPoint(g.detail.left(), g.detail.top() + int(i) * m.detailLine + metrics.ascent()),
+                             lines[i]);
+    }
+    if (!g.preview.isEmpty()) {
+        painter.setFont(m.preview);
+        painter.setPen(TextStyles::tertiary(palette));
+        painter.drawText(g.preview, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                         QFontMetrics(m.preview).elidedText(item.removalPreview(), Qt::ElideMiddle, g.preview.width()));
+    }
+
+    SafetyBadge::paint(painter, g.badge, item.safety, option.font, palette);
+
+    painter.setFont(m.size);
+    painter.setPen(palette.color(QPalette::Text));
+    painter.drawText(g.size, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, item.sizeText());
+
+    if (!item.urls.isEmpty()) {
+        if (hovering(index, Hit::reveal))
+            drawButtonWash(painter, g.reveal, palette);
+        Symbols::icon(QStringLiteral("magnifyingglass.circle")).paint(&painter, centred(g.reveal, buttonIcon));
+    }
+    if (hovering(index, Hit::ignore))
+        drawButtonWash(painter, g.ignore, palette);
+    painter.save();
+    painter.setOpacity(TextStyles::secondary(palette).alphaF());
+    Symbols::icon(QStringLiteral("eye.slash")).paint(&painter, centred(g.ignore, buttonIcon));
+    painter.restore();
+}
+
+void ResultsDelegate::paintHeader(QPainter& painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
+{
+    const ItemGroup& group = *rows.group(index.row());
+    const Metrics& m = metrics(option.font);
+    const HeaderGeometry g = headerGeometry(option, index);
+    const QPalette& palette = option.palette;
+    paintRowBackground(painter, option, index, g.area);
+
+    const ResultsModel::GroupSelection selection = rows.groupSelection(group);
+    const QColor accent = palette.color(QPalette::Highlight);
+    const QColor secondary = TextStyles::secondary(palette);
+    if (selection.all && selection.selected > 0)
+        drawBox(painter, g.box, Mark::check, true, accent, palette.color(QPalette::HighlightedText));
+    else if (selection.all)
+        drawBox(painter, g.box, Mark::check, true, secondary, palette.color(QPalette::Base));
+    else if (selection.selected == 0)
+        drawBox(painter, g.box, Mark::none, false, secondary, secondary);
+    else
+        drawBox(painter, g.box, Mark::minus, true, accent, palette.color(QPalette::HighlightedText));
+
+    Symbols::icon(CategoryInfo::symbol(group.category)).paint(&painter, centred(g.symbol, symbolSide));
+
+    painter.setFont(m.title);
+    painter.setPen(palette.color(QPalette::Text));
+    painter.drawText(g.title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                     QFontMetrics(m.title).elidedText(CategoryInfo::title(group.category), Qt::ElideRight,
+                                                      g.title.width()));
+    painter.setFont(m.subtitle);
+    painter.setPen(secondary);
+    painter.drawText(g.subtitle, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                     QFontMetrics(m.subtitle).elidedText(CategoryInfo::subtitle(group.category), Qt::ElideRight,
+                                                         g.subtitle.width()));
+    painter.setFont(m.totals);
+    painter.setPen(palette.color(QPalette::Text));
+    painter.drawText(g.totals, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, ResultsModel::totalsText(group));
+
+    if (hovering(index, Hit::fold))
+        drawButtonWash(painter, g.fold, palette);
+    painter.save();
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(secondary.alphaF());
+    painter.translate(QRectF(g.fold).center());
+    double turn = rows.isCollapsed(group.category) ? -90 : 0;
+    if (foldTurn_ && foldTurn_->category == group.category)
+        turn = foldTurn_->degrees;
+    if (turn != 0)
+        painter.rotate(turn);
+    Symbols::icon(QStringLiteral("chevron.down")).paint(&painter, QRect(-foldIcon / 2, -foldIcon / 2, foldIcon, foldIcon));
+    painter.restore();
+}
+
+void ResultsDelegate::paintWarning(QPainter& painter, const QStyleOptionViewItem& option,
+                                   const QModelIndex& index) const
+{
+    const WarningGeometry g = warningGeometry(option, index);
+    paintFocusRing(painter, option, option.rect);
+    paintWarningSign(painter, g.icon);
+    painter.setFont(option.font);
+    painter.setPen(option.palette.color(QPalette::Text));
+    painter.drawText(g.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, rows.warning(index.row()));
+    if (g.grant.isEmpty())
+        return;
+    QStyleOptionButton button = grantOption(option);
+    button.rect = g.grant;
+    if (hovering(index, Hit::grant))
+        button.state |= QStyle::State_MouseOver;
+    // Space and Return press the button of the focused row: it shows the focus too.
+    if (showsFocusRing(option))
+        button.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    if (pressed_.isValid() && pressed_ == index && pressedHit_ == Hit::grant) {
+        button.state |= QStyle::State_Sunken;
+        button.state &= ~QStyle::State_Raised;
+    }
+    styleOf(option)->drawControl(QStyle::CE_PushButton, &button, &painter, option.widget);
+}
+
+void ResultsDelegate::paintNoMatch(QPainter& painter, const QStyleOptionViewItem& option) const
+{
+    paintFocusRing(painter, option, option.rect);
+    painter.setFont(option.font);
+    painter.setPen(TextStyles::secondary(option.palette));
+    const QRect text = option.rect.adjusted(sideMargin, 0, -sideMargin, 0);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
+                     option.fontMetrics.elidedText(ResultsModel::noMatchText(), Qt::ElideRight, text.width()));
+}
+
+QRect ResultsDelegate::controlRect(const QStyleOptionViewItem& option, const QModelIndex& index, Hit control) const
+{
+    if (!index.isValid() || index.row() >= rows.rowCount())
+        return {};
+    const int row = index.row();
+    switch (rows.kind(row)) {
+    case ResultsModel::Kind::item: {
+        const CleanItem& item = *rows.item(row);
+        const ItemGeometry g = itemGeometry(option, item);
+        switch (control) {
+        case Hit::checkBox: return g.box;
+        case Hit::reveal: return item.urls.isEmpty() ? QRect() : g.reveal;
+        case Hit::ignore: return g.ignore;
+        case Hit::row: return option.rect;
+        default: return {};
+        }
+    }
+    case ResultsModel::Kind::header: {
+        const HeaderGeometry g = headerGeometry(option, index);
+        if (control == Hit::categoryBox)
+            return g.box;
+        return control == Hit::fold ? g.fold : QRect();
+    }
+    case ResultsModel::Kind::warning:
+        return control == Hit::grant ? warningGeometry(option, index).grant : QRect();
+    case ResultsModel::Kind::noMatch: return {};
+    }
+    return {};
+}
+
+QRect ResultsDelegate::partRect(const QStyleOptionViewItem& option, const QModelIndex& index, Part part) const
+{
+    const CleanItem* item = index.isValid() ? rows.item(index.row()) : nullptr;
+    if (!item)
+        return {};
+    const ItemGeometry g = itemGeometry(option, *item);
+    switch (part) {
+    case Part::icon: return g.icon;
+    case Part::name: return g.name;
+    case Part::detail: return g.detail;
+    case Part::preview: return g.preview;
+    case Part::badge: return g.badge;
+    case Part::size: return g.size;
+    case Part::space: {
+        const int left = g.name.left() + g.textWidth;
+        return QRect(left, option.rect.top() + itemPadY, g.badge.left() - left, option.rect.height() - 2 * itemPadY);
+    }
+    }
+    return {};
+}
+
+ResultsDelegate::Hit ResultsDelegate::hitAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                            const QPoint& point) const
+{
+    if (!index.isValid() || index.row() >= rows.rowCount() || !option.rect.contains(point))
+        return Hit::none;
+    const auto near = [&point](const QRect& rect) {
+        return !rect.isEmpty() && rect.adjusted(-hitSlack, -hitSlack, hitSlack, hitSlack).contains(point);
+    };
+    switch (rows.kind(index.row())) {
+    case ResultsModel::Kind::item: {
+        // The buttons first: their slack must not turn into a row click.
+        for (Hit control : {Hit::ignore, Hit::reveal, Hit::checkBox}) {
+            if (near(controlRect(option, index, control)))
+                return control;
+        }
+        return Hit::row;
+    }
+    case ResultsModel::Kind::header:
+        for (Hit control : {Hit::categoryBox, Hit::fold}) {
+            if (near(controlRect(option, index, control)))
+                return control;
+        }
+        return Hit::none;
+    case ResultsModel::Kind::warning:
+        return controlRect(option, index, Hit::grant).contains(point) ? Hit::grant : Hit::none;
+    case ResultsModel::Kind::noMatch: return Hit::none;
+    }
+    return Hit::none;
+}
+
+QString ResultsDelegate::toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                                   const QPoint& point) const
+{
+    const Hit hit = hitAt(option, index, point);
+    const int row = index.row();
+    if (hit == Hit::categoryBox) {
+        const ItemGroup* group = rows.group(row);
+        return group && rows.groupSelection(*group).all
+            ? L10n::text(QStringLiteral("Deseleziona la categoria"), QStringLiteral("Deselect the category"))
+            : L10n::text(QStringLiteral("Seleziona tutta la categoria"), QStringLiteral("Select the whole category"));
+    }
+    const CleanItem* item = rows.item(row);
+    if (!item)
+        return {};
+    if (hit == Hit::reveal)
+        return L10n::text(QStringLiteral("Mostra nel Finder"), QStringLiteral("Show in Finder"));
+    if (hit == Hit::ignore)
+        return L10n::text(QStringLiteral("Ignora sempre: non mostrarlo più"),
+                          QStringLiteral("Always ignore: don't show it again"));
+    const Metrics& m = metrics(option.font);
+    const ItemGeometry g = itemGeometry(option, *item);
+    if (g.size.contains(point))
+        return item->sizeKnown ? QString()
+                               : L10n::text(QStringLiteral("macOS non comunica quanto occupa"),
+                                            QStringLiteral("macOS doesn't report its size"));
+    // A shortened text can be read whole in its tooltip.
+    if (g.name.contains(point) && QFontMetrics(m.name).horizontalAdvance(item->name) > g.name.width())
+        return item->name;
+    if (g.detail.contains(point)) {
+        bool cut = false;
+        wrapLines(item->detail, m.detail, g.detail.width(), g.lines, &cut);
+        return cut ? item->detail : QString();
+    }
+    if (g.preview.contains(point)) {
+        const QString preview = item->removalPreview();
+        return QFontMetrics(m.preview).horizontalAdvance(preview) > g.preview.width() ? preview : QString();
+    }
+    return {};
+}
+
+bool ResultsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                                const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip || !view)
+        return QAbstractItemDelegate::helpEvent(event, view, option, index);
+    const QString tip = toolTipAt(option, index, event->pos());
+    if (tip.isEmpty()) {
+        QToolTip::hideText();
+        return false;
+    }
+    QToolTip::showText(event->globalPos(), PlainText::toolTip(tip), view->viewport(), option.rect);
+    return true;
+}
+
+bool ResultsDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        pressed_ = index;
+        pressedHit_ = hitAt(option, index, mouse->position().toPoint());
+        return pressedHit_ != Hit::none;
+    }
+    case QEvent::MouseButtonRelease: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        const Hit hit = hitAt(option, index, mouse->position().toPoint());
+        const bool same = hit != Hit::none && pressed_.isValid() && pressed_ == index && hit == pressedHit_;
+        pressed_ = QPersistentModelIndex();
+        pressedHit_ = Hit::none;
+        if (same)
+            emit activated(index, hit);
+        return same;
+    }
+    default: return false;
+    }
+}
+
+void ResultsDelegate::cancelPress()
+{
+    pressed_ = QPersistentModelIndex();
+    pressedHit_ = Hit::none;
+}
+
+void ResultsDelegate::setHovered(const QModelIndex& index, Hit hit)
+{
+    hovered_ = index;
+    hoveredHit_ = index.isValid() ? hit : Hit::none;
+}
+
+void ResultsDelegate::setFoldTurn(Category category, double degrees)
+{
+    foldTurn_ = FoldTurn{category, degrees};
+}
+
+void ResultsDelegate::clearFoldTurn()
+{
+    foldTurn_.reset();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ResultsDelegate.h"
+#include "ui/preview/PreviewRequest.h"
+
+#include <QWidget>
+
+class AppModel;
+class QListView;
+class QMenu;
+class ResultsModel;
+class ResultsView;
+
+// The results of the last scan: the scan's warnings (with the Grant button on
+// the Full Disk Access one), then one foldable section per category, largest
+// first, each headed by its totals and a box that ticks the whole section, and
+// one row per item with its tick box, icon, texts, safety badge, size, and the
+// reveal and ignore buttons. Everything shown comes from the application
+// model and every action goes back to it; the list keeps no state of its own.
+class ResultsList final : public QWidget {
+    Q_OBJECT
+public:
+    ResultsList(AppModel& model, PreviewRequest preview, QWidget* parent = nullptr);
+    ~ResultsList() override;
+
+    QListView* view() const;
+    ResultsModel* rows() const { return rows_; }
+    ResultsDelegate* delegate() const { return delegate_; }
+
+    // Where a control of a row lies in the view's viewport; empty when the row has none.
+    QRect controlRect(const QModelIndex& index, ResultsDelegate::Hit control) const;
+    // Where a part of an item row lies in the view's viewport.
+    QRect partRect(const QModelIndex& index, ResultsDelegate::Part part) const;
+    // The tooltip the list shows at a point of its viewport; empty where there is none.
+    QString toolTipAt(const QPoint& point) const;
+    // The context menu of an item row; none for other rows. The caller owns it.
+    QMenu* menuFor(const QModelIndex& index);
+    // Does what clicking the control of the row does.
+    void activate(const QModelIndex& index, ResultsDelegate::Hit control);
+
+private:
+    AppModel& model;
+    PreviewRequest preview;
+    ResultsModel* rows_ = nullptr;
+    ResultsDelegate* delegate_ = nullptr;
+    ResultsView* view_ = nullptr;
+};

@@ -1,0 +1,65 @@
+#include "MenuBarContent.h"
+
+#include "app/AppModel.h"
+#include "model/FormatBytes.h"
+#include "model/L10n.h"
+#include "ui/kit/PlainText.h"
+
+#include <QCoreApplication>
+
+MenuBarContent::MenuBarContent(AppModel& model, std::function<void()> openMain, QWidget* parent)
+    : QMenu(parent), model_(model), openMain_(std::move(openMain))
+{
+    using L10n::text;
+    // The two figures are lines of text, not commands.
+    free_ = addAction(QString());
+    free_->setEnabled(false);
+    freed_ = addAction(QString());
+    freed_->setEnabled(false);
+    addSeparator();
+    open_ = addAction(text(QStringLiteral("Apri Pulvo"), QStringLiteral("Open Pulvo")));
+    scan_ = addAction(text(QStringLiteral("Analizza ora"), QStringLiteral("Scan now")));
+    addSeparator();
+    quit_ = addAction(text(QStringLiteral("Esci"), QStringLiteral("Quit")));
+
+    connect(open_, &QAction::triggered, this, [this] {
+        if (openMain_)
+            openMain_();
+    });
+    connect(scan_, &QAction::triggered, this, [this] {
+        if (openMain_)
+            openMain_();
+        model_.setTab(AppModel::Tab::clean);
+        model_.startScan();
+    });
+    connect(quit_, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+
+    for (auto changed : {&AppModel::diskChanged, &AppModel::historyChanged, &AppModel::phaseChanged})
+        connect(&model_, changed, this, &MenuBarContent::refresh);
+    refresh();
+}
+
+QString MenuBarContent::freeSpaceText(const AppModel& model)
+{
+    const QString available = formatBytes(model.disk().available);
+    const QString total = formatBytes(model.disk().total);
+    return L10n::text(available + QStringLiteral(" liberi su ") + total, available + QStringLiteral(" free of ") + total);
+}
+
+QString MenuBarContent::symbol(const AppModel& model)
+{
+    const std::optional<qint64> threshold = model.lowSpaceThreshold();
+    const bool low = threshold && model.disk().available < *threshold;
+    return low ? QStringLiteral("externaldrive.badge.exclamationmark") : QStringLiteral("internaldrive");
+}
+
+void MenuBarContent::refresh()
+{
+    // Figures in the locale's format: lines to read, never mnemonics.
+    free_->setText(PlainText::actionText(freeSpaceText(model_)));
+    const qint64 freed = model_.freedSoFar();
+    freed_->setText(PlainText::actionText(
+        L10n::text(QStringLiteral("Liberati con Pulvo: "), QStringLiteral("Freed with Pulvo: ")) + formatBytes(freed)));
+    freed_->setVisible(freed >= 1);
+    scan_->setEnabled(model_.phase() == AppModel::Phase::idle);
+}
