@@ -4,7 +4,6 @@
 #include "model/FS.h"
 #include "model/FormatBytes.h"
 #include "ui/kit/ClampedLabel.h"
-#include "ui/kit/Controls.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/main/DiskBar.h"
 #include "ui/kit/ElidedLabel.h"
@@ -12,6 +11,8 @@
 #include "ui/main/HeaderView.h"
 #include "ui/main/UpdateBanner.h"
 #include "ui/main/WelcomeView.h"
+#include "ui/kit/ProminentButton.h"
+#include "ui/kit/SegmentedControl.h"
 
 #include <QDesktopServices>
 #include <QLabel>

@@ -1,5 +1,6 @@
 #include "TextStyles.h"
 
+#include <QWidget>
 #include <algorithm>
 
 namespace {
@@ -64,6 +65,15 @@ QColor secondary(const QPalette& palette)
 QColor tertiary(const QPalette& palette)
 {
     return dimmed(palette, 0.38);
+}
+
+void setSecondary(QWidget* widget)
+{
+    QPalette palette = widget->palette();
+    const QColor dim = secondary(palette);
+    palette.setColor(QPalette::WindowText, dim);
+    palette.setColor(QPalette::ButtonText, dim);
+    widget->setPalette(palette);
 }
 
 }

@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QPalette>
 
+class QWidget;
+
 // The interface's text styles, derived from the widget's own font so that
 // they follow the desktop's font size: caption and caption 2 for small print
 // (tile labels, the legend), title for the headings of empty states; and the
@@ -17,4 +19,6 @@ enum class Tone { primary, secondary, tertiary };
 QColor color(const QPalette& palette, Tone tone);
 QColor secondary(const QPalette& palette);
 QColor tertiary(const QPalette& palette);
+// The foreground of a label or button set to the secondary tone.
+void setSecondary(QWidget* widget);
 }

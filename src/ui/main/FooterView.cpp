@@ -3,7 +3,8 @@
 #include "app/AppModel.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
-#include "ui/kit/Controls.h"
+#include "ui/kit/ButtonSize.h"
+#include "ui/kit/ProminentButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/TextStyles.h"
@@ -25,7 +26,7 @@ FooterView::FooterView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     findings_->setTextFormat(Qt::PlainText);
     findings_->setObjectName(QStringLiteral("findingsLine"));
     findings_->setFont(TextStyles::caption(font()));
-    Controls::setSecondary(findings_);
+    TextStyles::setSecondary(findings_);
     auto* summary = new QVBoxLayout;
     summary->setSpacing(2);
     summary->addWidget(selection_);
@@ -57,7 +58,7 @@ FooterView::FooterView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     delete_ = deleteButton;
     delete_->setObjectName(QStringLiteral("deleteButton"));
     delete_->setShortcut(deleteShortcut());
-    Controls::makeLarge(delete_);
+    ButtonSize::makeLarge(delete_);
     delete_->setMinimumWidth(std::max(90, delete_->sizeHint().width() + 16));
     connect(delete_, &QPushButton::clicked, this, [this] { model_.requestDelete(); });
 

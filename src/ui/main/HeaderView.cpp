@@ -4,7 +4,8 @@
 #include "app/AppModel.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
-#include "ui/kit/Controls.h"
+#include "ui/kit/ButtonSize.h"
+#include "ui/kit/SegmentedControl.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/TintedSymbolLabel.h"
@@ -24,7 +25,7 @@ QPushButton* iconOnlyButton(const QString& symbol, QWidget* parent)
     button->setIcon(Symbols::icon(symbol));
     button->setIconSize(QSize(20, 20));
     button->setAutoDefault(false);
-    Controls::makeLarge(button);
+    ButtonSize::makeLarge(button);
     button->setMinimumWidth(button->minimumHeight() + 8);
     return button;
 }
@@ -44,7 +45,7 @@ HeaderView::HeaderView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     free_ = new QLabel(this);
     free_->setTextFormat(Qt::PlainText);
     free_->setObjectName(QStringLiteral("freeSpace"));
-    Controls::setSecondary(free_);
+    TextStyles::setSecondary(free_);
     bar_ = new DiskBar(this);
     bar_->setObjectName(QStringLiteral("diskBar"));
 
@@ -70,7 +71,7 @@ HeaderView::HeaderView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     // As wide as its longer label, so that the header keeps its layout after
     // the first scan.
     scan_->setText(L10n::text(QStringLiteral("Analizza di nuovo"), QStringLiteral("Scan again")));
-    Controls::makeLarge(scan_);
+    ButtonSize::makeLarge(scan_);
     scan_->setMinimumWidth(scan_->sizeHint().width());
     connect(scan_, &QPushButton::clicked, this, [this] { model_.startScan(); });
 

@@ -6,7 +6,7 @@
 #include "WelcomeView.h"
 #include "model/L10n.h"
 #include "ui/diskmap/DiskMapView.h"
-#include "ui/kit/Controls.h"
+#include "ui/kit/Divider.h"
 #include "ui/kit/EmptyStatePane.h"
 #include "ui/kit/ProgressPane.h"
 #include "ui/kit/TextStyles.h"
@@ -72,13 +72,13 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
 
     banner_ = new UpdateBanner(model_, content);
     banner_->setObjectName(QStringLiteral("updateBanner"));
-    bannerDivider_ = Controls::divider(content);
+    bannerDivider_ = new Divider(content);
     header_ = new HeaderView(model_, content);
     header_->setObjectName(QStringLiteral("header"));
     stack->addWidget(banner_);
     stack->addWidget(bannerDivider_);
     stack->addWidget(header_);
-    stack->addWidget(Controls::divider(content));
+    stack->addWidget(new Divider(content));
 
     tabs_ = new QStackedWidget(content);
     cleanupPage_ = makeCleanupPage();
@@ -159,7 +159,7 @@ QWidget* MainWindow::makeCleanupPage()
     resultsList_ = new ResultsList(model_, preview_->request(), results_);
     resultsList_->setObjectName(QStringLiteral("resultsList"));
     resultsLayout->addWidget(filterBar_);
-    resultsLayout->addWidget(Controls::divider(results_));
+    resultsLayout->addWidget(new Divider(results_));
     resultsLayout->addWidget(resultsList_, 1);
 
     states_->addWidget(progress_);
@@ -168,7 +168,7 @@ QWidget* MainWindow::makeCleanupPage()
     states_->addWidget(results_);
     layout->addWidget(states_, 1);
 
-    footerDivider_ = Controls::divider(page);
+    footerDivider_ = new Divider(page);
     footer_ = new FooterView(model_, page);
     footer_->setObjectName(QStringLiteral("footer"));
     layout->addWidget(footerDivider_);

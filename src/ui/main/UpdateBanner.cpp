@@ -3,7 +3,7 @@
 #include "app/AppModel.h"
 #include "model/L10n.h"
 #include "ui/kit/ClampedLabel.h"
-#include "ui/kit/Controls.h"
+#include "ui/kit/ProminentButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/TintedSymbolLabel.h"
@@ -39,7 +39,7 @@ UpdateBanner::UpdateBanner(AppModel& model, QWidget* parent) : QWidget(parent), 
     skip_ = new QPushButton(L10n::text(QStringLiteral("Salta"), QStringLiteral("Skip")), this);
     skip_->setObjectName(QStringLiteral("skipUpdateButton"));
     skip_->setFlat(true);
-    Controls::setSecondary(skip_);
+    TextStyles::setSecondary(skip_);
     later_ = new QPushButton(L10n::text(QStringLiteral("Più tardi"), QStringLiteral("Later")), this);
     later_->setObjectName(QStringLiteral("laterUpdateButton"));
     download_ = new ProminentButton(L10n::text(QStringLiteral("Scarica"), QStringLiteral("Download")), this);

@@ -3,8 +3,10 @@
 #include "app/AppModel.h"
 #include "model/FS.h"
 #include "model/L10n.h"
-#include "ui/kit/Controls.h"
+#include "ui/kit/ButtonSize.h"
 #include "ui/kit/ElidedLabel.h"
+#include "ui/kit/LinkButton.h"
+#include "ui/kit/ProminentButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/TintedSymbolLabel.h"
@@ -50,13 +52,13 @@ WelcomeView::WelcomeView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     description->setAlignment(Qt::AlignCenter);
     description->setWordWrap(true);
     description->setMaximumWidth(descriptionWidth);
-    Controls::setSecondary(description);
+    TextStyles::setSecondary(description);
 
     scan_ = new ProminentButton(Symbols::icon(QStringLiteral("magnifyingglass")),
                                 L10n::text(QStringLiteral("Analizza"), QStringLiteral("Scan")), this);
     scan_->setObjectName(QStringLiteral("welcomeScanButton"));
     scan_->setAutoDefault(false);
-    Controls::makeLarge(scan_, 1.2);
+    ButtonSize::makeLarge(scan_, 1.2);
     scan_->setMinimumWidth(std::max(140, scan_->sizeHint().width() + 24));
     connect(scan_, &QPushButton::clicked, this, [this] { model_.startScan(); });
 
@@ -66,7 +68,7 @@ WelcomeView::WelcomeView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     projects_->setObjectName(QStringLiteral("projectLine"));
     projects_->setTone(TextStyles::Tone::secondary);
     projects_->setMaximumWidth(descriptionWidth);
-    change_ = Controls::linkButton(L10n::text(QStringLiteral("Modifica"), QStringLiteral("Change")), this);
+    change_ = new LinkButton(L10n::text(QStringLiteral("Modifica"), QStringLiteral("Change")), this);
     change_->setObjectName(QStringLiteral("changeProjectsLink"));
     connect(change_, &QToolButton::clicked, this, &WelcomeView::settingsRequested);
     auto* projectRow = new QHBoxLayout;
@@ -76,7 +78,7 @@ WelcomeView::WelcomeView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     projectRow->addWidget(change_);
     projectRow->addStretch(1);
 
-    access_ = Controls::linkButton(L10n::text(QStringLiteral("Concedi l'Accesso completo al disco per un'analisi "
+    access_ = new LinkButton(L10n::text(QStringLiteral("Concedi l'Accesso completo al disco per un'analisi "
                                                              "completa"),
                                               QStringLiteral("Grant Full Disk Access for a complete scan")),
                                    this);

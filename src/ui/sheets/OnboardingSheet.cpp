@@ -4,7 +4,7 @@
 #include "model/L10n.h"
 #include "probes/FullDiskAccess.h"
 #include "ui/kit/AppIcon.h"
-#include "ui/kit/Controls.h"
+#include "ui/kit/ProminentButton.h"
 #include "ui/kit/SheetWidgets.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/SystemColors.h"

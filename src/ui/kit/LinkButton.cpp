@@ -1,0 +1,13 @@
+#include "LinkButton.h"
+
+LinkButton::LinkButton(const QString& text, QWidget* parent) : QToolButton(parent)
+{
+    setText(text);
+    setAutoRaise(true);
+    setCursor(Qt::PointingHandCursor);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    QPalette palette = this->palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive})
+        palette.setColor(group, QPalette::ButtonText, palette.color(group, QPalette::Link));
+    setPalette(palette);
+}
