@@ -124,14 +124,14 @@ Index::Index()
     for (const QString& folder : applicationFolders()) {
         for (const QString& bundle : bundlesIn(folder)) {
             if (auto identifier = bundleIdentifier(bundle))
-                bundles[*identifier].append(bundle);
+                bundles_[*identifier].append(bundle);
         }
     }
     for (const QString& folder : desktopEntryFolders()) {
         for (const QString& entry : FS::contents(folder, false)) {
             const QString name = FS::lastComponent(entry);
             if (name.endsWith(QLatin1String(".desktop")))
-                desktopEntries[name.chopped(8)].append(entry);
+                desktopEntries_[name.chopped(8)].append(entry);
         }
     }
 }
@@ -139,9 +139,9 @@ Index::Index()
 QList<Found> Index::all(const QString& identifier) const
 {
     QList<Found> found;
-    for (const QString& bundle : bundles.value(identifier))
+    for (const QString& bundle : bundles_.value(identifier))
         found.append(Found{bundle, FS::lastComponent(bundle)});
-    for (const QString& entry : desktopEntries.value(identifier)) {
+    for (const QString& entry : desktopEntries_.value(identifier)) {
         if (!isRegularFile(entry))
             continue;
         QString name = desktopEntryName(entry);
@@ -163,9 +163,9 @@ std::optional<Found> Index::first(const QString& identifier) const
 QSet<QString> Index::identifiers() const
 {
     QSet<QString> identifiers;
-    for (auto it = bundles.cbegin(); it != bundles.cend(); ++it)
+    for (auto it = bundles_.cbegin(); it != bundles_.cend(); ++it)
         identifiers.insert(it.key());
-    for (auto it = desktopEntries.cbegin(); it != desktopEntries.cend(); ++it)
+    for (auto it = desktopEntries_.cbegin(); it != desktopEntries_.cend(); ++it)
         identifiers.insert(it.key());
     return identifiers;
 }

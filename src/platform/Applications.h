@@ -39,8 +39,8 @@ public:
     QSet<QString> identifiers() const;
 
 private:
-    QHash<QString, QStringList> bundles;        // identifier -> bundles, in search order
-    QHash<QString, QStringList> desktopEntries; // identifier -> entries, in folder order
+    QHash<QString, QStringList> bundles_;        // identifier -> bundles, in search order
+    QHash<QString, QStringList> desktopEntries_; // identifier -> entries, in folder order
 };
 
 QSet<QString> runningIdentifiers();

@@ -92,7 +92,7 @@ bool isBeyondMount(int folderFd, const char* name, const struct stat& st, dev_t 
 // caller reports.
 class TreeRemover {
 public:
-    explicit TreeRemover(dev_t device) : device(device) {}
+    explicit TreeRemover(dev_t device) : device_(device) {}
 
     int firstError = 0;
 
@@ -105,7 +105,7 @@ public:
             return;
         }
         if (!S_ISDIR(st.st_mode)) {
-            if (st.st_dev != device) {
+            if (st.st_dev != device_) {
                 note(EXDEV); // a file mounted over this one
                 return;
             }
@@ -113,7 +113,7 @@ public:
                 note(errno);
             return;
         }
-        if (st.st_dev != device) {
+        if (st.st_dev != device_) {
             note(EXDEV);
             return;
         }
@@ -155,7 +155,7 @@ public:
     }
 
 private:
-    dev_t device;
+    dev_t device_;
 
     void note(int error)
     {

@@ -86,5 +86,5 @@ private:
         std::once_flag read;
         std::optional<Applications::Index> index;
     };
-    std::shared_ptr<InstalledApplications> installed = std::make_shared<InstalledApplications>();
+    std::shared_ptr<InstalledApplications> installed_ = std::make_shared<InstalledApplications>();
 };

@@ -43,8 +43,8 @@ std::optional<qint64> visibleEntryCount(const QString& folder)
 
 const Applications::Index& Scanner::applications() const
 {
-    std::call_once(installed->read, [this] { installed->index.emplace(); });
-    return *installed->index;
+    std::call_once(installed_->read, [this] { installed_->index.emplace(); });
+    return *installed_->index;
 }
 
 QString Scanner::appName(const QString& folderName) const

@@ -65,14 +65,14 @@ class AbandonedChildren {
 public:
     void add(pid_t pid)
     {
-        const std::lock_guard lock(mutex);
-        pids.push_back(pid);
+        const std::lock_guard lock(mutex_);
+        pids_.push_back(pid);
     }
 
     void reapFinished()
     {
-        const std::lock_guard lock(mutex);
-        std::erase_if(pids, [](pid_t pid) {
+        const std::lock_guard lock(mutex_);
+        std::erase_if(pids_, [](pid_t pid) {
             int status = 0;
             pid_t rc;
             do {
@@ -83,8 +83,8 @@ public:
     }
 
 private:
-    std::mutex mutex;
-    std::vector<pid_t> pids;
+    std::mutex mutex_;
+    std::vector<pid_t> pids_;
 };
 
 AbandonedChildren& abandonedChildren()

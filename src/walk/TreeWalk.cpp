@@ -70,32 +70,32 @@ public:
     static NodeRef adopt(TreeWalk::Node* node)
     {
         NodeRef ref;
-        ref.node = node;
+        ref.node_ = node;
         return ref;
     }
     NodeRef(const NodeRef& other)
-        : node(other.node)
+        : node_(other.node_)
     {
-        if (node)
-            node->references.fetch_add(1, std::memory_order_relaxed);
+        if (node_)
+            node_->references.fetch_add(1, std::memory_order_relaxed);
     }
     NodeRef(NodeRef&& other) noexcept
-        : node(std::exchange(other.node, nullptr))
+        : node_(std::exchange(other.node_, nullptr))
     {
     }
     NodeRef& operator=(NodeRef other) noexcept
     {
-        std::swap(node, other.node);
+        std::swap(node_, other.node_);
         return *this;
     }
-    ~NodeRef() { release(node); }
+    ~NodeRef() { release(node_); }
 
-    TreeWalk::Node* get() const { return node; }
-    TreeWalk::Node* operator->() const { return node; }
-    TreeWalk::Node* take() { return std::exchange(node, nullptr); }
+    TreeWalk::Node* get() const { return node_; }
+    TreeWalk::Node* operator->() const { return node_; }
+    TreeWalk::Node* take() { return std::exchange(node_, nullptr); }
 
 private:
-    TreeWalk::Node* node = nullptr;
+    TreeWalk::Node* node_ = nullptr;
 };
 
 constexpr int folderOpenFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
@@ -173,43 +173,43 @@ public:
 
     void start()
     {
-        if (!started.load(std::memory_order_acquire))
+        if (!started_.load(std::memory_order_acquire))
             startThreads();
     }
 
     void shutdown()
     {
-        const std::lock_guard life(lifecycle);
+        const std::lock_guard life(lifecycle_);
         {
             const std::lock_guard lock(mutex);
-            stopping = true;
+            stopping_ = true;
             helpers.store(0, std::memory_order_relaxed);
         }
         // Set before the threads go, so that no later push starts new ones.
-        started.store(true, std::memory_order_release);
+        started_.store(true, std::memory_order_release);
         work.notify_all();
-        for (std::thread& thread : threads)
+        for (std::thread& thread : threads_)
             thread.join();
-        threads.clear();
+        threads_.clear();
     }
 
 private:
-    std::mutex lifecycle; // starting and stopping the threads
-    std::atomic<bool> started{false};
-    bool stopping = false; // under mutex
-    std::vector<std::thread> threads;
+    std::mutex lifecycle_; // starting and stopping the threads
+    std::atomic<bool> started_{false};
+    bool stopping_ = false; // under mutex
+    std::vector<std::thread> threads_;
 
     void startThreads()
     {
-        const std::lock_guard life(lifecycle);
-        if (started.load(std::memory_order_relaxed))
+        const std::lock_guard life(lifecycle_);
+        if (started_.load(std::memory_order_relaxed))
             return;
-        threads.reserve(std::size_t(size));
+        threads_.reserve(std::size_t(size));
         for (int i = 0; i < size; ++i) {
-            threads.emplace_back([this] { loop(); });
-            ::pthread_setname_np(threads.back().native_handle(), "pulvo-walk");
+            threads_.emplace_back([this] { loop(); });
+            ::pthread_setname_np(threads_.back().native_handle(), "pulvo-walk");
         }
-        started.store(true, std::memory_order_release);
+        started_.store(true, std::memory_order_release);
     }
     void loop();
 };
@@ -849,12 +849,12 @@ void Scheduler::loop()
 {
     std::unique_lock lock(mutex);
     for (;;) {
-        while (ready.empty() && !stopping) {
+        while (ready.empty() && !stopping_) {
             idle.fetch_add(1, std::memory_order_relaxed);
             work.wait(lock);
             idle.fetch_sub(1, std::memory_order_relaxed);
         }
-        if (stopping)
+        if (stopping_)
             return; // what is still queued is listed by the walks' callers
         TreeWalk::State* state = ready.front();
         ready.pop_front();
@@ -873,9 +873,9 @@ void Scheduler::loop()
 }
 
 TreeWalk::TreeWalk()
-    : d(std::make_unique<State>())
+    : d_(std::make_unique<State>())
 {
-    d->walk = this;
+    d_->walk = this;
 }
 
 TreeWalk::~TreeWalk() = default;
@@ -913,7 +913,7 @@ void TreeWalk::State::startRoot(std::size_t index, const std::string& path, std:
 
 void TreeWalk::run(const std::vector<std::string>& roots)
 {
-    State& s = *d;
+    State& s = *d_;
     s.roots = &roots;
     // The limit may have changed since the last walk.
     Scheduler& pool = Scheduler::instance();
@@ -941,14 +941,14 @@ void TreeWalk::run(const std::vector<std::string>& roots)
 bool TreeWalk::firstSighting(const struct stat& status, std::size_t scope)
 {
     const LinkID id{static_cast<std::int32_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino), scope};
-    State::Shard& shard = d->links[LinkHash{}(id) % State::shardCount];
+    State::Shard& shard = d_->links[LinkHash{}(id) % State::shardCount];
     std::lock_guard lock(shard.mutex);
     return shard.ids.insert(id).second;
 }
 
 TreeWalk::Counters TreeWalk::counters() const
 {
-    return {d->folders.load(), d->unreadable.load(), d->entries.load()};
+    return {d_->folders.load(), d_->unreadable.load(), d_->entries.load()};
 }
 
 int TreeWalk::poolSize()

@@ -220,5 +220,5 @@ public:
     struct State; // a running walk's shared state (internal)
 
 private:
-    std::unique_ptr<State> d;
+    std::unique_ptr<State> d_;
 };

@@ -21,35 +21,35 @@ DesktopNotifier::DesktopNotifier(Fallback fallback, QObject* parent)
 }
 
 DesktopNotifier::DesktopNotifier(Fallback fallback, const QDBusConnection& bus, QObject* parent)
-    : QObject(parent), fallback(std::move(fallback)), bus(bus)
+    : QObject(parent), fallback_(std::move(fallback)), bus_(bus)
 {
 }
 
 void DesktopNotifier::post(const QString& identifier, const QString& title, const QString& body)
 {
-    if (!bus.isConnected()) {
-        if (fallback)
-            fallback(title, body);
+    if (!bus_.isConnected()) {
+        if (fallback_)
+            fallback_(title, body);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     call << QStringLiteral("Pulvo")              // app_name
-         << shown.value(identifier, 0u)          // replaces_id: 0 shows a new one
+         << shown_.value(identifier, 0u)          // replaces_id: 0 shows a new one
          << QStringLiteral("pulvo")              // app_icon
          << title                                // summary
          << body                                 // body (shown as plain text: nothing here is markup)
          << QStringList()                        // actions
          << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("pulvo")}}
          << qint32(-1);                          // expire_timeout: the server's default
-    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, notifyAnswerTimeoutMs), this);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, notifyAnswerTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, identifier, title, body] {
         watcher->deleteLater();
         const QDBusPendingReply<uint> reply = *watcher;
         if (reply.isError()) {
-            if (fallback)
-                fallback(title, body);
+            if (fallback_)
+                fallback_(title, body);
             return;
         }
-        shown.insert(identifier, reply.value());
+        shown_.insert(identifier, reply.value());
     });
 }

@@ -26,7 +26,7 @@ public:
     void post(const QString& identifier, const QString& title, const QString& body) override;
 
 private:
-    Fallback fallback;
-    QDBusConnection bus;
-    QHash<QString, uint> shown; // our identifier -> the service's id of the notification shown
+    Fallback fallback_;
+    QDBusConnection bus_;
+    QHash<QString, uint> shown_; // our identifier -> the service's id of the notification shown
 };
