@@ -92,108 +92,108 @@ public:
     // --- Fields -----------------------------------------------------------
     // The disk map's model: one for the whole run, never replaced, so its cache
     // of measured folders outlives every visit to the disk-map tab.
-    DiskMapModel& diskMap() { return m_diskMap; }
+    DiskMapModel& diskMap() { return diskMap_; }
     // The main window's tab (the header's picker assigns it).
-    Tab tab() const { return m_tab; }
+    Tab tab() const { return tab_; }
     void setTab(Tab tab);
-    Phase phase() const { return m_phase; }
+    Phase phase() const { return phase_; }
     // The progress pane's text during a scan or cleanup.
-    const QString& progressMessage() const { return m_progressMessage; }
+    const QString& progressMessage() const { return progressMessage_; }
     // Scan progress between 0 and 1; none shows an indeterminate bar.
-    std::optional<double> progressFraction() const { return m_progressFraction; }
+    std::optional<double> progressFraction() const { return progressFraction_; }
     // The last scan's items without the ignored ones, shrunk by cleanups.
-    const QList<CleanItem>& items() const { return m_items; }
+    const QList<CleanItem>& items() const { return items_; }
     // Ids of the ticked items.
-    const QSet<QString>& selection() const { return m_selection; }
+    const QSet<QString>& selection() const { return selection_; }
     // Result sections folded by the user.
-    const QSet<Category>& collapsed() const { return m_collapsed; }
+    const QSet<Category>& collapsed() const { return collapsed_; }
     // The last scan's warnings, plus login-item failures.
-    const QStringList& warnings() const { return m_warnings; }
+    const QStringList& warnings() const { return warnings_; }
     // Some location of the last scan needed Full Disk Access.
-    bool needsFullDiskAccess() const { return m_needsFullDiskAccess; }
+    bool needsFullDiskAccess() const { return needsFullDiskAccess_; }
     // A scan has completed in this run (welcome pane versus results).
-    bool hasScanned() const { return m_hasScanned; }
+    bool hasScanned() const { return hasScanned_; }
     // The start-up volume's figures as last refreshed.
-    const DiskInfo& disk() const { return m_disk; }
+    const DiskInfo& disk() const { return disk_; }
     // Presents the delete confirmation; the alert resets it when it closes.
-    bool showDeleteConfirmation() const { return m_showDeleteConfirmation; }
+    bool showDeleteConfirmation() const { return showDeleteConfirmation_; }
     void setShowDeleteConfirmation(bool show);
     // The last cleanup's result; the summary alert is shown while it is set and clears it.
-    const std::optional<DeleteSummary>& summary() const { return m_summary; }
+    const std::optional<DeleteSummary>& summary() const { return summary_; }
     void setSummary(std::optional<DeleteSummary> summary);
     // Presents the onboarding sheet.
-    bool showOnboarding() const { return m_showOnboarding; }
+    bool showOnboarding() const { return showOnboarding_; }
     void setShowOnboarding(bool show);
     // Presents the history sheet.
-    bool showHistory() const { return m_showHistory; }
+    bool showHistory() const { return showHistory_; }
     void setShowHistory(bool show);
     // Full Disk Access as last probed.
-    bool fullDiskAccess() const { return m_fullDiskAccess; }
+    bool fullDiskAccess() const { return fullDiskAccess_; }
     // The release the update banner offers; the banner clears it.
-    const std::optional<Release>& availableUpdate() const { return m_availableUpdate; }
+    const std::optional<Release>& availableUpdate() const { return availableUpdate_; }
     void setAvailableUpdate(std::optional<Release> release);
     // The automatic update check of this run has happened.
-    bool didAutoCheckUpdate() const { return m_didAutoCheckUpdate; }
+    bool didAutoCheckUpdate() const { return didAutoCheckUpdate_; }
     // The results' search text.
-    const QString& searchText() const { return m_searchText; }
+    const QString& searchText() const { return searchText_; }
     void setSearchText(const QString& text);
     // Minimum age in days; 0 shows every date.
-    int minAgeDays() const { return m_minAgeDays; }
+    int minAgeDays() const { return minAgeDays_; }
     void setMinAgeDays(int days);
     // The order inside each result group.
-    SortOrder sortOrder() const { return m_sortOrder; }
+    SortOrder sortOrder() const { return sortOrder_; }
     void setSortOrder(SortOrder order);
 
     // --- Stored settings (each assignment writes its key) -----------------
     // Cleanups move items to the Trash instead of deleting them.
-    bool moveToTrash() const { return m_moveToTrash; }
+    bool moveToTrash() const { return moveToTrash_; }
     void setMoveToTrash(bool value);
     // Folders searched for projects (absolute paths); also guard the deleter.
-    const QStringList& projectRoots() const { return m_projectRoots; }
+    const QStringList& projectRoots() const { return projectRoots_; }
     void setProjectRoots(const QStringList& roots);
     // Large-file threshold in MB of 1,000,000 bytes.
-    qint64 largeThresholdMB() const { return m_largeThresholdMB; }
+    qint64 largeThresholdMB() const { return largeThresholdMB_; }
     void setLargeThresholdMB(qint64 value);
     // Age in days after which downloads are offered.
-    qint64 downloadsDays() const { return m_downloadsDays; }
+    qint64 downloadsDays() const { return downloadsDays_; }
     void setDownloadsDays(qint64 value);
     // Minimum age in days of offered temporary files.
-    qint64 tempDays() const { return m_tempDays; }
+    qint64 tempDays() const { return tempDays_; }
     void setTempDays(qint64 value);
     // Also look for projects in the rest of the home folder.
-    bool wholeHome() const { return m_wholeHome; }
+    bool wholeHome() const { return wholeHome_; }
     void setWholeHome(bool value);
     // Ids the user chose always to ignore (stored sorted).
-    const QSet<QString>& ignored() const { return m_ignored; }
+    const QSet<QString>& ignored() const { return ignored_; }
     void setIgnored(const QSet<QString>& ids);
     // Id to item name, for the settings sheet's list of ignored items.
-    const QMap<QString, QString>& ignoredNames() const { return m_ignoredNames; }
+    const QMap<QString, QString>& ignoredNames() const { return ignoredNames_; }
     void setIgnoredNames(const QMap<QString, QString>& names);
     // Past cleanups, oldest first, never capped (the history sheet's Reset assigns an empty list).
-    const QList<HistoryEntry>& history() const { return m_history; }
+    const QList<HistoryEntry>& history() const { return history_; }
     void setHistory(const QList<HistoryEntry>& entries);
     // The tray menu with the free space is shown.
-    bool showMenuBar() const { return m_showMenuBar; }
+    bool showMenuBar() const { return showMenuBar_; }
     void setShowMenuBar(bool value);
     // Post a notification when free space runs low; turning it on asks for permission.
-    bool lowSpaceAlert() const { return m_lowSpaceAlert; }
+    bool lowSpaceAlert() const { return lowSpaceAlert_; }
     void setLowSpaceAlert(bool value);
     // Low-space threshold in GB of 1,000,000,000 bytes.
-    qint64 lowSpaceGB() const { return m_lowSpaceGB; }
+    qint64 lowSpaceGB() const { return lowSpaceGB_; }
     void setLowSpaceGB(qint64 value);
     // "system", "it" or "en"; takes effect at the next start.
-    const QString& language() const { return m_language; }
+    const QString& language() const { return language_; }
     void setLanguage(const QString& value);
     // The application opens at login. Kept only by the login item itself;
     // a failure to change it becomes a warning and the field keeps the value.
-    bool launchAtLogin() const { return m_launchAtLogin; }
+    bool launchAtLogin() const { return launchAtLogin_; }
     void setLaunchAtLogin(bool value);
     // The current low-space episode has been handled.
-    bool lowSpaceNotified() const { return m_lowSpaceNotified; }
+    bool lowSpaceNotified() const { return lowSpaceNotified_; }
 
     // The stored settings behind the fields; the shell's last-window rule
     // reads the stored "showMenuBar" value through them, not the field.
-    StoredSettings& storedSettings() { return settings; }
+    StoredSettings& storedSettings() { return settings_; }
 
     // --- Scan flow and result lists ------------------------------------------
     // Re-probes Full Disk Access; a grant after a completed scan starts a new scan.
@@ -326,51 +326,51 @@ private:
     void remeasureAfterCleanup(std::shared_ptr<CleanupRun> cleanup, Deleter::Outcome outcome);
     void finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& remeasured);
 
-    Services services;
-    StoredSettings settings;
-    QThreadPool pool;
-    std::unique_ptr<Updater> updater;
-    QTimer* monitor = nullptr;
-    quint64 currentRun = 0; // tags the scan or cleanup whose reports are applied
+    Services services_;
+    StoredSettings settings_;
+    QThreadPool pool_;
+    std::unique_ptr<Updater> updater_;
+    QTimer* monitor_ = nullptr;
+    quint64 currentRun_ = 0; // tags the scan or cleanup whose reports are applied
 
-    Tab m_tab = Tab::clean;
-    DiskMapModel m_diskMap;
-    Phase m_phase = Phase::idle;
-    QString m_progressMessage;
-    std::optional<double> m_progressFraction;
-    QList<CleanItem> m_items;
-    QSet<QString> m_selection;
-    QSet<Category> m_collapsed;
-    QStringList m_warnings;
-    bool m_needsFullDiskAccess = false;
-    bool m_hasScanned = false;
-    DiskInfo m_disk;
-    bool m_showDeleteConfirmation = false;
-    std::optional<DeleteSummary> m_summary;
-    bool m_showOnboarding = false;
-    bool m_showHistory = false;
-    bool m_fullDiskAccess = false;
-    std::optional<Release> m_availableUpdate;
-    bool m_didAutoCheckUpdate = false;
-    QString m_searchText;
-    int m_minAgeDays = 0;
-    SortOrder m_sortOrder = SortOrder::size;
+    Tab tab_ = Tab::clean;
+    DiskMapModel diskMap_;
+    Phase phase_ = Phase::idle;
+    QString progressMessage_;
+    std::optional<double> progressFraction_;
+    QList<CleanItem> items_;
+    QSet<QString> selection_;
+    QSet<Category> collapsed_;
+    QStringList warnings_;
+    bool needsFullDiskAccess_ = false;
+    bool hasScanned_ = false;
+    DiskInfo disk_;
+    bool showDeleteConfirmation_ = false;
+    std::optional<DeleteSummary> summary_;
+    bool showOnboarding_ = false;
+    bool showHistory_ = false;
+    bool fullDiskAccess_ = false;
+    std::optional<Release> availableUpdate_;
+    bool didAutoCheckUpdate_ = false;
+    QString searchText_;
+    int minAgeDays_ = 0;
+    SortOrder sortOrder_ = SortOrder::size;
     // The stored settings: read at creation, each with the default of its key.
-    bool m_moveToTrash = false;
-    QStringList m_projectRoots;
-    qint64 m_largeThresholdMB = 0;
-    qint64 m_downloadsDays = 0;
-    qint64 m_tempDays = 0;
-    bool m_wholeHome = false;
-    QSet<QString> m_ignored;
-    QMap<QString, QString> m_ignoredNames;
-    QList<HistoryEntry> m_history;
-    bool m_showMenuBar = false;
-    bool m_lowSpaceAlert = false;
-    qint64 m_lowSpaceGB = 0;
-    QString m_language;
-    bool m_launchAtLogin = false;
-    bool m_lowSpaceNotified = false;
+    bool moveToTrash_ = false;
+    QStringList projectRoots_;
+    qint64 largeThresholdMB_ = 0;
+    qint64 downloadsDays_ = 0;
+    qint64 tempDays_ = 0;
+    bool wholeHome_ = false;
+    QSet<QString> ignored_;
+    QMap<QString, QString> ignoredNames_;
+    QList<HistoryEntry> history_;
+    bool showMenuBar_ = false;
+    bool lowSpaceAlert_ = false;
+    qint64 lowSpaceGB_ = 0;
+    QString language_;
+    bool launchAtLogin_ = false;
+    bool lowSpaceNotified_ = false;
 };
 
 // Stores a value and tells the views, only when it differs from the old one.

@@ -26,25 +26,25 @@ struct AppModel::CleanupRun {
 
 void AppModel::requestDelete()
 {
-    if (!m_selection.isEmpty())
+    if (!selection_.isEmpty())
         setShowDeleteConfirmation(true);
 }
 
 void AppModel::performDelete()
 {
     QList<CleanItem> toRemove = selectedItems();
-    if (m_phase != Phase::idle || toRemove.isEmpty())
+    if (phase_ != Phase::idle || toRemove.isEmpty())
         return;
     auto cleanup = std::make_shared<CleanupRun>();
     cleanup->items = std::move(toRemove);
-    cleanup->toTrash = m_moveToTrash;
-    cleanup->projectRoots = m_projectRoots;
+    cleanup->toTrash = moveToTrash_;
+    cleanup->projectRoots = projectRoots_;
     setPhase(Phase::deleting);
     setProgressMessage(cleanup->toTrash
                            ? L10n::text(QStringLiteral("Sposto nel Cestino…"), QStringLiteral("Moving to the Trash…"))
                            : L10n::text(QStringLiteral("Elimino…"), QStringLiteral("Deleting…")));
-    cleanup->freeBefore = services.currentDisk().available;
-    cleanup->run = ++currentRun;
+    cleanup->freeBefore = services_.currentDisk().available;
+    cleanup->run = ++currentRun_;
 
     const quint64 run = cleanup->run;
     // Called on the deleter's thread; the model outlives it (its destructor waits for the pool).
@@ -52,7 +52,7 @@ void AppModel::performDelete()
         QMetaObject::invokeMethod(
             this, [this, run, message] { applyCleanupProgress(run, message); }, Qt::QueuedConnection);
     };
-    pool.start([this, cleanup, remove = services.deleteItems, progress] {
+    pool_.start([this, cleanup, remove = services_.deleteItems, progress] {
         Deleter::Outcome outcome = remove(cleanup->items, cleanup->toTrash, cleanup->projectRoots, progress);
         QMetaObject::invokeMethod(
             this, [this, cleanup, outcome = std::move(outcome)] { remeasureAfterCleanup(cleanup, outcome); },
@@ -62,14 +62,14 @@ void AppModel::performDelete()
 
 void AppModel::applyCleanupProgress(quint64 run, const QString& message)
 {
-    if (m_phase != Phase::deleting || run != currentRun)
+    if (phase_ != Phase::deleting || run != currentRun_)
         return;
     setProgressMessage(message);
 }
 
 void AppModel::remeasureAfterCleanup(std::shared_ptr<CleanupRun> cleanup, Deleter::Outcome outcome)
 {
-    if (m_phase != Phase::deleting || cleanup->run != currentRun)
+    if (phase_ != Phase::deleting || cleanup->run != currentRun_)
         return;
     cleanup->outcome = std::move(outcome);
     const QSet<QString> deleted(cleanup->outcome.deletedIDs.begin(), cleanup->outcome.deletedIDs.end());
@@ -79,7 +79,7 @@ void AppModel::remeasureAfterCleanup(std::shared_ptr<CleanupRun> cleanup, Delete
         if (!deleted.contains(item.id) && std::holds_alternative<RemovalKind::Files>(item.removal))
             cleanup->notFullyRemoved.append(item);
     }
-    pool.start([this, cleanup, measure = services.totalSize, items = cleanup->notFullyRemoved] {
+    pool_.start([this, cleanup, measure = services_.totalSize, items = cleanup->notFullyRemoved] {
         QList<CleanItem> remeasured;
         remeasured.reserve(items.size());
         for (CleanItem copy : items) {
@@ -94,7 +94,7 @@ void AppModel::remeasureAfterCleanup(std::shared_ptr<CleanupRun> cleanup, Delete
 
 void AppModel::finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& remeasured)
 {
-    if (m_phase != Phase::deleting || cleanup.run != currentRun)
+    if (phase_ != Phase::deleting || cleanup.run != currentRun_)
         return;
     const QSet<QString> deleted(cleanup.outcome.deletedIDs.begin(), cleanup.outcome.deletedIDs.end());
 
@@ -112,7 +112,7 @@ void AppModel::finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& 
         shrink += std::max<qint64>(0, cleanup.notFullyRemoved[i].size - remeasured[i].size);
     const qint64 freed = removedBytes + shrink;
 
-    QList<CleanItem> items = m_items;
+    QList<CleanItem> items = items_;
     items.removeIf([&deleted](const CleanItem& item) { return deleted.contains(item.id); });
     for (const CleanItem& copy : remeasured) {
         const auto found = std::find_if(items.begin(), items.end(),
@@ -129,20 +129,20 @@ void AppModel::finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& 
         remaining.insert(item.id);
     setItems(std::move(items));
     // Removed items leave the selection; items that failed stay selected.
-    setSelection(m_selection & remaining);
+    setSelection(selection_ & remaining);
 
-    setDisk(services.currentDisk());
-    const qint64 measured = m_disk.available - cleanup.freeBefore;
+    setDisk(services_.currentDisk());
+    const qint64 measured = disk_.available - cleanup.freeBefore;
 
     if (!deleted.isEmpty()) {
         HistoryEntry entry;
-        entry.date = services.now();
+        entry.date = services_.now();
         // Space moved to the Trash is not free yet; a permanent deletion may
         // also free what the sizes did not show.
         entry.bytes = cleanup.toTrash ? freed : std::max(freed, measured);
         entry.count = deleted.size();
         entry.movedToTrash = cleanup.toTrash;
-        QList<HistoryEntry> history = m_history;
+        QList<HistoryEntry> history = history_;
         history.append(entry);
         setHistory(history);
     }
@@ -154,7 +154,7 @@ void AppModel::finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& 
 qint64 AppModel::freedSoFar() const
 {
     qint64 sum = 0;
-    for (const HistoryEntry& entry : m_history) {
+    for (const HistoryEntry& entry : history_) {
         if (!entry.movedToTrash)
             sum += entry.bytes;
     }

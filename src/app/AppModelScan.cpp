@@ -17,34 +17,34 @@ int clampedToInt(qint64 value)
 
 void AppModel::refreshFullDiskAccess()
 {
-    const bool before = m_fullDiskAccess;
-    setFullDiskAccess(services.fullDiskAccessGranted());
+    const bool before = fullDiskAccess_;
+    setFullDiskAccess(services_.fullDiskAccessGranted());
     // A grant before the first scan starts nothing; a loss of access starts nothing.
-    if (!before && m_fullDiskAccess && m_hasScanned)
+    if (!before && fullDiskAccess_ && hasScanned_)
         startScan();
 }
 
 void AppModel::startScan()
 {
-    if (m_phase != Phase::idle)
+    if (phase_ != Phase::idle)
         return;
-    setFullDiskAccess(services.fullDiskAccessGranted());
+    setFullDiskAccess(services_.fullDiskAccessGranted());
     setPhase(Phase::scanning);
     setProgress(L10n::text(QStringLiteral("Avvio l'analisi…"), QStringLiteral("Starting the scan…")), std::nullopt);
 
     // The settings are read now: changing them during the scan does not affect it.
     ScanOptions options;
-    options.projectRoots = m_projectRoots;
+    options.projectRoots = projectRoots_;
     // Only a hand-edited setting can overflow; it is clamped to the largest threshold.
-    if (__builtin_mul_overflow(m_largeThresholdMB, qint64(1000000), &options.largeFileThreshold))
-        options.largeFileThreshold = m_largeThresholdMB < 0 ? std::numeric_limits<qint64>::min()
+    if (__builtin_mul_overflow(largeThresholdMB_, qint64(1000000), &options.largeFileThreshold))
+        options.largeFileThreshold = largeThresholdMB_ < 0 ? std::numeric_limits<qint64>::min()
                                                              : std::numeric_limits<qint64>::max();
-    options.oldDownloadsDays = clampedToInt(m_downloadsDays);
-    options.tempMinAgeDays = clampedToInt(m_tempDays);
-    options.wholeHome = m_wholeHome;
-    options.fullDiskAccess = m_fullDiskAccess;
+    options.oldDownloadsDays = clampedToInt(downloadsDays_);
+    options.tempMinAgeDays = clampedToInt(tempDays_);
+    options.wholeHome = wholeHome_;
+    options.fullDiskAccess = fullDiskAccess_;
 
-    const quint64 run = ++currentRun;
+    const quint64 run = ++currentRun_;
     // Called on the scanner's threads: never touches the model, only posts to it.
     // The model outlives every call, since its destructor waits for the pool.
     Scanner::Report report = [this, run](const QString& message, std::optional<double> fraction) {
@@ -53,7 +53,7 @@ void AppModel::startScan()
     };
     // The result is posted like the reports, after them, so it is always
     // applied later on the GUI thread, never inside this call.
-    pool.start([this, run, scan = services.scan, options, report] {
+    pool_.start([this, run, scan = services_.scan, options, report] {
         ScanResult result = scan(options, report);
         QMetaObject::invokeMethod(
             this, [this, run, result = std::move(result)] { finishScan(run, result); }, Qt::QueuedConnection);
@@ -62,37 +62,37 @@ void AppModel::startScan()
 
 void AppModel::applyScanProgress(quint64 run, const QString& message, std::optional<double> fraction)
 {
-    if (m_phase != Phase::scanning || run != currentRun)
+    if (phase_ != Phase::scanning || run != currentRun_)
         return;
     setProgress(message, fraction);
 }
 
 void AppModel::finishScan(quint64 run, const ScanResult& result)
 {
-    if (m_phase != Phase::scanning || run != currentRun)
+    if (phase_ != Phase::scanning || run != currentRun_)
         return;
     // The ignore list at the moment of completion.
     QList<CleanItem> items;
     QSet<QString> ids;
     for (const CleanItem& item : result.items) {
-        if (m_ignored.contains(item.id))
+        if (ignored_.contains(item.id))
             continue;
         items.append(item);
         ids.insert(item.id);
     }
     setItems(std::move(items));
     setWarnings(result.warnings);
-    assign(m_needsFullDiskAccess, result.needsFullDiskAccess, &AppModel::needsFullDiskAccessChanged);
+    assign(needsFullDiskAccess_, result.needsFullDiskAccess, &AppModel::needsFullDiskAccessChanged);
     // A scan never adds to the selection.
-    setSelection(m_selection & ids);
-    assign(m_hasScanned, true, &AppModel::hasScannedChanged);
-    setDisk(services.currentDisk());
+    setSelection(selection_ & ids);
+    assign(hasScanned_, true, &AppModel::hasScannedChanged);
+    setDisk(services_.currentDisk());
     setPhase(Phase::idle);
 }
 
 void AppModel::completeOnboarding()
 {
-    settings.write(StoredSettings::Key::onboardingDone, true);
+    settings_.write(StoredSettings::Key::onboardingDone, true);
     setShowOnboarding(false);
 }
 
@@ -118,12 +118,12 @@ QList<CleanItem> AppModel::filterItems(const QList<CleanItem>& items, const QStr
 
 QList<CleanItem> AppModel::visibleItems() const
 {
-    return filterItems(m_items, m_searchText, m_minAgeDays, services.now());
+    return filterItems(items_, searchText_, minAgeDays_, services_.now());
 }
 
 bool AppModel::isFiltering() const
 {
-    return !Blanks::trimmed(m_searchText).isEmpty() || m_minAgeDays > 0;
+    return !Blanks::trimmed(searchText_).isEmpty() || minAgeDays_ > 0;
 }
 
 QList<ItemGroup> AppModel::makeGroups(const QMap<Category, QList<CleanItem>>& byCategory) const
@@ -131,7 +131,7 @@ QList<ItemGroup> AppModel::makeGroups(const QMap<Category, QList<CleanItem>>& by
     QList<ItemGroup> groups;
     for (auto it = byCategory.begin(); it != byCategory.end(); ++it) {
         QList<CleanItem> items = it.value();
-        switch (m_sortOrder) {
+        switch (sortOrder_) {
         case SortOrder::size:
             std::stable_sort(items.begin(), items.end(),
                              [](const CleanItem& a, const CleanItem& b) { return a.size > b.size; });
@@ -179,8 +179,8 @@ QList<ItemGroup> AppModel::groups() const
 QList<CleanItem> AppModel::selectedItems() const
 {
     QList<CleanItem> result;
-    for (const CleanItem& item : m_items) {
-        if (m_selection.contains(item.id))
+    for (const CleanItem& item : items_) {
+        if (selection_.contains(item.id))
             result.append(item);
     }
     return result;
@@ -189,8 +189,8 @@ QList<CleanItem> AppModel::selectedItems() const
 qint64 AppModel::selectedBytes() const
 {
     qint64 sum = 0;
-    for (const CleanItem& item : m_items) {
-        if (m_selection.contains(item.id))
+    for (const CleanItem& item : items_) {
+        if (selection_.contains(item.id))
             sum += item.size;
     }
     return sum;
@@ -199,7 +199,7 @@ qint64 AppModel::selectedBytes() const
 qint64 AppModel::totalBytes() const
 {
     qint64 sum = 0;
-    for (const CleanItem& item : m_items)
+    for (const CleanItem& item : items_)
         sum += item.size;
     return sum;
 }
@@ -211,7 +211,7 @@ void AppModel::setSelected(const CleanItem& item, bool selected)
 
 void AppModel::setItemsSelected(const QList<CleanItem>& items, bool selected)
 {
-    QSet<QString> selection = m_selection;
+    QSet<QString> selection = selection_;
     for (const CleanItem& item : items) {
         if (selected)
             selection.insert(item.id);
@@ -223,7 +223,7 @@ void AppModel::setItemsSelected(const QList<CleanItem>& items, bool selected)
 
 void AppModel::selectRegenerable()
 {
-    QSet<QString> selection = m_selection;
+    QSet<QString> selection = selection_;
     for (const CleanItem& item : visibleItems()) {
         if (item.safety != Safety::review && item.sizeKnown)
             selection.insert(item.id);
@@ -233,7 +233,7 @@ void AppModel::selectRegenerable()
 
 void AppModel::selectVisible()
 {
-    QSet<QString> selection = m_selection;
+    QSet<QString> selection = selection_;
     for (const CleanItem& item : visibleItems())
         selection.insert(item.id);
     setSelection(std::move(selection));
@@ -246,8 +246,8 @@ void AppModel::deselectAll()
 
 void AppModel::toggleCollapsed(Category category)
 {
-    if (!m_collapsed.remove(category))
-        m_collapsed.insert(category);
+    if (!collapsed_.remove(category))
+        collapsed_.insert(category);
     emit collapsedChanged();
 }
 
@@ -257,22 +257,22 @@ void AppModel::ignore(const CleanItem& item)
     const QString id = item.id;
     const QString name = item.name;
 
-    const bool newId = !m_ignored.contains(id);
-    m_ignored.insert(id);
-    settings.writeIgnored(m_ignored);
+    const bool newId = !ignored_.contains(id);
+    ignored_.insert(id);
+    settings_.writeIgnored(ignored_);
     if (newId)
         emit ignoredChanged();
 
-    const bool newName = !m_ignoredNames.contains(id) || m_ignoredNames.value(id) != name;
-    m_ignoredNames.insert(id, name);
-    settings.writeIgnoredNames(m_ignoredNames);
+    const bool newName = !ignoredNames_.contains(id) || ignoredNames_.value(id) != name;
+    ignoredNames_.insert(id, name);
+    settings_.writeIgnoredNames(ignoredNames_);
     if (newName)
         emit ignoredNamesChanged();
 
-    QList<CleanItem> items = m_items;
+    QList<CleanItem> items = items_;
     items.removeIf([&id](const CleanItem& other) { return other.id == id; });
     setItems(std::move(items));
-    QSet<QString> selection = m_selection;
+    QSet<QString> selection = selection_;
     selection.remove(id);
     setSelection(std::move(selection));
 }
@@ -280,12 +280,12 @@ void AppModel::ignore(const CleanItem& item)
 void AppModel::unignore(const QString& given)
 {
     const QString id = given; // the caller may pass a member of `ignored`, which changes below
-    const bool hadId = m_ignored.remove(id);
-    settings.writeIgnored(m_ignored);
+    const bool hadId = ignored_.remove(id);
+    settings_.writeIgnored(ignored_);
     if (hadId)
         emit ignoredChanged();
-    const bool hadName = m_ignoredNames.remove(id) > 0;
-    settings.writeIgnoredNames(m_ignoredNames);
+    const bool hadName = ignoredNames_.remove(id) > 0;
+    settings_.writeIgnoredNames(ignoredNames_);
     if (hadName)
         emit ignoredNamesChanged();
 }

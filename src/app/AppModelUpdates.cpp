@@ -18,7 +18,7 @@ std::optional<qint64> AppModel::lowSpaceThreshold() const
     qint64 threshold = 0;
     qint64 rearmed = 0;
     // Only a hand-edited setting gets here; such a threshold is never reached.
-    if (__builtin_mul_overflow(m_lowSpaceGB, bytesPerGB, &threshold)
+    if (__builtin_mul_overflow(lowSpaceGB_, bytesPerGB, &threshold)
         || __builtin_add_overflow(threshold, rearmMargin, &rearmed))
         return std::nullopt;
     return threshold;
@@ -26,16 +26,16 @@ std::optional<qint64> AppModel::lowSpaceThreshold() const
 
 void AppModel::checkLowSpace()
 {
-    if (m_phase != Phase::idle)
+    if (phase_ != Phase::idle)
         return;
-    setDisk(services.currentDisk());
+    setDisk(services_.currentDisk());
     const std::optional<qint64> threshold = lowSpaceThreshold();
     if (!threshold)
         return;
-    const qint64 available = m_disk.available;
+    const qint64 available = disk_.available;
     if (available < *threshold) {
-        if (m_lowSpaceAlert && !m_lowSpaceNotified && services.notifier) {
-            services.notifier->post(
+        if (lowSpaceAlert_ && !lowSpaceNotified_ && services_.notifier) {
+            services_.notifier->post(
                 QStringLiteral("lowSpace"),
                 L10n::text(QStringLiteral("Spazio su disco quasi esaurito"), QStringLiteral("Disk almost full")),
                 L10n::text(QStringLiteral("Restano ") + formatBytes(available)
@@ -45,7 +45,7 @@ void AppModel::checkLowSpace()
         }
         // Set whether or not anything was posted (alerts off included).
         setLowSpaceNotified(true);
-    } else if (available > *threshold + rearmMargin && m_lowSpaceNotified) {
+    } else if (available > *threshold + rearmMargin && lowSpaceNotified_) {
         setLowSpaceNotified(false);
     }
 }
@@ -53,16 +53,16 @@ void AppModel::checkLowSpace()
 QFuture<Updater::Outcome> AppModel::checkForUpdates(bool userInitiated)
 {
     if (!userInitiated) {
-        if (m_didAutoCheckUpdate)
+        if (didAutoCheckUpdate_)
             return QtFuture::makeReadyFuture(Updater::Outcome::upToDate());
         // Set before fetching, so a failed automatic check is not repeated in this run.
-        assign(m_didAutoCheckUpdate, true, &AppModel::didAutoCheckUpdateChanged);
+        assign(didAutoCheckUpdate_, true, &AppModel::didAutoCheckUpdateChanged);
     }
-    return updater->check(AppInfo::version()).then(this, [this, userInitiated](Updater::Outcome outcome) {
+    return updater_->check(AppInfo::version()).then(this, [this, userInitiated](Updater::Outcome outcome) {
         if (outcome.kind != Updater::Outcome::Kind::update)
             return outcome;
         if (!userInitiated) {
-            if (settings.skippedUpdateVersion() == outcome.release->version)
+            if (settings_.skippedUpdateVersion() == outcome.release->version)
                 return Updater::Outcome::upToDate();
         }
         setAvailableUpdate(outcome.release);
@@ -72,7 +72,7 @@ QFuture<Updater::Outcome> AppModel::checkForUpdates(bool userInitiated)
 
 void AppModel::checkForUpdatesFromMenu()
 {
-    updater->check(AppInfo::version()).then(this, [this](const Updater::Outcome& outcome) {
+    updater_->check(AppInfo::version()).then(this, [this](const Updater::Outcome& outcome) {
         switch (outcome.kind) {
         case Updater::Outcome::Kind::update:
             setAvailableUpdate(outcome.release); // the banner is the answer
@@ -97,8 +97,8 @@ void AppModel::checkForUpdatesFromMenu()
 
 void AppModel::skipUpdate()
 {
-    if (m_availableUpdate)
-        settings.write(StoredSettings::Key::skippedUpdateVersion, m_availableUpdate->version);
+    if (availableUpdate_)
+        settings_.write(StoredSettings::Key::skippedUpdateVersion, availableUpdate_->version);
     setAvailableUpdate(std::nullopt);
 }
 

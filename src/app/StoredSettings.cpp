@@ -203,13 +203,13 @@ QVariant readByRule(const SettingsStore& file, Key key)
 
 StoredSettings::StoredSettings() : StoredSettings(SettingsStore::application()) {}
 
-StoredSettings::StoredSettings(std::unique_ptr<SettingsStore> given) : file(std::move(given)) {}
+StoredSettings::StoredSettings(std::unique_ptr<SettingsStore> given) : file_(std::move(given)) {}
 
 StoredSettings::~StoredSettings() = default;
 
 QVariant StoredSettings::valueOf(Key key) const
 {
-    return readByRule(*file, key);
+    return readByRule(*file_, key);
 }
 
 bool StoredSettings::flag(Key key) const
@@ -229,7 +229,7 @@ QString StoredSettings::text(Key key) const
 
 QStringList StoredSettings::projectRoots() const
 {
-    return loadProjectRoots(*file);
+    return loadProjectRoots(*file_);
 }
 
 QSet<QString> StoredSettings::ignored() const
@@ -249,20 +249,20 @@ QMap<QString, QString> StoredSettings::ignoredNames() const
 
 QList<HistoryEntry> StoredSettings::history() const
 {
-    return loadHistory(*file);
+    return loadHistory(*file_);
 }
 
 std::optional<QString> StoredSettings::skippedUpdateVersion()
 {
-    file->reload();
+    file_->reload();
     const QVariant skipped = valueOf(Key::skippedUpdateVersion);
     return skipped.isValid() ? std::optional<QString>(skipped.toString()) : std::nullopt;
 }
 
 std::optional<bool> StoredSettings::showMenuBarAsStored()
 {
-    file->reload();
-    const QVariant stored = file->value(nameOf(Key::showMenuBar));
+    file_->reload();
+    const QVariant stored = file_->value(nameOf(Key::showMenuBar));
     return stored.typeId() == QMetaType::Bool ? std::optional<bool>(stored.toBool()) : std::nullopt;
 }
 
@@ -279,12 +279,12 @@ void StoredSettings::migrateFromLegacySuite()
     for (const Key key : migratedKeys)
         keys.append(nameOf(key));
     // Copied as the older suite holds them, and only where this file has nothing.
-    file->copyAbsent(*legacy, keys);
+    file_->copyAbsent(*legacy, keys);
 }
 
 void StoredSettings::write(Key key, const QVariant& value)
 {
-    file->setValue(nameOf(key), value);
+    file_->setValue(nameOf(key), value);
 }
 
 void StoredSettings::writeIgnored(const QSet<QString>& ids)
@@ -308,7 +308,7 @@ void StoredSettings::writeHistory(const QList<HistoryEntry>& entries)
     if (const std::optional<QByteArray> data = HistoryEntry::encodeList(entries))
         write(Key::history, *data);
     else
-        file->remove(nameOf(Key::history));
+        file_->remove(nameOf(Key::history));
 }
 
 QStringList StoredSettings::loadProjectRoots(const SettingsStore& file)

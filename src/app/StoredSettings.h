@@ -85,5 +85,5 @@ public:
 private:
     QVariant valueOf(Key key) const;
 
-    std::unique_ptr<SettingsStore> file;
+    std::unique_ptr<SettingsStore> file_;
 };

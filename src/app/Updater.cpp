@@ -42,17 +42,17 @@ qint64 decimalOrZero(QStringView piece)
 }
 
 Updater::Updater(QUrl baseURL, std::chrono::milliseconds timeout, QObject* parent)
-    : QObject(parent), base(baseURL.isEmpty() ? Vendor::siteURL() : std::move(baseURL)), timeout(timeout),
-      network(new QNetworkAccessManager(this))
+    : QObject(parent), base_(baseURL.isEmpty() ? Vendor::siteURL() : std::move(baseURL)), timeout_(timeout),
+      network_(new QNetworkAccessManager(this))
 {
-    network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    network_->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
 }
 
 Updater::~Updater()
 {
     // Aborting emits `finished`; the handlers are cut first so that no result is
     // reported from a half-destroyed owner. The dropped promises cancel their futures.
-    const QList<QNetworkReply*> replies = network->findChildren<QNetworkReply*>();
+    const QList<QNetworkReply*> replies = network_->findChildren<QNetworkReply*>();
     for (QNetworkReply* reply : replies) {
         disconnect(reply, nullptr, this, nullptr);
         reply->abort();
@@ -61,9 +61,9 @@ Updater::~Updater()
 
 std::optional<QUrl> Updater::feedURL() const
 {
-    if (!base.isValid() || base.isRelative())
+    if (!base_.isValid() || base_.isRelative())
         return std::nullopt;
-    const QUrl feed = base.resolved(QUrl(QStringLiteral("version.json")));
+    const QUrl feed = base_.resolved(QUrl(QStringLiteral("version.json")));
     if (!feed.isValid())
         return std::nullopt;
     return feed;
@@ -96,10 +96,10 @@ QFuture<Updater::Outcome> Updater::check(const QString& current)
     }
 
     QNetworkRequest request(*url);
-    request.setTransferTimeout(int(timeout.count()));
+    request.setTransferTimeout(int(timeout_.count()));
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    QNetworkReply* reply = network->get(request);
+    QNetworkReply* reply = network_->get(request);
 
     // The body is never allowed to grow past the cap: a declared length over it,
     // or more data than it, ends the transfer.

@@ -59,7 +59,7 @@ public:
     static bool isPermittedFeedAddress(const QUrl& url);
 
 private:
-    QUrl base;
-    std::chrono::milliseconds timeout;
-    QNetworkAccessManager* network;
+    QUrl base_;
+    std::chrono::milliseconds timeout_;
+    QNetworkAccessManager* network_;
 };
