@@ -90,72 +90,72 @@ QString FilterBar::ageLabel(int days)
     }
 }
 
-FilterBar::FilterBar(AppModel& model, QWidget* parent) : QWidget(parent), model(model)
+FilterBar::FilterBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
     // The search row.
-    searchBox = new SearchBox(this);
-    glass = new QLabel(searchBox);
-    glass->setFixedSize(glyphSide, glyphSide);
-    search = new QLineEdit(searchBox);
-    search->setFrame(false);
-    search->setPlaceholderText(L10n::text(QStringLiteral("Cerca per nome o percorso"),
+    searchBox_ = new SearchBox(this);
+    glass_ = new QLabel(searchBox_);
+    glass_->setFixedSize(glyphSide, glyphSide);
+    search_ = new QLineEdit(searchBox_);
+    search_->setFrame(false);
+    search_->setPlaceholderText(L10n::text(QStringLiteral("Cerca per nome o percorso"),
                                           QStringLiteral("Search by name or path")));
-    search->setAccessibleName(search->placeholderText());
-    clear = new QToolButton(searchBox);
-    clear->setAutoRaise(true);
-    clear->setIconSize(QSize(glyphSide, glyphSide));
-    clear->setFocusPolicy(Qt::NoFocus);
-    clear->setCursor(Qt::ArrowCursor);
-    clear->setAccessibleName(L10n::text(QStringLiteral("Cancella la ricerca"), QStringLiteral("Clear search")));
-    auto* searchRow = new QHBoxLayout(searchBox);
+    search_->setAccessibleName(search_->placeholderText());
+    clear_ = new QToolButton(searchBox_);
+    clear_->setAutoRaise(true);
+    clear_->setIconSize(QSize(glyphSide, glyphSide));
+    clear_->setFocusPolicy(Qt::NoFocus);
+    clear_->setCursor(Qt::ArrowCursor);
+    clear_->setAccessibleName(L10n::text(QStringLiteral("Cancella la ricerca"), QStringLiteral("Clear search")));
+    auto* searchRow = new QHBoxLayout(searchBox_);
     searchRow->setContentsMargins(8, 5, 8, 5);
     searchRow->setSpacing(6);
-    searchRow->addWidget(glass);
-    searchRow->addWidget(search, 1);
-    searchRow->addWidget(clear);
-    searchBox->setMaximumWidth(searchMaxWidth);
-    searchBox->setMinimumWidth(searchMinWidth);
-    searchBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    searchRow->addWidget(glass_);
+    searchRow->addWidget(search_, 1);
+    searchRow->addWidget(clear_);
+    searchBox_->setMaximumWidth(searchMaxWidth);
+    searchBox_->setMinimumWidth(searchMinWidth);
+    searchBox_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     // The menus.
-    age = new QComboBox;
+    age_ = new QComboBox;
     for (int days : ageChoices())
-        age->addItem(ageLabel(days), days);
-    QWidget* agePicker = picker(L10n::text(QStringLiteral("Non toccati da"), QStringLiteral("Untouched for")), age, this);
+        age_->addItem(ageLabel(days), days);
+    QWidget* agePicker = picker(L10n::text(QStringLiteral("Non toccati da"), QStringLiteral("Untouched for")), age_, this);
     agePicker->setToolTip(L10n::text(QStringLiteral("Mostra solo ciò che non è stato modificato o usato da almeno questo tempo"),
                                      QStringLiteral("Show only what was not modified or used for at least this long")));
-    sort = new QComboBox;
+    sort_ = new QComboBox;
     for (SortOrder order : SortOrderInfo::allCases())
-        sort->addItem(SortOrderInfo::label(order), SortOrderInfo::rawValue(order));
-    QWidget* sortPicker = picker(L10n::text(QStringLiteral("Ordina per"), QStringLiteral("Sort by")), sort, this);
+        sort_->addItem(SortOrderInfo::label(order), SortOrderInfo::rawValue(order));
+    QWidget* sortPicker = picker(L10n::text(QStringLiteral("Ordina per"), QStringLiteral("Sort by")), sort_, this);
 
     // What remains while filtering.
-    count = new QLabel(this);
-    count->setTextFormat(Qt::PlainText);
-    selectVisible = new QPushButton(L10n::text(QStringLiteral("Seleziona i visibili"), QStringLiteral("Select visible")), this);
+    count_ = new QLabel(this);
+    count_->setTextFormat(Qt::PlainText);
+    selectVisible_ = new QPushButton(L10n::text(QStringLiteral("Seleziona i visibili"), QStringLiteral("Select visible")), this);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 8);
     layout->setSpacing(12);
-    layout->addWidget(searchBox, 1);
+    layout->addWidget(searchBox_, 1);
     layout->addWidget(agePicker);
     layout->addWidget(sortPicker);
     layout->addStretch(0); // the search field grows first, up to its widest
-    layout->addWidget(count);
-    layout->addWidget(selectVisible);
+    layout->addWidget(count_);
+    layout->addWidget(selectVisible_);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 
-    connect(search, &QLineEdit::textEdited, this, [this](const QString& text) { this->model.setSearchText(text); });
-    connect(clear, &QToolButton::clicked, this, [this] { this->model.setSearchText(QString()); });
-    connect(age, &QComboBox::activated, this, [this](int index) {
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { this->model_.setSearchText(text); });
+    connect(clear_, &QToolButton::clicked, this, [this] { this->model_.setSearchText(QString()); });
+    connect(age_, &QComboBox::activated, this, [this](int index) {
         if (index >= 0)
-            this->model.setMinAgeDays(age->itemData(index).toInt());
+            this->model_.setMinAgeDays(age_->itemData(index).toInt());
     });
-    connect(sort, &QComboBox::activated, this, [this](int index) {
-        if (const auto order = SortOrderInfo::fromRawValue(sort->itemData(index).toString()))
-            this->model.setSortOrder(*order);
+    connect(sort_, &QComboBox::activated, this, [this](int index) {
+        if (const auto order = SortOrderInfo::fromRawValue(sort_->itemData(index).toString()))
+            this->model_.setSortOrder(*order);
     });
-    connect(selectVisible, &QPushButton::clicked, this, [this] { this->model.selectVisible(); });
+    connect(selectVisible_, &QPushButton::clicked, this, [this] { this->model_.selectVisible(); });
 
     connect(&model, &AppModel::searchTextChanged, this, [this] {
         showSearchText();
@@ -177,52 +177,52 @@ FilterBar::FilterBar(AppModel& model, QWidget* parent) : QWidget(parent), model(
 
 void FilterBar::showSearchText()
 {
-    const QString& text = model.searchText();
-    if (search->text() != text)
-        search->setText(text);
+    const QString& text = model_.searchText();
+    if (search_->text() != text)
+        search_->setText(text);
     // Any character counts, blanks included.
-    clear->setVisible(!text.isEmpty());
+    clear_->setVisible(!text.isEmpty());
 }
 
 void FilterBar::showAge()
 {
-    age->setCurrentIndex(int(ageChoices().indexOf(model.minAgeDays())));
+    age_->setCurrentIndex(int(ageChoices().indexOf(model_.minAgeDays())));
 }
 
 void FilterBar::showSort()
 {
-    sort->setCurrentIndex(int(SortOrderInfo::allCases().indexOf(model.sortOrder())));
+    sort_->setCurrentIndex(int(SortOrderInfo::allCases().indexOf(model_.sortOrder())));
 }
 
 void FilterBar::showFilterState()
 {
-    const bool filtering = model.isFiltering();
+    const bool filtering = model_.isFiltering();
     if (filtering) {
-        count->setText(QString::number(model.visibleItems().size())
+        count_->setText(QString::number(model_.visibleItems().size())
                        + L10n::text(QStringLiteral(" di "), QStringLiteral(" of "))
-                       + QString::number(model.items().size()));
+                       + QString::number(model_.items().size()));
     }
-    count->setVisible(filtering);
-    selectVisible->setVisible(filtering);
+    count_->setVisible(filtering);
+    selectVisible_->setVisible(filtering);
 }
 
 // The secondary tone follows the palette (light or dark).
 void FilterBar::applyTones()
 {
-    QPalette secondary = count->palette();
+    QPalette secondary = count_->palette();
     secondary.setColor(QPalette::WindowText, TextStyles::secondary(palette()));
-    count->setPalette(secondary);
-    QPalette field = search->palette();
+    count_->setPalette(secondary);
+    QPalette field = search_->palette();
     field.setColor(QPalette::Base, Qt::transparent);
-    search->setPalette(field);
+    search_->setPalette(field);
     const double opacity = TextStyles::secondary(palette()).alphaF();
-    glass->setPixmap(dimmedGlyph(QStringLiteral("magnifyingglass"), opacity));
-    clear->setIcon(QIcon(dimmedGlyph(QStringLiteral("xmark.circle.fill"), opacity)));
+    glass_->setPixmap(dimmedGlyph(QStringLiteral("magnifyingglass"), opacity));
+    clear_->setIcon(QIcon(dimmedGlyph(QStringLiteral("xmark.circle.fill"), opacity)));
 }
 
 void FilterBar::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::PaletteChange && count)
+    if (event->type() == QEvent::PaletteChange && count_)
         applyTones();
     QWidget::changeEvent(event);
 }

@@ -23,12 +23,12 @@ public:
     static const QList<int>& ageChoices();
     static QString ageLabel(int days);
 
-    QLineEdit* searchField() const { return search; }
-    QToolButton* clearButton() const { return clear; }
-    QComboBox* ageMenu() const { return age; }
-    QComboBox* sortMenu() const { return sort; }
-    QLabel* visibleCount() const { return count; }
-    QPushButton* selectVisibleButton() const { return selectVisible; }
+    QLineEdit* searchField() const { return search_; }
+    QToolButton* clearButton() const { return clear_; }
+    QComboBox* ageMenu() const { return age_; }
+    QComboBox* sortMenu() const { return sort_; }
+    QLabel* visibleCount() const { return count_; }
+    QPushButton* selectVisibleButton() const { return selectVisible_; }
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -40,13 +40,13 @@ private:
     void showFilterState();
     void applyTones();
 
-    AppModel& model;
-    QWidget* searchBox = nullptr;
-    QLabel* glass = nullptr;
-    QLineEdit* search = nullptr;
-    QToolButton* clear = nullptr;
-    QComboBox* age = nullptr;
-    QComboBox* sort = nullptr;
-    QLabel* count = nullptr;
-    QPushButton* selectVisible = nullptr;
+    AppModel& model_;
+    QWidget* searchBox_ = nullptr;
+    QLabel* glass_ = nullptr;
+    QLineEdit* search_ = nullptr;
+    QToolButton* clear_ = nullptr;
+    QComboBox* age_ = nullptr;
+    QComboBox* sort_ = nullptr;
+    QLabel* count_ = nullptr;
+    QPushButton* selectVisible_ = nullptr;
 };

@@ -268,7 +268,7 @@ struct ResultsDelegate::WarningGeometry {
     QRect icon, text, grant;
 };
 
-ResultsDelegate::ResultsDelegate(const ResultsModel& rows, QObject* parent) : QAbstractItemDelegate(parent), rows(rows)
+ResultsDelegate::ResultsDelegate(const ResultsModel& rows, QObject* parent) : QAbstractItemDelegate(parent), rows_(rows)
 {
 }
 
@@ -366,7 +366,7 @@ ResultsDelegate::HeaderGeometry ResultsDelegate::headerGeometry(const QStyleOpti
     g.box = lane.fromLeft(square(headerBoxSide), headerSpacing);
     g.symbol = lane.fromLeft(square(symbolFrame), headerSpacing);
     g.fold = lane.fromRight(square(foldSide), headerSpacing);
-    if (const ItemGroup* group = rows.group(index.row())) {
+    if (const ItemGroup* group = rows_.group(index.row())) {
         const int width = QFontMetrics(m.totals).horizontalAdvance(ResultsModel::totalsText(*group)) + 1;
         g.totals = lane.fromRight(QSize(width, m.totalsHeight), headerSpacing + minFlexible + headerSpacing);
     }
@@ -382,7 +382,7 @@ ResultsDelegate::WarningGeometry ResultsDelegate::warningGeometry(const QStyleOp
     Lane lane(option.rect);
     WarningGeometry g;
     g.icon = lane.fromLeft(square(warningIcon), warningSpacing);
-    if (rows.showsGrant(index.row()))
+    if (rows_.showsGrant(index.row()))
         g.grant = lane.fromRight(grantSize(option), warningSpacing + minFlexible);
     g.text = QRect(lane.left, option.rect.top() + warningPadY, lane.room(),
                    std::max(0, option.rect.height() - 2 * warningPadY));
@@ -400,13 +400,13 @@ int ResultsDelegate::itemHeight(const Metrics& m, const CleanItem& item, int wid
 
 QSize ResultsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (!index.isValid() || index.row() >= rows.rowCount())
+    if (!index.isValid() || index.row() >= rows_.rowCount())
         return {};
     const Metrics& m = metrics(option.font);
     const int width = viewWidth(option);
     const int row = index.row();
-    switch (rows.kind(row)) {
-    case ResultsModel::Kind::item: return QSize(width, itemHeight(m, *rows.item(row), width));
+    switch (rows_.kind(row)) {
+    case ResultsModel::Kind::item: return QSize(width, itemHeight(m, *rows_.item(row), width));
     case ResultsModel::Kind::header: {
         const int content = std::max({m.titleHeight + 1 + m.subtitleHeight, symbolFrame, m.totalsHeight});
         return QSize(width, headerGap(index) + content + 2 * headerPadY);
@@ -416,7 +416,7 @@ QSize ResultsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
         probe.rect = QRect(0, 0, width, 0);
         const WarningGeometry g = warningGeometry(probe, index);
         const QRect text = QFontMetrics(option.font).boundingRect(QRect(0, 0, std::max(1, g.text.width()), 100000),
-                                                                  Qt::TextWordWrap, rows.warning(row));
+                                                                  Qt::TextWordWrap, rows_.warning(row));
         const int content = std::max({text.height(), warningIcon, g.grant.height()});
         return QSize(width, content + 2 * warningPadY);
     }
@@ -427,10 +427,10 @@ QSize ResultsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 
 void ResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (!index.isValid() || index.row() >= rows.rowCount())
+    if (!index.isValid() || index.row() >= rows_.rowCount())
         return;
     painter->save();
-    switch (rows.kind(index.row())) {
+    switch (rows_.kind(index.row())) {
     case ResultsModel::Kind::item: paintItem(*painter, option, index); break;
     case ResultsModel::Kind::header: paintHeader(*painter, option, index); break;
     case ResultsModel::Kind::warning: paintWarning(*painter, option, index); break;
@@ -450,7 +450,7 @@ void ResultsDelegate::paintRowBackground(QPainter& painter, const QStyleOptionVi
     const QRectF shape = QRectF(area).adjusted(sideMargin / 2.0, 1, -sideMargin / 2.0, -1);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (hovered_.isValid() && hovered_ == index && rows.kind(index.row()) == ResultsModel::Kind::item) {
+    if (hovered_.isValid() && hovered_ == index && rows_.kind(index.row()) == ResultsModel::Kind::item) {
         QColor wash = option.palette.color(QPalette::Text);
         wash.setAlphaF(0.06f);
         painter.setPen(Qt::NoPen);
@@ -503,13 +503,13 @@ QRect centred(const QRect& frame, int side)
 
 void ResultsDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const CleanItem& item = *rows.item(index.row());
+    const CleanItem& item = *rows_.item(index.row());
     const Metrics& m = metrics(option.font);
     const ItemGeometry g = itemGeometry(option, item);
     const QPalette& palette = option.palette;
     paintRowBackground(painter, option, index, option.rect);
 
-    const bool ticked = rows.isSelected(item);
+    const bool ticked = rows_.isSelected(item);
     drawBox(painter, g.box, ticked ? Mark::check : Mark::none, ticked,
             ticked ? palette.color(QPalette::Highlight) : TextStyles::secondary(palette),
             palette.color(QPalette::HighlightedText));
@@ -557,13 +557,13 @@ void ResultsDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& o
 void ResultsDelegate::paintHeader(QPainter& painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const
 {
-    const ItemGroup& group = *rows.group(index.row());
+    const ItemGroup& group = *rows_.group(index.row());
     const Metrics& m = metrics(option.font);
     const HeaderGeometry g = headerGeometry(option, index);
     const QPalette& palette = option.palette;
     paintRowBackground(painter, option, index, g.area);
 
-    const ResultsModel::GroupSelection selection = rows.groupSelection(group);
+    const ResultsModel::GroupSelection selection = rows_.groupSelection(group);
     const QColor accent = palette.color(QPalette::Highlight);
     const QColor secondary = TextStyles::secondary(palette);
     if (selection.all && selection.selected > 0)
@@ -597,7 +597,7 @@ void ResultsDelegate::paintHeader(QPainter& painter, const QStyleOptionViewItem&
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(secondary.alphaF());
     painter.translate(QRectF(g.fold).center());
-    double turn = rows.isCollapsed(group.category) ? -90 : 0;
+    double turn = rows_.isCollapsed(group.category) ? -90 : 0;
     if (foldTurn_ && foldTurn_->category == group.category)
         turn = foldTurn_->degrees;
     if (turn != 0)
@@ -614,7 +614,7 @@ void ResultsDelegate::paintWarning(QPainter& painter, const QStyleOptionViewItem
     paintWarningSign(painter, g.icon);
     painter.setFont(option.font);
     painter.setPen(option.palette.color(QPalette::Text));
-    painter.drawText(g.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, rows.warning(index.row()));
+    painter.drawText(g.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, rows_.warning(index.row()));
     if (g.grant.isEmpty())
         return;
     QStyleOptionButton button = grantOption(option);
@@ -643,12 +643,12 @@ void ResultsDelegate::paintNoMatch(QPainter& painter, const QStyleOptionViewItem
 
 QRect ResultsDelegate::controlRect(const QStyleOptionViewItem& option, const QModelIndex& index, Hit control) const
 {
-    if (!index.isValid() || index.row() >= rows.rowCount())
+    if (!index.isValid() || index.row() >= rows_.rowCount())
         return {};
     const int row = index.row();
-    switch (rows.kind(row)) {
+    switch (rows_.kind(row)) {
     case ResultsModel::Kind::item: {
-        const CleanItem& item = *rows.item(row);
+        const CleanItem& item = *rows_.item(row);
         const ItemGeometry g = itemGeometry(option, item);
         switch (control) {
         case Hit::checkBox: return g.box;
@@ -673,7 +673,7 @@ QRect ResultsDelegate::controlRect(const QStyleOptionViewItem& option, const QMo
 
 QRect ResultsDelegate::partRect(const QStyleOptionViewItem& option, const QModelIndex& index, Part part) const
 {
-    const CleanItem* item = index.isValid() ? rows.item(index.row()) : nullptr;
+    const CleanItem* item = index.isValid() ? rows_.item(index.row()) : nullptr;
     if (!item)
         return {};
     const ItemGeometry g = itemGeometry(option, *item);
@@ -695,12 +695,12 @@ QRect ResultsDelegate::partRect(const QStyleOptionViewItem& option, const QModel
 ResultsDelegate::Hit ResultsDelegate::hitAt(const QStyleOptionViewItem& option, const QModelIndex& index,
                                             const QPoint& point) const
 {
-    if (!index.isValid() || index.row() >= rows.rowCount() || !option.rect.contains(point))
+    if (!index.isValid() || index.row() >= rows_.rowCount() || !option.rect.contains(point))
         return Hit::none;
     const auto near = [&point](const QRect& rect) {
         return !rect.isEmpty() && rect.adjusted(-hitSlack, -hitSlack, hitSlack, hitSlack).contains(point);
     };
-    switch (rows.kind(index.row())) {
+    switch (rows_.kind(index.row())) {
     case ResultsModel::Kind::item: {
         // The buttons first: their slack must not turn into a row click.
         for (Hit control : {Hit::ignore, Hit::reveal, Hit::checkBox}) {
@@ -728,12 +728,12 @@ QString ResultsDelegate::toolTipAt(const QStyleOptionViewItem& option, const QMo
     const Hit hit = hitAt(option, index, point);
     const int row = index.row();
     if (hit == Hit::categoryBox) {
-        const ItemGroup* group = rows.group(row);
-        return group && rows.groupSelection(*group).all
+        const ItemGroup* group = rows_.group(row);
+        return group && rows_.groupSelection(*group).all
             ? L10n::text(QStringLiteral("Deseleziona la categoria"), QStringLiteral("Deselect the category"))
             : L10n::text(QStringLiteral("Seleziona tutta la categoria"), QStringLiteral("Select the whole category"));
     }
-    const CleanItem* item = rows.item(row);
+    const CleanItem* item = rows_.item(row);
     if (!item)
         return {};
     if (hit == Hit::reveal)

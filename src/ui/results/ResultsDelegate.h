@@ -86,7 +86,7 @@ private:
     bool showsFocusRing(const QStyleOptionViewItem& option) const;
     void paintFocusRing(QPainter& painter, const QStyleOptionViewItem& option, const QRect& area) const;
 
-    const ResultsModel& rows;
+    const ResultsModel& rows_;
     mutable std::unique_ptr<Metrics> metrics_;
     // Width of each detail text in the detail font: whether it wraps is then a comparison.
     mutable QHash<QString, int> detailWidths_;

@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 ResultsList::ResultsList(AppModel& model, PreviewRequest preview, QWidget* parent)
-    : QWidget(parent), model(model), preview(std::move(preview))
+    : QWidget(parent), model_(model), preview_(std::move(preview))
 {
     rows_ = new ResultsModel(model, this);
     delegate_ = new ResultsDelegate(*rows_, this);
@@ -79,7 +79,7 @@ void ResultsList::activate(const QModelIndex& index, ResultsDelegate::Hit contro
         break;
     case Hit::ignore:
         if (const CleanItem* item = rows_->item(row))
-            model.ignore(CleanItem(*item));
+            model_.ignore(CleanItem(*item));
         break;
     case Hit::categoryBox:
         if (const ItemGroup* group = rows_->group(row); group && rows_->kind(row) == ResultsModel::Kind::header)
@@ -88,12 +88,12 @@ void ResultsList::activate(const QModelIndex& index, ResultsDelegate::Hit contro
     case Hit::fold:
         if (const ItemGroup* group = rows_->group(row); group && rows_->kind(row) == ResultsModel::Kind::header) {
             const Category category = group->category;
-            view_->foldAnimated(category, [this, category] { model.toggleCollapsed(category); });
+            view_->foldAnimated(category, [this, category] { model_.toggleCollapsed(category); });
         }
         break;
     case Hit::grant:
         if (rows_->showsGrant(row))
-            model.setShowOnboarding(true);
+            model_.setShowOnboarding(true);
         break;
     case Hit::none: break;
     }
@@ -111,13 +111,13 @@ QMenu* ResultsList::menuFor(const QModelIndex& index)
                         [urls = item.urls] { FileManager::reveal(urls); });
         if (!item.usesTool()) {
             menu->addAction(L10n::text(QStringLiteral("Anteprima rapida"), QStringLiteral("Quick Look")), this,
-                            [this, path = item.urls.first()] { preview.show(path); });
+                            [this, path = item.urls.first()] { preview_.show(path); });
         }
         menu->addAction(L10n::text(QStringLiteral("Copia percorso"), QStringLiteral("Copy path")), this,
                         [urls = item.urls] { QGuiApplication::clipboard()->setText(urls.join(QLatin1Char('\n'))); });
     }
     menu->addSeparator();
     menu->addAction(L10n::text(QStringLiteral("Ignora sempre"), QStringLiteral("Always ignore")), this,
-                    [this, item] { model.ignore(item); });
+                    [this, item] { model_.ignore(item); });
     return menu;
 }

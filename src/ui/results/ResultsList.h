@@ -39,8 +39,8 @@ public:
     void activate(const QModelIndex& index, ResultsDelegate::Hit control);
 
 private:
-    AppModel& model;
-    PreviewRequest preview;
+    AppModel& model_;
+    PreviewRequest preview_;
     ResultsModel* rows_ = nullptr;
     ResultsDelegate* delegate_ = nullptr;
     ResultsView* view_ = nullptr;

@@ -12,21 +12,21 @@ namespace {
 constexpr qsizetype maxSingleRowChanges = 64;
 }
 
-ResultsModel::ResultsModel(AppModel& model, QObject* parent) : QAbstractListModel(parent), app(model)
+ResultsModel::ResultsModel(AppModel& model, QObject* parent) : QAbstractListModel(parent), app_(model)
 {
     for (auto signal : {&AppModel::itemsChanged, &AppModel::searchTextChanged, &AppModel::minAgeDaysChanged,
                         &AppModel::sortOrderChanged, &AppModel::warningsChanged})
-        connect(&app, signal, this, &ResultsModel::regroup);
+        connect(&app_, signal, this, &ResultsModel::regroup);
     // The Grant button comes and goes with these; the row may change height.
-    connect(&app, &AppModel::needsFullDiskAccessChanged, this, &ResultsModel::warningRowsChanged);
-    connect(&app, &AppModel::fullDiskAccessChanged, this, &ResultsModel::warningRowsChanged);
-    connect(&app, &AppModel::selectionChanged, this, &ResultsModel::selectionChanged);
-    connect(&app, &AppModel::collapsedChanged, this, &ResultsModel::collapsedChanged);
+    connect(&app_, &AppModel::needsFullDiskAccessChanged, this, &ResultsModel::warningRowsChanged);
+    connect(&app_, &AppModel::fullDiskAccessChanged, this, &ResultsModel::warningRowsChanged);
+    connect(&app_, &AppModel::selectionChanged, this, &ResultsModel::selectionChanged);
+    connect(&app_, &AppModel::collapsedChanged, this, &ResultsModel::collapsedChanged);
 
-    groups_ = app.groups();
-    warnings_ = app.warnings();
-    selection_ = app.selection();
-    collapsed_ = app.collapsed();
+    groups_ = app_.groups();
+    warnings_ = app_.warnings();
+    selection_ = app_.selection();
+    collapsed_ = app_.collapsed();
     rebuildRows();
 }
 
@@ -112,11 +112,11 @@ bool ResultsModel::setData(const QModelIndex& index, const QVariant& value, int 
         return false;
     const bool tick = value.toInt() != Qt::Unchecked;
     if (const CleanItem* found = item(index.row())) {
-        app.setSelected(CleanItem(*found), tick);
+        app_.setSelected(CleanItem(*found), tick);
         return true;
     }
     if (const ItemGroup* found = group(index.row()); found && rows_[index.row()].kind == Kind::header) {
-        app.setItemsSelected(QList<CleanItem>(found->items), tick);
+        app_.setItemsSelected(QList<CleanItem>(found->items), tick);
         return true;
     }
     return false;
@@ -145,12 +145,12 @@ QString ResultsModel::warning(int row) const
 
 bool ResultsModel::isSelected(const CleanItem& item) const
 {
-    return app.selection().contains(item.id);
+    return app_.selection().contains(item.id);
 }
 
 ResultsModel::GroupSelection ResultsModel::groupSelection(const ItemGroup& group) const
 {
-    const QSet<QString>& selection = app.selection();
+    const QSet<QString>& selection = app_.selection();
     GroupSelection result;
     for (const CleanItem& item : group.items) {
         if (selection.contains(item.id))
@@ -174,7 +174,7 @@ bool ResultsModel::offersGrant(bool needsFullDiskAccess, bool fullDiskAccess, co
 
 bool ResultsModel::showsGrant(int row) const
 {
-    return kind(row) == Kind::warning && offersGrant(app.needsFullDiskAccess(), app.fullDiskAccess(), warning(row));
+    return kind(row) == Kind::warning && offersGrant(app_.needsFullDiskAccess(), app_.fullDiskAccess(), warning(row));
 }
 
 int ResultsModel::rowOfItem(const QString& id) const
@@ -191,14 +191,14 @@ void ResultsModel::toggle(const CleanItem& item) const
 {
     // A copy: the change may re-derive the rows that hold the item.
     const CleanItem copy = item;
-    app.setSelected(copy, !isSelected(copy));
+    app_.setSelected(copy, !isSelected(copy));
 }
 
 void ResultsModel::toggle(const ItemGroup& group) const
 {
     const QList<CleanItem> items = group.items;
     const bool all = groupSelection(group).all;
-    app.setItemsSelected(items, !all);
+    app_.setItemsSelected(items, !all);
 }
 
 void ResultsModel::regroup()
@@ -210,10 +210,10 @@ void ResultsModel::regroup()
     for (const QModelIndex& index : before)
         keys.append(keyOf(index.row()));
 
-    groups_ = app.groups();
-    warnings_ = app.warnings();
-    selection_ = app.selection();
-    collapsed_ = app.collapsed();
+    groups_ = app_.groups();
+    warnings_ = app_.warnings();
+    selection_ = app_.selection();
+    collapsed_ = app_.collapsed();
     rebuildRows();
 
     QModelIndexList after;
@@ -289,7 +289,7 @@ int ResultsModel::rowOf(const Key& key) const
 
 void ResultsModel::selectionChanged()
 {
-    const QSet<QString>& now = app.selection();
+    const QSet<QString>& now = app_.selection();
     QList<int> changed;
     QSet<int> groupsTouched;
     const auto touch = [&](const QString& id) {
@@ -322,7 +322,7 @@ void ResultsModel::selectionChanged()
 
 void ResultsModel::collapsedChanged()
 {
-    const QSet<Category> now = app.collapsed();
+    const QSet<Category> now = app_.collapsed();
     for (int g = 0; g < groups_.size(); ++g) {
         const Category category = groups_[g].category;
         const bool fold = now.contains(category);

@@ -50,7 +50,7 @@ public:
     // Ticks an item, or a whole group through its header (Qt::CheckStateRole).
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
-    AppModel& appModel() const { return app; }
+    AppModel& appModel() const { return app_; }
     const QList<ItemGroup>& groups() const { return groups_; }
     const Row& row(int row) const { return rows_.at(row); }
     Kind kind(int row) const { return rows_.at(row).kind; }
@@ -95,7 +95,7 @@ private:
     void collapsedChanged();
     void warningRowsChanged();
 
-    AppModel& app;
+    AppModel& app_;
     QList<ItemGroup> groups_;
     QList<Row> rows_;
     QStringList warnings_;

@@ -30,7 +30,7 @@ public:
     };
 
     FoldPicture(ResultsView& view, Category category, QPersistentModelIndex header, Layout layout)
-        : QWidget(&view), view_(view), delegate_(view.delegate), category_(category), header_(std::move(header)),
+        : QWidget(&view), view_(view), delegate_(view.delegate_), category_(category), header_(std::move(header)),
           layout_(std::move(layout))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -110,7 +110,7 @@ private:
 };
 
 ResultsView::ResultsView(ResultsModel& rows, ResultsDelegate& delegate, QWidget* parent)
-    : QListView(parent), rows(rows), delegate(delegate)
+    : QListView(parent), rows_(rows), delegate_(delegate)
 {
     setModel(&rows);
     setItemDelegate(&delegate);
@@ -155,23 +155,23 @@ int sectionRowsHeight(const ResultsView& view, const ResultsModel& rows, int hea
 
 QPixmap ResultsView::sectionRowsPicture(int header)
 {
-    const QRect below = visualRect(rows.index(header));
-    const int shown = std::min(sectionRowsHeight(*this, rows, header), viewport()->height() - below.bottom() - 1);
+    const QRect below = visualRect(rows_.index(header));
+    const int shown = std::min(sectionRowsHeight(*this, rows_, header), viewport()->height() - below.bottom() - 1);
     return shown > 0 ? viewport()->grab(QRect(0, below.bottom() + 1, viewport()->width(), shown)) : QPixmap();
 }
 
 void ResultsView::foldAnimated(Category category, const std::function<void()>& change)
 {
     finishFold();
-    const int headerBefore = rows.rowOfHeader(category);
-    const QRect before = headerBefore >= 0 ? visualRect(rows.index(headerBefore)) : QRect();
+    const int headerBefore = rows_.rowOfHeader(category);
+    const QRect before = headerBefore >= 0 ? visualRect(rows_.index(headerBefore)) : QRect();
     if (!isVisible() || !viewport()->rect().intersects(before)) {
         change(); // nothing of it shows
         return;
     }
     // Only what the frames need is drawn: the closed viewport and the open rows.
     FoldPicture::Layout layout;
-    layout.folding = !rows.isCollapsed(category);
+    layout.folding = !rows_.isCollapsed(category);
     layout.headerBefore = before.top();
     layout.headerHeight = before.height();
     if (layout.folding)
@@ -181,10 +181,10 @@ void ResultsView::foldAnimated(Category category, const std::function<void()>& c
 
     change();
     executeDelayedItemsLayout();
-    const int headerAfter = rows.rowOfHeader(category);
-    if (headerAfter < 0 || rows.isCollapsed(category) != layout.folding)
+    const int headerAfter = rows_.rowOfHeader(category);
+    if (headerAfter < 0 || rows_.isCollapsed(category) != layout.folding)
         return;
-    const QModelIndex header = rows.index(headerAfter);
+    const QModelIndex header = rows_.index(headerAfter);
     layout.headerAfter = visualRect(header).top();
     if (layout.folding)
         layout.closed = viewport()->grab();
@@ -231,27 +231,27 @@ QStyleOptionViewItem ResultsView::optionFor(const QModelIndex& index) const
 void ResultsView::focusInEvent(QFocusEvent* event)
 {
     const Qt::FocusReason reason = event->reason();
-    delegate.setFocusRingShown(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+    delegate_.setFocusRingShown(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
                                || reason == Qt::ShortcutFocusReason);
     QListView::focusInEvent(event);
 }
 
 void ResultsView::mousePressEvent(QMouseEvent* event)
 {
-    delegate.setFocusRingShown(false);
+    delegate_.setFocusRingShown(false);
     QListView::mousePressEvent(event);
 }
 
 void ResultsView::mouseReleaseEvent(QMouseEvent* event)
 {
     QListView::mouseReleaseEvent(event);
-    delegate.cancelPress();
+    delegate_.cancelPress();
     viewport()->update();
 }
 
 void ResultsView::keyPressEvent(QKeyEvent* event)
 {
-    delegate.setFocusRingShown(true);
+    delegate_.setFocusRingShown(true);
     const QModelIndex current = currentIndex();
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
     if (current.isValid() && plain) {
@@ -259,18 +259,18 @@ void ResultsView::keyPressEvent(QKeyEvent* event)
         ResultsDelegate::Hit hit = ResultsDelegate::Hit::none;
         switch (event->key()) {
         case Qt::Key_Space:
-            if (rows.kind(row) == ResultsModel::Kind::item)
+            if (rows_.kind(row) == ResultsModel::Kind::item)
                 hit = ResultsDelegate::Hit::checkBox;
-            else if (rows.kind(row) == ResultsModel::Kind::header)
+            else if (rows_.kind(row) == ResultsModel::Kind::header)
                 hit = ResultsDelegate::Hit::categoryBox;
-            else if (rows.showsGrant(row))
+            else if (rows_.showsGrant(row))
                 hit = ResultsDelegate::Hit::grant;
             break;
         case Qt::Key_Return:
         case Qt::Key_Enter:
-            if (rows.kind(row) == ResultsModel::Kind::header)
+            if (rows_.kind(row) == ResultsModel::Kind::header)
                 hit = ResultsDelegate::Hit::fold;
-            else if (rows.showsGrant(row))
+            else if (rows_.showsGrant(row))
                 hit = ResultsDelegate::Hit::grant;
             break;
         default: break;
@@ -297,7 +297,7 @@ void ResultsView::contextMenuEvent(QContextMenuEvent* event)
         const QRect rect = visualRect(index);
         at = viewport()->mapToGlobal(QPoint(rect.left() + 48, rect.center().y()));
     }
-    if (!index.isValid() || rows.kind(index.row()) != ResultsModel::Kind::item) {
+    if (!index.isValid() || rows_.kind(index.row()) != ResultsModel::Kind::item) {
         event->ignore();
         return;
     }
@@ -309,7 +309,7 @@ void ResultsView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     const QModelIndex index = indexAt(at);
-    setHovered(index, index.isValid() ? delegate.hitAt(optionFor(index), index, at) : ResultsDelegate::Hit::none);
+    setHovered(index, index.isValid() ? delegate_.hitAt(optionFor(index), index, at) : ResultsDelegate::Hit::none);
     QListView::mouseMoveEvent(event);
 }
 
@@ -322,10 +322,10 @@ bool ResultsView::viewportEvent(QEvent* event)
 
 void ResultsView::setHovered(const QModelIndex& index, ResultsDelegate::Hit hit)
 {
-    const QModelIndex before = delegate.hoveredIndex();
-    if (before == index && delegate.hoveredHit() == hit)
+    const QModelIndex before = delegate_.hoveredIndex();
+    if (before == index && delegate_.hoveredHit() == hit)
         return;
-    delegate.setHovered(index, hit);
+    delegate_.setHovered(index, hit);
     if (before.isValid())
         update(before);
     if (index.isValid() && index != before)

@@ -55,7 +55,7 @@ private:
     // The rows of the header's section as they show below it now.
     QPixmap sectionRowsPicture(int header);
 
-    ResultsModel& rows;
-    ResultsDelegate& delegate;
+    ResultsModel& rows_;
+    ResultsDelegate& delegate_;
     FoldPicture* fold_ = nullptr;
 };
