@@ -210,7 +210,7 @@ QImage trayMenu(Studio& studio, bool freed)
     if (freed)
         studio.model().setHistory({HistoryEntry{QUuid::createUuid(), QDateTime(QDate(2024, 5, 9), QTime(18, 30)),
                                                 3'400 * MB, 12, false}});
-    MenuBarContent menu(studio.model(), {});
+    MenuBarContent menu(studio.model());
     menu.popup(QPoint(0, 0));
     return Studio::picture(&menu);
 }

@@ -294,7 +294,7 @@ struct Pane {
         divider->setFrameShape(QFrame::HLine);
         divider->setFrameShadow(QFrame::Plain);
         divider->setForegroundRole(QPalette::Mid);
-        list = new ResultsList(model, PreviewRequest(), &widget);
+        list = new ResultsList(model, &widget);
         layout->addWidget(bar);
         layout->addWidget(divider);
         layout->addWidget(list, 1);

@@ -41,11 +41,14 @@ const QList<Floor>& floors()
         // no application model and no window.
         {QStringLiteral("ui/kit"), {QStringLiteral("model")}},
         {QStringLiteral("ui/help"), {QStringLiteral("ui/kit"), QStringLiteral("app")}},
-        {QStringLiteral("ui/preview"), {QStringLiteral("ui/kit"), QStringLiteral("app")}},
-        {QStringLiteral("ui/results"), {QStringLiteral("ui/preview"), QStringLiteral("platform/gui")}},
-        {QStringLiteral("ui/diskmap"), {QStringLiteral("ui/preview"), QStringLiteral("platform/gui")}},
+        {QStringLiteral("ui/results"), {QStringLiteral("ui/kit"), QStringLiteral("app"), QStringLiteral("platform/gui")}},
+        {QStringLiteral("ui/diskmap"), {QStringLiteral("ui/kit"), QStringLiteral("app"), QStringLiteral("platform/gui")}},
         {QStringLiteral("ui/sheets"), {QStringLiteral("ui/help")}},
-        {QStringLiteral("ui/main"), {QStringLiteral("ui/results"), QStringLiteral("ui/diskmap"), QStringLiteral("ui/sheets")}},
+        // Rows and tiles ask for a preview by a signal; the window that owns
+        // the preview answers, so no view below it knows the preview.
+        {QStringLiteral("ui/preview"), {QStringLiteral("ui/kit"), QStringLiteral("app")}},
+        {QStringLiteral("ui/main"),
+         {QStringLiteral("ui/results"), QStringLiteral("ui/diskmap"), QStringLiteral("ui/sheets"), QStringLiteral("ui/preview")}},
         {QStringLiteral("ui/shell"), {QStringLiteral("ui/main")}},
         // src/main.cpp
         {QString(), {QStringLiteral("ui/shell")}},

@@ -220,7 +220,7 @@ TEST_F(DiskMapViewTest, TileActionsOpenPreviewRevealAndCopy)
     click(canvas, tileOf(home("notes.txt")).rect.center());
     EXPECT_EQ(model.generation(), 1);
     QStringList previewed;
-    view.setPreviewRequest(PreviewRequest([&](const std::optional<QString>& path) { previewed << path.value_or("none"); }));
+    QObject::connect(&view, &DiskMapView::previewRequested, [&](const QString& path) { previewed << path; });
     click(canvas, tileOf(home("notes.txt")).rect.center());
     EXPECT_EQ(previewed, QStringList{home("notes.txt")});
     EXPECT_EQ(model.generation(), 1);

@@ -69,7 +69,7 @@ TEST_F(FilterBarTest, TheCountAndSelectVisibleShowOnlyWhileAFilterIsInForce)
 
 TEST_F(FilterBarTest, EveryKeystrokeFiltersTheListAtOnce)
 {
-    ResultsList list(*model, PreviewRequest());
+    ResultsList list(*model);
     QTest::keyClicks(bar->searchField(), QStringLiteral("cra"));
     // No event loop has run: the model and the list's rows already follow.
     EXPECT_EQ(model->searchText(), QStringLiteral("cra"));

@@ -7,6 +7,7 @@
 #include "ui/kit/EmptyStatePane.h"
 #include "ui/kit/ProgressPane.h"
 #include "ui/kit/SegmentedControl.h"
+#include "ui/preview/PreviewWindow.h"
 #include "ui/main/FooterView.h"
 #include "ui/main/HeaderView.h"
 #include "ui/main/UpdateBanner.h"
@@ -18,6 +19,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
 
@@ -401,6 +403,44 @@ TEST_F(MainWindowTest, SheetsOpenWhenTheModelAsksAndClearItsFlagsWhenClosed)
     ASSERT_TRUE(waitFor([&w] { return w.settingsSheet() && w.settingsSheet()->isVisible(); }));
     w.settingsSheet()->accept();
     EXPECT_FALSE(w.showSettings());
+}
+
+TEST_F(MainWindowTest, TheRowsAndTheMapShowTheirFilesInTheWindowsPreview)
+{
+    makeModel();
+    MainWindow& w = showWindow();
+    const QString notes = home("notes.txt");
+    const QString todo = home("todo.txt");
+    TestSupport::writeText(notes, "notes\n");
+    TestSupport::writeText(todo, "todo\n");
+    auto* preview = namedChild<PreviewWindow>(w, QStringLiteral("previewWindow"));
+    EXPECT_EQ(preview->file(), std::nullopt);
+
+    emit namedChild<ResultsList>(w, QStringLiteral("resultsList"))->previewRequested(notes);
+    EXPECT_EQ(preview->file(), notes);
+    emit namedChild<DiskMapView>(w, QStringLiteral("diskMapView"))->previewRequested(todo);
+    EXPECT_EQ(preview->file(), todo);
+    preview->waitForReadingForTesting();
+}
+
+TEST_F(MainWindowTest, TheSheetsAskForHelpAndARelaunchThroughTheWindow)
+{
+    fakes.fullDiskAccess = false;
+    makeModel();
+    MainWindow& w = showWindow();
+    QSignalSpy relaunches(&w, &MainWindow::relaunchRequested);
+    QSignalSpy helps(&w, &MainWindow::helpRequested);
+    ASSERT_TRUE(waitFor([&w] { return w.onboardingSheet() && w.onboardingSheet()->isVisible(); }));
+    QTest::mouseClick(buttonWithText(*w.onboardingSheet(), "Relaunch Pulvo"), Qt::LeftButton);
+    EXPECT_EQ(relaunches.size(), 1);
+    w.onboardingSheet()->reject();
+
+    w.setShowSettings(true);
+    ASSERT_TRUE(waitFor([&w] { return w.settingsSheet() && w.settingsSheet()->isVisible(); }));
+    QTest::mouseClick(buttonWithText(*w.settingsSheet(), "Pulvo Help"), Qt::LeftButton);
+    EXPECT_EQ(helps.size(), 1);
+    EXPECT_EQ(relaunches.size(), 1);
+    w.settingsSheet()->accept();
 }
 
 TEST_F(MainWindowTest, BecomingActiveReprobesAccessAndChecksFreeSpace)

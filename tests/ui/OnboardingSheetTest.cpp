@@ -12,9 +12,9 @@ using AppTest::waitFor;
 
 class OnboardingSheetTest : public SheetTest {
 protected:
-    std::unique_ptr<OnboardingSheet> openSheet(AppModel& model, std::function<void()> relaunch = {})
+    std::unique_ptr<OnboardingSheet> openSheet(AppModel& model)
     {
-        auto sheet = std::make_unique<OnboardingSheet>(model, std::move(relaunch), nullptr);
+        auto sheet = std::make_unique<OnboardingSheet>(model, nullptr);
         sheet->setPollInterval(std::chrono::milliseconds(20));
         sheet->show();
         return sheet;
@@ -116,8 +116,9 @@ TEST_F(OnboardingSheetTest, RelaunchIsOfferedExceptDuringACleanup)
         return Deleter::Outcome{};
     };
     auto model = makeModel();
+    auto sheet = openSheet(*model);
     int relaunches = 0;
-    auto sheet = openSheet(*model, [&] { ++relaunches; });
+    QObject::connect(sheet.get(), &OnboardingSheet::relaunchRequested, [&] { ++relaunches; });
     QAbstractButton* relaunch = button(*sheet, "Relaunch Pulvo");
     QTest::mouseClick(relaunch, Qt::LeftButton);
     EXPECT_EQ(relaunches, 1);

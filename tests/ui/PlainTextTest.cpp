@@ -140,7 +140,7 @@ public:
     {
         AppModel& app = appModel();
         scanFinds(app, found);
-        ResultsList list(app, PreviewRequest());
+        ResultsList list(app);
         list.resize(1000, 700);
         list.show();
         settle();

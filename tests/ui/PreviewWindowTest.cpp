@@ -180,19 +180,18 @@ TEST_F(PreviewWindowTest, TheLatestRequestWinsAndClosingClearsIt)
     writeText(dir("first.txt"), "first\n");
     writeText(dir("second.txt"), "second\n");
     PreviewWindow window;
-    const PreviewRequest request = window.request();
-    request.show(dir("first.txt"));
-    request.show(dir("second.txt"));
+    window.showFile(dir("first.txt"));
+    window.showFile(dir("second.txt"));
     window.waitForReadingForTesting();
     EXPECT_EQ(window.file(), dir("second.txt"));
     EXPECT_EQ(window.shownText(), "second\n");
 
     window.close();
     EXPECT_EQ(window.file(), std::nullopt);
-    request.show(dir("first.txt"));
+    window.showFile(dir("first.txt"));
     window.waitForReadingForTesting();
     EXPECT_EQ(window.shownText(), "first\n");
-    request.close();
+    window.showFile(std::nullopt);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.file(), std::nullopt);
 }
@@ -209,20 +208,6 @@ TEST_F(PreviewWindowTest, EscapeClosesEvenFromTheText)
     QApplication::sendEvent(text, &escape);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.file(), std::nullopt);
-}
-
-TEST_F(PreviewWindowTest, RequestsWithoutAWindowDoNothing)
-{
-    PreviewRequest unset;
-    unset.show(dir("anything"));
-    unset.close();
-    PreviewRequest orphan;
-    {
-        PreviewWindow window;
-        orphan = window.request();
-    }
-    orphan.show(dir("anything"));
-    SUCCEED();
 }
 
 }

@@ -31,9 +31,8 @@ class ResultsListTest : public ResultsTest {
 protected:
     ResultsList& show()
     {
-        list = std::make_unique<ResultsList>(*model, PreviewRequest([this](const std::optional<QString>& path) {
-                                                 previews.append(path);
-                                             }));
+        list = std::make_unique<ResultsList>(*model);
+        QObject::connect(list.get(), &ResultsList::previewRequested, [this](const QString& path) { previews.append(path); });
         list->resize(1000, 700);
         list->show();
         settle();
@@ -53,7 +52,7 @@ protected:
     void clickOn(const QModelIndex& index, Hit control) { clickAt(list->controlRect(index, control).center()); }
     int checkState(const QModelIndex& index) const { return list->rows()->data(index, Qt::CheckStateRole).toInt(); }
 
-    QList<std::optional<QString>> previews;
+    QStringList previews;
     std::unique_ptr<ResultsList> list;
 };
 
@@ -362,7 +361,7 @@ TEST_F(ResultsListTest, TheContextMenuOffersWhatFitsTheItem)
     action(*threeMenu, copy)->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), home("a b/one") + "\n" + home("two") + "\n" + home("three"));
     action(*threeMenu, quickLook)->trigger();
-    EXPECT_EQ(previews, (QList<std::optional<QString>>{home("a b/one")}));
+    EXPECT_EQ(previews, QStringList{home("a b/one")});
     action(*dockerMenu, ignore)->trigger();
     EXPECT_EQ(AppTest::ids(model->items()), (QStringList{"three", "bare"}));
 }

@@ -28,9 +28,9 @@ using AppTest::waitFor;
 
 class SettingsSheetTest : public SheetTest {
 protected:
-    std::unique_ptr<SettingsSheet> openSheet(AppModel& model, std::function<void()> openHelp = {})
+    std::unique_ptr<SettingsSheet> openSheet(AppModel& model)
     {
-        auto sheet = std::make_unique<SettingsSheet>(model, std::move(openHelp), nullptr);
+        auto sheet = std::make_unique<SettingsSheet>(model, nullptr);
         sheet->show();
         return sheet;
     }
@@ -379,8 +379,9 @@ TEST(SettingsSheetItalian, UpdateStatusTexts)
 TEST_F(SettingsSheetTest, TheHelpButtonOpensTheHelpWindowAndTheLinksGoToTheSite)
 {
     auto model = makeModel();
+    auto sheet = openSheet(*model);
     int helpRequests = 0;
-    auto sheet = openSheet(*model, [&] { ++helpRequests; });
+    QObject::connect(sheet.get(), &SettingsSheet::helpRequested, [&] { ++helpRequests; });
     OpenedUrls opened;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &opened, "open");
     QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &opened, "open");

@@ -26,11 +26,7 @@ protected:
     template <typename T = QAbstractButton>
     static T* button(const QObject& parent, const QString& text)
     {
-        for (T* candidate : parent.findChildren<T*>())
-            if (candidate->text() == text)
-                return candidate;
-        ADD_FAILURE() << "no button " << text.toStdString();
-        return nullptr;
+        return buttonWithText<T>(parent, text);
     }
 
     // The named children that are shown (rows being replaced are hidden first).

@@ -78,6 +78,18 @@ TEST_F(ShellTest, TheHelpWindowIsOneWindowBroughtForwardAndBuiltAgainAfterClosin
     EXPECT_NE(app.helpWindow(), nullptr);
 }
 
+TEST_F(ShellTest, TheSettingsSheetsHelpButtonOpensTheHelpWindow)
+{
+    PulvoApp& app = startApp();
+    MainWindow& window = app.mainWindow();
+    window.setShowSettings(true);
+    ASSERT_TRUE(waitFor([&window] { return window.settingsSheet() && window.settingsSheet()->isVisible(); }));
+    QTest::mouseClick(button(*window.settingsSheet(), "Pulvo Help"), Qt::LeftButton);
+    ASSERT_NE(app.helpWindow(), nullptr);
+    EXPECT_TRUE(app.helpWindow()->isVisible());
+    window.settingsSheet()->accept();
+}
+
 TEST_F(ShellTest, TheTrayMenuFollowsTheDiskFiguresTheHistoryAndThePhase)
 {
     AppTest::Gate gate;

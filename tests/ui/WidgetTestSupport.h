@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -7,6 +8,10 @@
 #include <QObject>
 #include <QUrl>
 #include <QWidget>
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
 
 // A QApplication for one test case (each case runs as its own process).
 class WidgetTestApp {
@@ -32,6 +37,31 @@ inline void click(QWidget* widget, const QPointF& at)
 {
     sendMouse(widget, QEvent::MouseButtonPress, at, Qt::LeftButton);
     sendMouse(widget, QEvent::MouseButtonRelease, at, Qt::LeftButton);
+}
+
+// The one child (at any depth) of `parent` of type T named `name`. None, or
+// more than one, ends the test with the name in its message instead of
+// leaving a null pointer for a later line to crash on.
+template <typename T = QWidget>
+T* namedChild(const QObject& parent, const QString& name)
+{
+    const QList<T*> found = parent.findChildren<T*>(name);
+    if (found.size() != 1) {
+        throw std::logic_error(std::to_string(found.size()) + " children of type " + T::staticMetaObject.className()
+                               + " named \"" + name.toStdString() + "\" under " + parent.metaObject()->className());
+    }
+    return found.first();
+}
+
+// The button among `parent`'s children whose text is `text`; none fails the test.
+template <typename T = QAbstractButton>
+T* buttonWithText(const QObject& parent, const QString& text)
+{
+    for (T* candidate : parent.findChildren<T*>())
+        if (candidate->text() == text)
+            return candidate;
+    ADD_FAILURE() << "no button " << text.toStdString();
+    return nullptr;
 }
 
 // Lets the layouts and repaints that the last change queued run.

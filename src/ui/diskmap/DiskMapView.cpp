@@ -127,7 +127,7 @@ DiskMapView::DiskMapView(DiskMapModel& model, QWidget* parent) : QWidget(parent)
     connect(&model_, &DiskMapModel::progressChanged, this, &DiskMapView::refreshState);
     connect(canvas_, &DiskMapCanvas::hoveredChanged, this, &DiskMapView::refreshLegendInfo);
     connect(canvas_, &DiskMapCanvas::openFolderRequested, this, [this](const QString& path) { model_.load(path, false); });
-    connect(canvas_, &DiskMapCanvas::previewRequested, this, [this](const QString& path) { preview_.show(path); });
+    connect(canvas_, &DiskMapCanvas::previewRequested, this, &DiskMapView::previewRequested);
     connect(canvas_, &DiskMapCanvas::revealRequested, this, [](const QString& path) { FileManager::reveal(path); });
     connect(canvas_, &DiskMapCanvas::copyPathRequested, this, [](const QString& path) {
         // As shown: a byte that is not UTF-8 would otherwise become a replacement character unseen.
@@ -223,11 +223,6 @@ QWidget* DiskMapView::makeLegend()
     row->addWidget(hint_, 0);
     refreshLegendInfo();
     return legend;
-}
-
-void DiskMapView::setPreviewRequest(PreviewRequest request)
-{
-    preview_ = std::move(request);
 }
 
 void DiskMapView::setFullDiskAccess(bool granted)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "diskmap/DiskMapModel.h"
-#include "ui/preview/PreviewRequest.h"
 
 #include <QWidget>
 
@@ -24,10 +23,6 @@ class DiskMapView final : public QWidget {
 public:
     explicit DiskMapView(DiskMapModel& model, QWidget* parent = nullptr);
 
-    // Where file tiles and the menu's preview entry send their requests
-    // (nothing happens with the default request).
-    void setPreviewRequest(PreviewRequest request);
-
     // The folder chooser of the platform (the folder dialog, parented to this
     // view's window), to be installed on the model by the window that owns both.
     static DiskMapModel::FolderChooser folderDialog(QWidget* parent);
@@ -37,6 +32,11 @@ public:
 public slots:
     // Whether the empty state points to Full Disk Access.
     void setFullDiskAccess(bool granted);
+
+signals:
+    // A file tile or the menu's preview entry asks for the file to be shown;
+    // the window that owns a preview answers.
+    void previewRequested(const QString& path);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -50,7 +50,6 @@ private:
     void refreshLegendInfo();
 
     DiskMapModel& model_;
-    PreviewRequest preview_;
     bool fullDiskAccess_ = true;
 
     QToolButton* upButton_ = nullptr;

@@ -62,7 +62,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     resize(1020, 740);
 
     preview_ = new PreviewWindow(this);
-    const PreviewRequest preview = preview_->request();
+    preview_->setObjectName(QStringLiteral("previewWindow"));
 
     auto* content = new QWidget(this);
     content->setMinimumSize(860, 600);
@@ -85,7 +85,6 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     tabs_->addWidget(cleanupPage_);
     diskMap_ = new DiskMapView(model_.diskMap(), tabs_);
     diskMap_->setObjectName(QStringLiteral("diskMapView"));
-    diskMap_->setPreviewRequest(preview);
     diskMap_->setFullDiskAccess(model_.fullDiskAccess());
     model_.diskMap().setFolderChooser(DiskMapView::folderDialog(this));
     tabs_->addWidget(diskMap_);
@@ -94,6 +93,9 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
 
     connect(header_, &HeaderView::settingsRequested, this, [this] { setShowSettings(true); });
     connect(welcome_, &WelcomeView::settingsRequested, this, [this] { setShowSettings(true); });
+    const auto showPreview = [this](const QString& path) { preview_->showFile(path); };
+    connect(resultsList_, &ResultsList::previewRequested, preview_, showPreview);
+    connect(diskMap_, &DiskMapView::previewRequested, preview_, showPreview);
 
     for (auto changed : {&AppModel::phaseChanged, &AppModel::hasScannedChanged, &AppModel::itemsChanged,
                          &AppModel::tabChanged})
@@ -156,7 +158,7 @@ QWidget* MainWindow::makeCleanupPage()
     resultsLayout->setSpacing(0);
     filterBar_ = new FilterBar(model_, results_);
     filterBar_->setObjectName(QStringLiteral("filterBar"));
-    resultsList_ = new ResultsList(model_, preview_->request(), results_);
+    resultsList_ = new ResultsList(model_, results_);
     resultsList_->setObjectName(QStringLiteral("resultsList"));
     resultsLayout->addWidget(filterBar_);
     resultsLayout->addWidget(new Divider(results_));
@@ -174,16 +176,6 @@ QWidget* MainWindow::makeCleanupPage()
     layout->addWidget(footerDivider_);
     layout->addWidget(footer_);
     return page;
-}
-
-void MainWindow::setOpenHelp(std::function<void()> hook)
-{
-    openHelp_ = std::move(hook);
-}
-
-void MainWindow::setRelaunch(std::function<void()> hook)
-{
-    relaunch_ = std::move(hook);
 }
 
 void MainWindow::setShowSettings(bool show)
@@ -292,13 +284,17 @@ void MainWindow::syncSheets()
     syncSheet(
         settingsSheet_, showSettings_,
         [this] {
-            return new SettingsSheet(model_, [this] { if (openHelp_) openHelp_(); }, this);
+            auto* sheet = new SettingsSheet(model_, this);
+            connect(sheet, &SettingsSheet::helpRequested, this, &MainWindow::helpRequested);
+            return sheet;
         },
         [this] { setShowSettings(false); });
     syncSheet(
         onboardingSheet_, model_.showOnboarding(),
         [this] {
-            return new OnboardingSheet(model_, [this] { if (relaunch_) relaunch_(); }, this);
+            auto* sheet = new OnboardingSheet(model_, this);
+            connect(sheet, &OnboardingSheet::relaunchRequested, this, &MainWindow::relaunchRequested);
+            return sheet;
         },
         [this] { model_.setShowOnboarding(false); });
     syncSheet(

@@ -38,11 +38,6 @@ public:
     explicit MainWindow(AppModel& model, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // Hooks of the application shell: opening the help window (settings sheet)
-    // and relaunching the application (onboarding sheet).
-    void setOpenHelp(std::function<void()> openHelp);
-    void setRelaunch(std::function<void()> relaunch);
-
     // The window's own flag that presents the settings sheet; the sheet
     // clears it when it closes.
     bool showSettings() const { return showSettings_; }
@@ -77,6 +72,10 @@ public:
 
 signals:
     void showSettingsChanged();
+    // What the sheets ask of the application: the help window (settings) and
+    // a new instance in place of this one (onboarding).
+    void helpRequested();
+    void relaunchRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -98,8 +97,6 @@ private:
     QMessageBox* makeAlert(const QString& name, const QString& title, const QString& message);
 
     AppModel& model_;
-    std::function<void()> openHelp_;
-    std::function<void()> relaunch_;
     bool showSettings_ = false;
     bool shown_ = false; // sheets and alerts wait until the window is on screen
 

@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QStackedWidget>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -114,14 +113,6 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
 
 // Nothing waits for a read still running: its result goes with its watcher.
 PreviewWindow::~PreviewWindow() = default;
-
-PreviewRequest PreviewWindow::request()
-{
-    return PreviewRequest([window = QPointer<PreviewWindow>(this)](const std::optional<QString>& path) {
-        if (window)
-            window->showFile(path);
-    });
-}
 
 void PreviewWindow::setFile(const std::optional<QString>& path)
 {

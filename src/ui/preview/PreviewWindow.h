@@ -1,7 +1,6 @@
 #pragma once
 
 #include "PreviewContent.h"
-#include "PreviewRequest.h"
 
 #include <QFutureWatcher>
 #include <QPointer>
@@ -26,10 +25,6 @@ class PreviewWindow final : public QWidget {
 public:
     explicit PreviewWindow(QWidget* owner = nullptr);
     ~PreviewWindow() override;
-
-    // A request that shows entries in this window; it does nothing once the
-    // window is gone.
-    PreviewRequest request();
 
     // Shows the entry (none closes the window).
     void showFile(const std::optional<QString>& path);

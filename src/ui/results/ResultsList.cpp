@@ -11,8 +11,7 @@
 #include <QMenu>
 #include <QVBoxLayout>
 
-ResultsList::ResultsList(AppModel& model, PreviewRequest preview, QWidget* parent)
-    : QWidget(parent), model_(model), preview_(std::move(preview))
+ResultsList::ResultsList(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
     rows_ = new ResultsModel(model, this);
     delegate_ = new ResultsDelegate(*rows_, this);
@@ -111,7 +110,7 @@ QMenu* ResultsList::menuFor(const QModelIndex& index)
                         [urls = item.urls] { FileManager::reveal(urls); });
         if (!item.usesTool()) {
             menu->addAction(L10n::text(QStringLiteral("Anteprima rapida"), QStringLiteral("Quick Look")), this,
-                            [this, path = item.urls.first()] { preview_.show(path); });
+                            [this, path = item.urls.first()] { emit previewRequested(path); });
         }
         menu->addAction(L10n::text(QStringLiteral("Copia percorso"), QStringLiteral("Copy path")), this,
                         [urls = item.urls] { QGuiApplication::clipboard()->setText(urls.join(QLatin1Char('\n'))); });

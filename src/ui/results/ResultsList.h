@@ -1,7 +1,6 @@
 #pragma once
 
 #include "ResultsDelegate.h"
-#include "ui/preview/PreviewRequest.h"
 
 #include <QWidget>
 
@@ -20,7 +19,7 @@ class ResultsView;
 class ResultsList final : public QWidget {
     Q_OBJECT
 public:
-    ResultsList(AppModel& model, PreviewRequest preview, QWidget* parent = nullptr);
+    explicit ResultsList(AppModel& model, QWidget* parent = nullptr);
     ~ResultsList() override;
 
     QListView* view() const;
@@ -38,9 +37,13 @@ public:
     // Does what clicking the control of the row does.
     void activate(const QModelIndex& index, ResultsDelegate::Hit control);
 
+signals:
+    // The menu's preview entry asks for the item's file to be shown; the
+    // window that owns a preview answers.
+    void previewRequested(const QString& path);
+
 private:
     AppModel& model_;
-    PreviewRequest preview_;
     ResultsModel* rows_ = nullptr;
     ResultsDelegate* delegate_ = nullptr;
     ResultsView* view_ = nullptr;

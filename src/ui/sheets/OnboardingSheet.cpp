@@ -83,8 +83,7 @@ QWidget* stepRow(const QString& symbol, const QString& text, QWidget* parent)
 
 }
 
-OnboardingSheet::OnboardingSheet(AppModel& model, std::function<void()> relaunch, QWidget* parent)
-    : QDialog(parent), model_(model), relaunch_(std::move(relaunch))
+OnboardingSheet::OnboardingSheet(AppModel& model, QWidget* parent) : QDialog(parent), model_(model)
 {
     using L10n::text;
     setWindowModality(Qt::WindowModal);
@@ -179,8 +178,8 @@ OnboardingSheet::OnboardingSheet(AppModel& model, std::function<void()> relaunch
     connect(later_, &QPushButton::clicked, this, &OnboardingSheet::finish);
     connect(openSettings_, &QPushButton::clicked, this, [] { FullDiskAccess::openSettings(); });
     connect(relaunchButton_, &QPushButton::clicked, this, [this] {
-        if (relaunch_ && model_.phase() != AppModel::Phase::deleting)
-            relaunch_();
+        if (model_.phase() != AppModel::Phase::deleting)
+            emit relaunchRequested();
     });
     refresh();
 }

@@ -3,7 +3,6 @@
 #include <QDialog>
 #include <QTimer>
 #include <chrono>
-#include <functional>
 class AppModel;
 class QLabel;
 class QPushButton;
@@ -16,13 +15,17 @@ class QWidget;
 class OnboardingSheet final : public QDialog {
     Q_OBJECT
 public:
-    // relaunch starts a new instance of the application and quits this one.
-    OnboardingSheet(AppModel& model, std::function<void()> relaunch, QWidget* parent);
+    OnboardingSheet(AppModel& model, QWidget* parent);
 
     static constexpr std::chrono::milliseconds defaultPollInterval{1500};
     // Tests poll faster.
     void setPollInterval(std::chrono::milliseconds interval);
     bool isPolling() const { return poll_.isActive(); }
+
+signals:
+    // Relaunch Pulvo asks for a new instance of the application to replace
+    // this one; never while a cleanup runs.
+    void relaunchRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -33,7 +36,6 @@ private:
     void finish();
 
     AppModel& model_;
-    std::function<void()> relaunch_;
     QTimer poll_;
 
     QLabel* symbol_ = nullptr;

@@ -211,8 +211,8 @@ private:
     QVBoxLayout* rows_;
 };
 
-SettingsSheet::SettingsSheet(AppModel& model, std::function<void()> openHelp, QWidget* parent)
-    : QDialog(parent), model_(model), openHelp_(std::move(openHelp)), chooseFolders_(folderDialog(this))
+SettingsSheet::SettingsSheet(AppModel& model, QWidget* parent)
+    : QDialog(parent), model_(model), chooseFolders_(folderDialog(this))
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(text(QStringLiteral("Impostazioni"), QStringLiteral("Settings")));
@@ -425,10 +425,7 @@ QWidget* SettingsSheet::makeAboutSection()
                            new QLabel(text(QStringLiteral("Versione "), QStringLiteral("Version ")) + AppInfo::version())));
     group->addRow(valueRow(text(QStringLiteral("Venduto da"), QStringLiteral("Sold by")), new QLabel(Vendor::name())));
     auto* help = SheetWidgets::button(text(QStringLiteral("Guida di Pulvo"), QStringLiteral("Pulvo Help")));
-    connect(help, &QPushButton::clicked, this, [this] {
-        if (openHelp_)
-            openHelp_();
-    });
+    connect(help, &QPushButton::clicked, this, &SettingsSheet::helpRequested);
     group->addRow(singleRow(help));
     auto* support = SheetWidgets::button(text(QStringLiteral("Scrivi all'assistenza"), QStringLiteral("Email support")));
     connect(support, &QPushButton::clicked, this, [] { ExternalLink::open(Vendor::supportMailURL()); });

@@ -24,8 +24,7 @@ class QWidget;
 class SettingsSheet final : public QDialog {
     Q_OBJECT
 public:
-    // openHelp opens (or brings forward) the help window.
-    SettingsSheet(AppModel& model, std::function<void()> openHelp, QWidget* parent);
+    SettingsSheet(AppModel& model, QWidget* parent);
 
     // Asks for folders to add, starting in a folder, with the confirm button
     // titled `prompt`; nothing when the user cancels.
@@ -37,6 +36,10 @@ public:
 
     // The status line after a manual update check.
     static QString updateStatusText(const Updater::Outcome& outcome);
+
+signals:
+    // The help button asks for the help window.
+    void helpRequested();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -58,7 +61,6 @@ private:
     void showUpdateState();
 
     AppModel& model_;
-    std::function<void()> openHelp_;
     FolderChooser chooseFolders_;
 
     class FormGroup;

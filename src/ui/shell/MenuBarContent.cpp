@@ -7,8 +7,7 @@
 
 #include <QCoreApplication>
 
-MenuBarContent::MenuBarContent(AppModel& model, std::function<void()> openMain, QWidget* parent)
-    : QMenu(parent), model_(model), openMain_(std::move(openMain))
+MenuBarContent::MenuBarContent(AppModel& model, QWidget* parent) : QMenu(parent), model_(model)
 {
     using L10n::text;
     // The two figures are lines of text, not commands.
@@ -22,13 +21,9 @@ MenuBarContent::MenuBarContent(AppModel& model, std::function<void()> openMain, 
     addSeparator();
     quit_ = addAction(text(QStringLiteral("Esci"), QStringLiteral("Quit")));
 
-    connect(open_, &QAction::triggered, this, [this] {
-        if (openMain_)
-            openMain_();
-    });
+    connect(open_, &QAction::triggered, this, &MenuBarContent::mainWindowRequested);
     connect(scan_, &QAction::triggered, this, [this] {
-        if (openMain_)
-            openMain_();
+        emit mainWindowRequested();
         model_.setTab(AppModel::Tab::clean);
         model_.startScan();
     });

@@ -2,7 +2,6 @@
 
 #include <QMenu>
 #include <QString>
-#include <functional>
 
 class AppModel;
 class QAction;
@@ -13,8 +12,7 @@ class QAction;
 class MenuBarContent final : public QMenu {
     Q_OBJECT
 public:
-    // openMain shows the main window and brings it forward.
-    MenuBarContent(AppModel& model, std::function<void()> openMain, QWidget* parent = nullptr);
+    explicit MenuBarContent(AppModel& model, QWidget* parent = nullptr);
 
     // "<free> free of <total>": the first line, and the tray icon's tooltip.
     static QString freeSpaceText(const AppModel& model);
@@ -28,11 +26,15 @@ public:
     QAction* scanAction() const { return scan_; }
     QAction* quitAction() const { return quit_; }
 
+signals:
+    // Open Pulvo, and Scan now before it scans, ask for the main window to
+    // be shown and brought forward.
+    void mainWindowRequested();
+
 private:
     void refresh();
 
     AppModel& model_;
-    std::function<void()> openMain_;
     QAction* free_ = nullptr;
     QAction* freed_ = nullptr;
     QAction* open_ = nullptr;

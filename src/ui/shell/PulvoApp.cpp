@@ -94,11 +94,13 @@ void PulvoApp::start(std::optional<AppModel::Services> services)
     model_ = std::make_unique<AppModel>(std::move(chosen));
 
     main_ = std::make_unique<MainWindow>(*model_);
-    main_->setOpenHelp([this] { showHelp(); });
-    main_->setRelaunch([this] { relaunch(); });
-    commands_ = new PulvoCommands(*model_, [this] { showHelp(); }, main_->menuBar());
+    connect(main_.get(), &MainWindow::helpRequested, this, &PulvoApp::showHelp);
+    connect(main_.get(), &MainWindow::relaunchRequested, this, &PulvoApp::relaunch);
+    commands_ = new PulvoCommands(*model_, main_->menuBar());
+    connect(commands_, &PulvoCommands::helpRequested, this, &PulvoApp::showHelp);
 
-    trayMenu_ = std::make_unique<MenuBarContent>(*model_, [this] { showMainWindow(); });
+    trayMenu_ = std::make_unique<MenuBarContent>(*model_);
+    connect(trayMenu_.get(), &MenuBarContent::mainWindowRequested, this, &PulvoApp::showMainWindow);
     for (auto changed : {&AppModel::showMenuBarChanged, &AppModel::diskChanged, &AppModel::lowSpaceGBChanged})
         connect(model_.get(), changed, this, &PulvoApp::updateTray);
     updateTray();

@@ -17,7 +17,7 @@ QKeySequence PulvoCommands::quitShortcut()
     return platform.isEmpty() ? QKeySequence(Qt::CTRL | Qt::Key_Q) : platform.first();
 }
 
-PulvoCommands::PulvoCommands(AppModel& model, std::function<void()> openHelp, QMenuBar* menuBar) : QObject(menuBar)
+PulvoCommands::PulvoCommands(AppModel& model, QMenuBar* menuBar) : QObject(menuBar)
 {
     using L10n::text;
     file_ = new QMenu(text(QStringLiteral("File"), QStringLiteral("File")), menuBar);
@@ -33,10 +33,7 @@ PulvoCommands::PulvoCommands(AppModel& model, std::function<void()> openHelp, QM
     help_ = menuBar->addMenu(text(QStringLiteral("Aiuto"), QStringLiteral("Help")));
     help_->setObjectName(QStringLiteral("helpMenu"));
     QAction* guide = help_->addAction(text(QStringLiteral("Guida di Pulvo"), QStringLiteral("Pulvo Help")));
-    connect(guide, &QAction::triggered, this, [openHelp] {
-        if (openHelp)
-            openHelp();
-    });
+    connect(guide, &QAction::triggered, this, &PulvoCommands::helpRequested);
     QAction* online = help_->addAction(text(QStringLiteral("Guida online"), QStringLiteral("Online guide")));
     connect(online, &QAction::triggered, this, [] { ExternalLink::open(Vendor::guideURL()); });
     help_->addSeparator();

@@ -2,7 +2,6 @@
 
 #include <QKeySequence>
 #include <QObject>
-#include <functional>
 
 class AppModel;
 class QAction;
@@ -17,14 +16,17 @@ class QMenuBar;
 class PulvoCommands final : public QObject {
     Q_OBJECT
 public:
-    // openHelp opens (or brings forward) the help window.
-    PulvoCommands(AppModel& model, std::function<void()> openHelp, QMenuBar* menuBar);
+    PulvoCommands(AppModel& model, QMenuBar* menuBar);
 
     QMenu* fileMenu() const { return file_; }
     QMenu* helpMenu() const { return help_; }
     QAction* quitAction() const { return quit_; }
     // The platform's binding for quitting, else Ctrl+Q.
     static QKeySequence quitShortcut();
+
+signals:
+    // The Help menu's first entry asks for the help window.
+    void helpRequested();
 
 private:
     QMenu* file_ = nullptr;
