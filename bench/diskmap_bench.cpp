@@ -166,8 +166,10 @@ int shot(QStringList args)
     }
     model.waitForRunsForTesting();
     QApplication::processEvents();
-    if (hover >= 0 && hover < view.canvas()->tiles().size()) {
-        DiskMapCanvas* canvas = view.canvas();
+    auto* canvas = view.findChild<DiskMapCanvas*>(QStringLiteral("diskMapCanvas"));
+    if (!canvas)
+        return 1;
+    if (hover >= 0 && hover < canvas->tiles().size()) {
         const QPointF at = canvas->tiles()[hover].rect.center();
         QMouseEvent move(QEvent::MouseMove, at, canvas->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(canvas, &move);

@@ -67,6 +67,16 @@ public:
     // Processes events until the condition holds (at most ten seconds).
     static bool waitFor(const std::function<bool()>& condition);
     static QImage picture(QWidget* widget);
+    // The one child of type T named `name` (at any depth); none ends the run,
+    // as a picture without it would show the wrong thing.
+    template <typename T>
+    static T* part(const QObject& parent, const QString& name)
+    {
+        const QList<T*> found = parent.findChildren<T*>(name);
+        if (found.size() != 1)
+            qFatal("%lld children named %s", static_cast<long long>(found.size()), qPrintable(name));
+        return found.first();
+    }
 
     // Item fixtures.
     static CleanItem item(const QString& name, qint64 size, Category category,

@@ -121,7 +121,7 @@ QImage folding(Studio& studio, int milliseconds)
     studio.fixture().items = findings(studio);
     studio.scan();
     MainWindow& window = studio.window();
-    ResultsList* list = window.resultsList();
+    auto* list = Studio::part<ResultsList>(window, QStringLiteral("resultsList"));
     auto* view = static_cast<ResultsView*>(list->view());
     Studio::settle();
     const QModelIndex header = list->rows()->index(list->rows()->rowOfHeader(Category::devCaches));
@@ -151,7 +151,7 @@ QImage keyboardFocus(Studio& studio, bool noMatch)
     if (noMatch)
         studio.model().setSearchText(QStringLiteral("nothing like it"));
     QApplication::setActiveWindow(&window);
-    QListView* view = window.resultsList()->view();
+    QListView* view = Studio::part<ResultsList>(window, QStringLiteral("resultsList"))->view();
     view->setFocus(Qt::TabFocusReason);
     view->setCurrentIndex(view->model()->index(noMatch ? view->model()->rowCount() - 1 : 0, 0));
     return Studio::picture(&window);

@@ -89,7 +89,7 @@ QImage markupNames(Studio& studio)
     Studio::waitFor([&studio] { return !studio.model().diskMap().loading() && !studio.model().diskMap().nodes().isEmpty(); });
     QImage shot = Studio::picture(&studio.window());
 
-    DiskMapCanvas* canvas = studio.window().diskMapView()->canvas();
+    auto* canvas = Studio::part<DiskMapCanvas>(studio.window(), QStringLiteral("diskMapCanvas"));
     const QPoint at = canvas->rects().first().center().toPoint();
     QHelpEvent hover(QEvent::ToolTip, at, canvas->mapToGlobal(at));
     QApplication::sendEvent(canvas, &hover);

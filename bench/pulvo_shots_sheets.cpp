@@ -156,7 +156,7 @@ QImage textFieldMenu(Studio& studio)
 {
     studio.fixture().items = {Studio::item(QStringLiteral("Browser cache"), 1'420 * MB, Category::appCaches)};
     studio.scan();
-    auto* field = studio.window().filterBar()->findChild<QLineEdit*>();
+    auto* field = Studio::part<FilterBar>(studio.window(), QStringLiteral("filterBar"))->findChild<QLineEdit*>();
     if (!field)
         return {};
     field->setText(QStringLiteral("cache"));

@@ -234,7 +234,7 @@ TEST(CleanupEndToEnd, OneTickedFindingGoesAndNothingElseChanges)
                             + TestSupport::allocated(cache + "/report"));
 
         // Tick it on its own row, as a pointer would.
-        ResultsList* list = window.resultsList();
+        auto* list = namedChild<ResultsList>(window, QStringLiteral("resultsList"));
         const QModelIndex row = list->rows()->index(list->rows()->rowOfItem(cache));
         ASSERT_TRUE(row.isValid());
         list->view()->scrollTo(row);

@@ -43,16 +43,17 @@ protected:
     template <class T>
     T* part(DiskMapView& view, const char* name)
     {
-        T* found = view.findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return namedChild<T>(view, QString::fromLatin1(name));
     }
+
+    DiskMapCanvas* canvasOf(DiskMapView& view) { return part<DiskMapCanvas>(view, "diskMapCanvas"); }
 
     // The tile of the entry at the path.
     DiskMapCanvas::Tile tileOf(DiskMapView& view, const QString& path)
     {
-        for (const DiskMapCanvas::Tile& tile : view.canvas()->tiles())
-            if (tile.node >= 0 && view.canvas()->nodes()[tile.node].url == path)
+        const DiskMapCanvas* canvas = canvasOf(view);
+        for (const DiskMapCanvas::Tile& tile : canvas->tiles())
+            if (tile.node >= 0 && canvas->nodes()[tile.node].url == path)
                 return tile;
         ADD_FAILURE() << "no tile for " << path.toStdString();
         return {};
@@ -98,8 +99,8 @@ TEST_F(DiskMapViewTest, FirstShownItMeasuresTheHomeFolderThenShowsItsMap)
     EXPECT_TRUE(crumbs(view).first()->isEnabled());
 
     model.waitForRunsForTesting();
-    EXPECT_EQ(shownContent(view)->findChild<DiskMapCanvas*>(), view.canvas());
-    EXPECT_EQ(view.canvas()->tiles().size(), 3);
+    EXPECT_EQ(shownContent(view)->findChild<DiskMapCanvas*>(), canvasOf(view));
+    EXPECT_EQ(canvasOf(view)->tiles().size(), 3);
     auto* total = part<ElidedLabel>(view, "totalLabel");
     EXPECT_TRUE(total->isVisibleTo(&view));
     EXPECT_EQ(total->text(), formatBytes(model.total()));
@@ -150,8 +151,8 @@ TEST_F(DiskMapViewTest, OfTwoQuickLoadsTheMapShowsTheSecond)
     model.load(home("Projects"));
     model.load(home("Movies"));
     model.waitForRunsForTesting();
-    ASSERT_EQ(view.canvas()->nodes().size(), 1);
-    EXPECT_EQ(view.canvas()->nodes().first().url, home("Movies/clip.mov"));
+    ASSERT_EQ(canvasOf(view)->nodes().size(), 1);
+    EXPECT_EQ(canvasOf(view)->nodes().first().url, home("Movies/clip.mov"));
     EXPECT_EQ(crumbTexts(view), QStringList({"~", "Movies"}));
 }
 
@@ -181,7 +182,7 @@ TEST_F(DiskMapViewTest, TheLegendShowsTheHoveredEntryAndOtherwiseTheHint)
     view.show();
     model.load(home("many"));
     model.waitForRunsForTesting();
-    DiskMapCanvas* canvas = view.canvas();
+    DiskMapCanvas* canvas = canvasOf(view);
     ASSERT_EQ(canvas->tiles().size(), 121);
     auto* hint = part<ElidedLabel>(view, "legendHint");
     auto* hover = part<QWidget>(view, "legendHover");
@@ -213,7 +214,7 @@ TEST_F(DiskMapViewTest, TileActionsOpenPreviewRevealAndCopy)
     view.resize(900, 600);
     view.show();
     model.waitForRunsForTesting();
-    DiskMapCanvas* canvas = view.canvas();
+    DiskMapCanvas* canvas = canvasOf(view);
     const auto tileOf = [&](const QString& path) { return this->tileOf(view, path); };
 
     // A file tile with no preview owner: nothing happens, the map stays.
@@ -281,7 +282,7 @@ TEST_F(DiskMapViewTest, ShowInFinderWithoutAFileManagerOpensTheFolderThatHoldsTh
     view.resize(900, 600);
     view.show();
     model.waitForRunsForTesting();
-    QMenu* menu = view.canvas()->menuFor(tileOf(view, home("notes.txt")).node);
+    QMenu* menu = canvasOf(view)->menuFor(tileOf(view, home("notes.txt")).node);
     ASSERT_NE(menu, nullptr);
     menu->actions().first()->trigger(); // a file: "Show in Finder" comes first
     delete menu;

@@ -119,8 +119,8 @@ TEST_F(MainWindowTest, DiskBarShowsTheSelectionOnlyOnTheCleanupTab)
     fakes.total = 100 * GB;
     fakes.available = 9 * GB;
     makeModel();
-    MainWindow& w = showWindow();
-    DiskBar* bar = w.header()->diskBar();
+    showWindow();
+    DiskBar* bar = part<DiskBar>("diskBar");
     EXPECT_EQ(bar->usedColor(), SystemColors::color(SystemColor::red));
     EXPECT_EQ(bar->toolTip(), "Space used on the disk");
     scanned({item("a", 3 * GB), item("b", GB)});
@@ -143,12 +143,12 @@ TEST_F(MainWindowTest, HeaderShowsTheVolumeAndFreedSoFar)
     makeModel();
     model->setHistory({HistoryEntry{QUuid::createUuid(), QDateTime::currentDateTime(), 3 * GB, 2, false},
                        HistoryEntry{QUuid::createUuid(), QDateTime::currentDateTime(), 5 * GB, 1, true}});
-    MainWindow& w = showWindow();
-    EXPECT_EQ(w.header()->findChild<QLabel*>("volumeName")->text(), "Disk");
-    EXPECT_EQ(w.header()->findChild<QLabel*>("freeSpace")->text(),
+    showWindow();
+    EXPECT_EQ(part<QLabel>("volumeName")->text(), "Disk");
+    EXPECT_EQ(part<QLabel>("freeSpace")->text(),
               formatBytes(120 * GB) + " available of " + formatBytes(500 * GB));
-    EXPECT_EQ(w.header()->historyButton()->toolTip(), "History: " + formatBytes(3 * GB) + " freed so far");
-    EXPECT_EQ(w.header()->settingsButton()->accessibleName(), "Settings");
+    EXPECT_EQ(part<QPushButton>("historyButton")->toolTip(), "History: " + formatBytes(3 * GB) + " freed so far");
+    EXPECT_EQ(part<QPushButton>("settingsButton")->accessibleName(), "Settings");
     L10n::setItalianForTesting(true);
     EXPECT_EQ(HeaderView::freeSpaceText(120 * GB, 500 * GB),
               formatBytes(120 * GB) + " disponibili su " + formatBytes(500 * GB));
@@ -158,20 +158,20 @@ TEST_F(MainWindowTest, UpdateBannerOffersTheReleaseAndItsActionsHideIt)
 {
     makeModel();
     MainWindow& w = showWindow();
-    UpdateBanner* banner = w.banner();
+    UpdateBanner* banner = part<UpdateBanner>("updateBanner");
     model->setAvailableUpdate(Release{QStringLiteral("2.0-beta"), {}, {}, {}});
     EXPECT_TRUE(banner->isVisibleTo(&w));
     EXPECT_EQ(banner->title(), "Pulvo 2.0-beta is available");
-    EXPECT_FALSE(banner->notes()->isVisibleTo(&w));
+    EXPECT_FALSE(part<ClampedLabel>("updateNotes")->isVisibleTo(&w));
 
-    QTest::mouseClick(banner->laterButton(), Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>("laterUpdateButton"), Qt::LeftButton);
     EXPECT_FALSE(model->availableUpdate().has_value());
     EXPECT_FALSE(banner->isVisibleTo(&w));
 
     model->setAvailableUpdate(Release{QStringLiteral("2.0"), {}, QStringLiteral("<b>Faster</b> scans"), {}});
-    EXPECT_TRUE(banner->notes()->isVisibleTo(&w));
-    EXPECT_EQ(banner->notes()->text(), "<b>Faster</b> scans");
-    QTest::mouseClick(banner->skipButton(), Qt::LeftButton);
+    EXPECT_TRUE(part<ClampedLabel>("updateNotes")->isVisibleTo(&w));
+    EXPECT_EQ(part<ClampedLabel>("updateNotes")->text(), "<b>Faster</b> scans");
+    QTest::mouseClick(part<QPushButton>("skipUpdateButton"), Qt::LeftButton);
     EXPECT_FALSE(banner->isVisibleTo(&w));
     EXPECT_EQ(stored()->value("skippedUpdateVersion").toString(), "2.0");
 
@@ -179,7 +179,7 @@ TEST_F(MainWindowTest, UpdateBannerOffersTheReleaseAndItsActionsHideIt)
     QDesktopServices::setUrlHandler("https", &opened, "open");
     const Release release{QStringLiteral("2.1"), {}, {}, QStringLiteral("https://downloads.example/pulvo-2.1")};
     model->setAvailableUpdate(release);
-    QTest::mouseClick(banner->downloadButton(), Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>("downloadUpdateButton"), Qt::LeftButton);
     EXPECT_EQ(opened.urls, QList<QUrl>{release.downloadURL()});
     EXPECT_FALSE(model->availableUpdate().has_value());
 
@@ -187,7 +187,7 @@ TEST_F(MainWindowTest, UpdateBannerOffersTheReleaseAndItsActionsHideIt)
     opened.urls.clear();
     const Release local{QStringLiteral("2.2"), {}, {}, QStringLiteral("file:///etc/passwd")};
     model->setAvailableUpdate(local);
-    QTest::mouseClick(banner->downloadButton(), Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>("downloadUpdateButton"), Qt::LeftButton);
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls.first().scheme(), "https");
     EXPECT_FALSE(model->availableUpdate().has_value());
@@ -290,18 +290,17 @@ TEST_F(MainWindowTest, WelcomePaneFollowsTheSettingsAndTheAccess)
     makeModel();
     model->completeOnboarding();
     MainWindow& w = showWindow();
-    WelcomeView* welcome = w.welcome();
-    EXPECT_TRUE(welcome->accessLink()->isVisibleTo(&w));
-    EXPECT_EQ(welcome->projectLine()->text(), "I look for projects in your whole home folder.");
+    EXPECT_TRUE(part<QToolButton>("fullDiskAccessLink")->isVisibleTo(&w));
+    EXPECT_EQ(part<ElidedLabel>("projectLine")->text(), "I look for projects in your whole home folder.");
     model->setWholeHome(false);
     model->setProjectRoots({"/srv/code"});
-    EXPECT_EQ(welcome->projectLine()->text(), "Project folders: /srv/code");
+    EXPECT_EQ(part<ElidedLabel>("projectLine")->text(), "Project folders: /srv/code");
 
     fakes.fullDiskAccess = true;
     model->refreshFullDiskAccess();
-    EXPECT_FALSE(welcome->accessLink()->isVisibleTo(&w));
+    EXPECT_FALSE(part<QToolButton>("fullDiskAccessLink")->isVisibleTo(&w));
 
-    QTest::mouseClick(welcome->scanButton(), Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>("welcomeScanButton"), Qt::LeftButton);
     EXPECT_EQ(model->phase(), AppModel::Phase::scanning);
     AppTest::waitIdle(*model);
 }

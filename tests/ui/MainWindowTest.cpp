@@ -7,12 +7,11 @@
 #include "ui/kit/EmptyStatePane.h"
 #include "ui/kit/ProgressPane.h"
 #include "ui/kit/SegmentedControl.h"
-#include "ui/preview/PreviewWindow.h"
 #include "ui/main/FooterView.h"
 #include "ui/main/HeaderView.h"
 #include "ui/main/UpdateBanner.h"
 #include "ui/main/WelcomeView.h"
-#include "ui/results/FilterBar.h"
+#include "ui/preview/PreviewWindow.h"
 #include "ui/results/ResultsList.h"
 #include "ui/sheets/Alerts.h"
 
@@ -67,37 +66,41 @@ TEST_F(MainWindowTest, ShowsOnePaneForEachState)
 {
     makeModel();
     MainWindow& w = showWindow();
-    const auto shown = [&w]() -> QWidget* {
-        for (QWidget* pane : std::initializer_list<QWidget*>{w.progressPane(), w.welcome(), w.nothingToClean(),
-                                                             w.filterBar()->parentWidget(), w.diskMapView()})
+    auto* progress = part<ProgressPane>("progressPane");
+    auto* welcome = part<WelcomeView>("welcomePane");
+    auto* nothingToClean = part<EmptyStatePane>("nothingToCleanPane");
+    QWidget* const results = part("resultsPane");
+    auto* footer = part<FooterView>("footer");
+    auto* diskMap = part<DiskMapView>("diskMapView");
+    const auto shown = [&]() -> QWidget* {
+        for (QWidget* pane : std::initializer_list<QWidget*>{progress, welcome, nothingToClean, results, diskMap})
             if (pane->isVisibleTo(&w))
                 return pane;
         return nullptr;
     };
-    QWidget* const results = w.filterBar()->parentWidget();
-    const QList<QWidget*> made{w.progressPane(), w.welcome(), w.nothingToClean(), results, w.footer(), w.diskMapView()};
+    const QList<QWidget*> made{progress, welcome, nothingToClean, results, footer, diskMap};
 
-    EXPECT_EQ(shown(), w.welcome());
+    EXPECT_EQ(shown(), welcome);
     EXPECT_FALSE(w.showsFooter());
 
     holdScan(0.25);
     EXPECT_EQ(w.pane(), Pane::progress);
-    EXPECT_EQ(shown(), w.progressPane());
-    EXPECT_EQ(w.progressPane()->message(), "Measuring…");
-    EXPECT_EQ(w.progressPane()->fraction(), 0.25);
-    EXPECT_FALSE(w.progressPane()->showsSpinner());
+    EXPECT_EQ(shown(), progress);
+    EXPECT_EQ(progress->message(), "Measuring…");
+    EXPECT_EQ(progress->fraction(), 0.25);
+    EXPECT_FALSE(progress->showsSpinner());
     finishHeldWork();
 
-    EXPECT_EQ(shown(), w.nothingToClean());
-    EXPECT_EQ(w.nothingToClean()->title(), "Nothing to clean");
-    EXPECT_EQ(w.nothingToClean()->description(), "I found nothing that can be deleted.");
+    EXPECT_EQ(shown(), nothingToClean);
+    EXPECT_EQ(nothingToClean->title(), "Nothing to clean");
+    EXPECT_EQ(nothingToClean->description(), "I found nothing that can be deleted.");
     EXPECT_FALSE(w.showsFooter());
 
     scanned({item("a", 2 * GB), item("b", GB)});
     EXPECT_EQ(shown(), results);
-    EXPECT_TRUE(w.resultsList()->isVisibleTo(&w));
+    EXPECT_TRUE(part<ResultsList>("resultsList")->isVisibleTo(&w));
     EXPECT_TRUE(w.showsFooter());
-    EXPECT_TRUE(w.footer()->isVisibleTo(&w));
+    EXPECT_TRUE(footer->isVisibleTo(&w));
 
     // A cleanup shows the spinner, whatever fraction the last scan left.
     holdScan(0.9);
@@ -108,26 +111,27 @@ TEST_F(MainWindowTest, ShowsOnePaneForEachState)
     AppTest::waitIdle(*model);
     model->setSelected(model->items().first(), true);
     holdCleanup();
-    EXPECT_EQ(shown(), w.progressPane());
-    EXPECT_EQ(w.progressPane()->message(), "Deleting a…");
-    EXPECT_TRUE(w.progressPane()->showsSpinner());
+    EXPECT_EQ(shown(), progress);
+    EXPECT_EQ(progress->message(), "Deleting a…");
+    EXPECT_TRUE(progress->showsSpinner());
     EXPECT_FALSE(w.showsFooter());
     finishHeldWork();
-    EXPECT_EQ(shown(), w.nothingToClean());
+    EXPECT_EQ(shown(), nothingToClean);
 
     scanned({item("a", 2 * GB)});
     model->setTab(AppModel::Tab::map);
     EXPECT_TRUE(w.showsDiskMap());
-    EXPECT_EQ(shown(), w.diskMapView());
+    EXPECT_EQ(shown(), diskMap);
     EXPECT_FALSE(w.showsFooter());
-    EXPECT_FALSE(w.footer()->isVisibleTo(&w));
-    EXPECT_TRUE(w.header()->isVisibleTo(&w));
+    EXPECT_FALSE(footer->isVisibleTo(&w));
+    EXPECT_TRUE(part<HeaderView>("header")->isVisibleTo(&w));
     model->setTab(AppModel::Tab::clean);
     EXPECT_EQ(shown(), results);
     EXPECT_TRUE(w.showsFooter());
 
-    const QList<QWidget*> after{w.progressPane(), w.welcome(), w.nothingToClean(), w.filterBar()->parentWidget(),
-                                w.footer(), w.diskMapView()};
+    const QList<QWidget*> after{part<ProgressPane>("progressPane"), part<WelcomeView>("welcomePane"),
+                                part<EmptyStatePane>("nothingToCleanPane"), part("resultsPane"),
+                                part<FooterView>("footer"), part<DiskMapView>("diskMapView")};
     EXPECT_EQ(after, made);
     model->diskMap().waitForRunsForTesting();
 }
@@ -136,14 +140,14 @@ TEST_F(MainWindowTest, TheBannerAndItsDividerStayAboveBothTabs)
 {
     makeModel();
     MainWindow& w = showWindow();
-    EXPECT_FALSE(w.banner()->isVisibleTo(&w));
+    EXPECT_FALSE(part<UpdateBanner>("updateBanner")->isVisibleTo(&w));
     model->setAvailableUpdate(Release{QStringLiteral("9.0"), {}, {}, {}});
-    EXPECT_TRUE(w.banner()->isVisibleTo(&w));
+    EXPECT_TRUE(part<UpdateBanner>("updateBanner")->isVisibleTo(&w));
     model->setTab(AppModel::Tab::map);
-    EXPECT_TRUE(w.banner()->isVisibleTo(&w));
-    EXPECT_LT(w.banner()->geometry().bottom(), w.header()->geometry().top());
+    EXPECT_TRUE(part<UpdateBanner>("updateBanner")->isVisibleTo(&w));
+    EXPECT_LT(part<UpdateBanner>("updateBanner")->geometry().bottom(), part<HeaderView>("header")->geometry().top());
     model->dismissUpdate();
-    EXPECT_FALSE(w.banner()->isVisibleTo(&w));
+    EXPECT_FALSE(part<UpdateBanner>("updateBanner")->isVisibleTo(&w));
     model->diskMap().waitForRunsForTesting();
 }
 
@@ -151,7 +155,7 @@ TEST_F(MainWindowTest, ScanShortcutStartsAScanOnlyWhenIdleOnTheCleanupTab)
 {
     makeModel();
     MainWindow& w = showWindow();
-    QPushButton* scan = w.header()->scanButton();
+    QPushButton* scan = part<QPushButton>("scanButton");
     EXPECT_EQ(scan->text(), "Scan");
     EXPECT_EQ(scan->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_R));
 
@@ -180,11 +184,11 @@ TEST_F(MainWindowTest, SettingsShortcutOpensTheSheetOnlyWhenIdle)
 {
     makeModel();
     MainWindow& w = showWindow();
-    EXPECT_EQ(w.header()->settingsButton()->shortcut(), HeaderView::settingsShortcut());
+    EXPECT_EQ(part<QPushButton>("settingsButton")->shortcut(), HeaderView::settingsShortcut());
     EXPECT_FALSE(HeaderView::settingsShortcut().isEmpty());
 
     holdScan();
-    EXPECT_FALSE(w.header()->settingsButton()->isEnabled());
+    EXPECT_FALSE(part<QPushButton>("settingsButton")->isEnabled());
     pressSequence(HeaderView::settingsShortcut());
     EXPECT_FALSE(w.showSettings());
     EXPECT_EQ(w.settingsSheet(), nullptr);
@@ -203,7 +207,7 @@ TEST_F(MainWindowTest, TheTabSwitchWorksOnlyWhenIdle)
 {
     makeModel();
     MainWindow& w = showWindow();
-    SegmentedControl* tabs = w.header()->tabSwitch();
+    SegmentedControl* tabs = part<SegmentedControl>("tabSwitch");
     ASSERT_EQ(tabs->count(), 2);
     EXPECT_EQ(tabs->segment(0)->text(), "Cleanup");
     EXPECT_EQ(tabs->segment(1)->text(), "Disk map");
@@ -235,7 +239,7 @@ TEST_F(MainWindowTest, HistoryButtonStaysUsableWhileScanningAndItsSheetClearsThe
     makeModel();
     MainWindow& w = showWindow();
     holdScan();
-    QPushButton* history = w.header()->historyButton();
+    QPushButton* history = part<QPushButton>("historyButton");
     EXPECT_TRUE(history->isEnabled());
     EXPECT_EQ(history->toolTip(), "History: " + formatBytes(0) + " freed so far");
     EXPECT_EQ(history->accessibleName(), history->toolTip());
@@ -253,35 +257,34 @@ TEST_F(MainWindowTest, FooterButtonsAndDeleteShortcutNeedASelection)
     makeModel();
     MainWindow& w = showWindow();
     scanned({item("a", 2 * GB), item("b", GB, Category::downloads, Safety::review)});
-    FooterView* footer = w.footer();
-    EXPECT_FALSE(footer->deselectButton()->isEnabled());
-    EXPECT_FALSE(footer->deleteButton()->isEnabled());
-    EXPECT_TRUE(footer->selectRegenerableButton()->isEnabled());
-    EXPECT_EQ(footer->selectionLabel()->text(), "Nothing selected");
-    EXPECT_EQ(footer->findingsLabel()->text(), "Found " + formatBytes(3 * GB) + " in 2 items");
-    EXPECT_EQ(footer->deleteButton()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
+    EXPECT_FALSE(part<QPushButton>("deselectButton")->isEnabled());
+    EXPECT_FALSE(part<QPushButton>("deleteButton")->isEnabled());
+    EXPECT_TRUE(part<QPushButton>("selectRegenerableButton")->isEnabled());
+    EXPECT_EQ(part<QLabel>("selectionLine")->text(), "Nothing selected");
+    EXPECT_EQ(part<QLabel>("findingsLine")->text(), "Found " + formatBytes(3 * GB) + " in 2 items");
+    EXPECT_EQ(part<QPushButton>("deleteButton")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Delete));
     pressSequence(FooterView::deleteShortcut());
     EXPECT_FALSE(model->showDeleteConfirmation());
 
-    QTest::mouseClick(footer->selectRegenerableButton(), Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>("selectRegenerableButton"), Qt::LeftButton);
     EXPECT_EQ(AppTest::sorted(model->selection()), QStringList{"a"});
-    EXPECT_TRUE(footer->deselectButton()->isEnabled());
-    EXPECT_TRUE(footer->deleteButton()->isEnabled());
-    EXPECT_EQ(footer->selectionLabel()->text(), "1 selected · " + formatBytes(2 * GB));
+    EXPECT_TRUE(part<QPushButton>("deselectButton")->isEnabled());
+    EXPECT_TRUE(part<QPushButton>("deleteButton")->isEnabled());
+    EXPECT_EQ(part<QLabel>("selectionLine")->text(), "1 selected · " + formatBytes(2 * GB));
 
-    footer->trashBox()->click();
+    part<QCheckBox>("moveToTrashBox")->click();
     EXPECT_TRUE(model->moveToTrash());
     model->setMoveToTrash(false);
-    EXPECT_FALSE(footer->trashBox()->isChecked());
+    EXPECT_FALSE(part<QCheckBox>("moveToTrashBox")->isChecked());
 
     pressSequence(FooterView::deleteShortcut());
     EXPECT_TRUE(model->showDeleteConfirmation());
     ASSERT_TRUE(waitFor([&w] { return w.deleteConfirmation() != nullptr; }));
     w.deleteConfirmation()->reject();
 
-    QTest::mouseClick(footer->deselectButton(), Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>("deselectButton"), Qt::LeftButton);
     EXPECT_TRUE(model->selection().isEmpty());
-    EXPECT_FALSE(footer->deleteButton()->isEnabled());
+    EXPECT_FALSE(part<QPushButton>("deleteButton")->isEnabled());
 }
 
 TEST_F(MainWindowTest, ConfirmationCancelsByDefaultAndKeepsTheSelection)
@@ -291,7 +294,7 @@ TEST_F(MainWindowTest, ConfirmationCancelsByDefaultAndKeepsTheSelection)
     const QList<CleanItem> items{item("a", 2 * GB), item("b", GB)};
     scanned(items);
     model->setItemsSelected(model->items(), true);
-    QTest::mouseClick(w.footer()->deleteButton(), Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>("deleteButton"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&w] { return w.deleteConfirmation() && w.deleteConfirmation()->isVisible(); }));
     QMessageBox* box = w.deleteConfirmation();
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
@@ -391,14 +394,14 @@ TEST_F(MainWindowTest, SheetsOpenWhenTheModelAsksAndClearItsFlagsWhenClosed)
     EXPECT_TRUE(waitFor([&w] { return w.onboardingSheet() == nullptr; }));
 
     // The welcome pane's link asks again; completing the onboarding closes it.
-    ASSERT_TRUE(w.welcome()->accessLink()->isVisibleTo(&w));
-    w.welcome()->accessLink()->click();
+    ASSERT_TRUE(part<QToolButton>("fullDiskAccessLink")->isVisibleTo(&w));
+    part<QToolButton>("fullDiskAccessLink")->click();
     ASSERT_TRUE(waitFor([&w] { return w.onboardingSheet() && w.onboardingSheet()->isVisible(); }));
     model->completeOnboarding();
     EXPECT_TRUE(waitFor([&w] { return w.onboardingSheet() == nullptr; }));
 
     // The welcome pane's Change link opens the settings.
-    w.welcome()->changeLink()->click();
+    part<QToolButton>("changeProjectsLink")->click();
     EXPECT_TRUE(w.showSettings());
     ASSERT_TRUE(waitFor([&w] { return w.settingsSheet() && w.settingsSheet()->isVisible(); }));
     w.settingsSheet()->accept();
@@ -476,13 +479,11 @@ TEST_F(MainWindowTest, TabMovesFromTheHeaderThroughTheResultsToTheFooter)
     QList<QWidget*> chain;
     for (QWidget* next = w.nextInFocusChain(); next != &w; next = next->nextInFocusChain())
         chain << next;
-    const auto at = [&chain](QWidget* widget) { return chain.indexOf(widget); };
-    EXPECT_LT(at(w.header()->tabSwitch()->segment(0)), at(w.header()->scanButton()));
-    EXPECT_LT(at(w.header()->scanButton()), at(w.header()->settingsButton()));
-    EXPECT_LT(at(w.header()->settingsButton()), at(w.filterBar()));
-    EXPECT_LT(at(w.filterBar()), at(w.resultsList()));
-    EXPECT_LT(at(w.resultsList()), at(w.footer()->selectRegenerableButton()));
-    EXPECT_LT(at(w.footer()->selectRegenerableButton()), at(w.footer()->deleteButton()));
+    const QList<QWidget*> order{part<SegmentedControl>("tabSwitch")->segment(0), part("scanButton"),
+                                part("settingsButton"), part("filterBar"), part("resultsList"),
+                                part("selectRegenerableButton"), part("deleteButton")};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        EXPECT_LT(chain.indexOf(order[i - 1]), chain.indexOf(order[i])) << order[i]->objectName().toStdString();
 }
 
 TEST_F(MainWindowTest, ChecksForUpdatesOnceWhenFirstShown)

@@ -54,6 +54,13 @@ protected:
         return *window;
     }
 
+    // The window's one child of type T named `name`.
+    template <typename T = QWidget>
+    T* part(const QString& name) const
+    {
+        return namedChild<T>(*window, name);
+    }
+
     // A completed scan that found the items.
     void scanned(const QList<CleanItem>& items) { AppTest::scanResult(*model, fakes, items); }
 

@@ -226,7 +226,8 @@ const MarkupPlace places[] = {
     {"disk map legend path",
      [](PlainTextTest& t) {
          const std::unique_ptr<DiskMapView> view = t.mapOf(t.folder());
-         sendMouse(view->canvas(), QEvent::MouseMove, view->canvas()->rects().first().center());
+         auto* canvas = namedChild<DiskMapCanvas>(*view, QStringLiteral("diskMapCanvas"));
+         sendMouse(canvas, QEvent::MouseMove, canvas->rects().first().center());
          settle();
          auto* path = view->findChild<QWidget*>(QStringLiteral("legendHover"))->findChild<ElidedLabel*>();
          return ShownText{hoveredToolTip(path), FS::displayPath(t.folder() + "/entry.bin")};
@@ -269,7 +270,7 @@ const MarkupPlace places[] = {
          banner.resize(700, 80);
          banner.show();
          settle();
-         return ShownText{hoveredToolTip(banner.notes()), t.markupName.repeated(3).trimmed()};
+         return ShownText{hoveredToolTip(namedChild<ClampedLabel>(banner, QStringLiteral("updateNotes"))), t.markupName.repeated(3).trimmed()};
      }},
     {"release version",
      [](PlainTextTest& t) {
@@ -308,7 +309,7 @@ const MarkupPlace places[] = {
          welcome.resize(700, 500);
          welcome.show();
          settle();
-         return ShownText{hoveredToolTip(welcome.projectLine()), "Project folders: " + FS::displayPath(t.folder())};
+         return ShownText{hoveredToolTip(namedChild<ElidedLabel>(welcome, QStringLiteral("projectLine"))), "Project folders: " + FS::displayPath(t.folder())};
      }},
 };
 

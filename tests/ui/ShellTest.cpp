@@ -6,7 +6,6 @@
 #include "ui/sheets/SettingsSheet.h"
 #include "ui/shell/MenuBarContent.h"
 #include "ui/shell/PulvoApp.h"
-#include "ui/shell/PulvoCommands.h"
 
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -33,6 +32,8 @@ protected:
         return *app_;
     }
 
+    static QMenu* helpMenu(PulvoApp& app) { return namedChild<QMenu>(*app.mainWindow().menuBar(), "helpMenu"); }
+
     // Every message box on screen, whatever its parent.
     static QList<QMessageBox*> visibleAlerts()
     {
@@ -49,22 +50,23 @@ protected:
 TEST_F(ShellTest, FileMenuOffersOnlyQuitAndHelpMenuHasItsFourEntries)
 {
     PulvoApp& app = startApp();
-    const PulvoCommands& commands = app.commands();
-    EXPECT_EQ(menuTexts(*commands.fileMenu()), QStringList({"Quit"}));
-    EXPECT_EQ(commands.quitAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    EXPECT_EQ(menuTexts(*commands.helpMenu()),
+    QMenuBar& bar = *app.mainWindow().menuBar();
+    auto* file = namedChild<QMenu>(bar, "fileMenu");
+    EXPECT_EQ(menuTexts(*file), QStringList({"Quit"}));
+    EXPECT_EQ(namedChild<QAction>(*file, "quitAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_EQ(menuTexts(*namedChild<QMenu>(bar, "helpMenu")),
               QStringList({"Pulvo Help", "Online guide", "—", "Check for Updates…", "—", "Email support"}));
-    for (QAction* menu : app.mainWindow().menuBar()->actions())
+    for (QAction* menu : bar.actions())
         for (QAction* action : menu->menu() ? menu->menu()->actions() : QList<QAction*>())
             EXPECT_FALSE(action->text().contains(QLatin1String("New"))) << action->text().toStdString();
-    EXPECT_EQ(app.mainWindow().menuBar()->actions().first()->menu(), commands.fileMenu());
+    EXPECT_EQ(bar.actions().first()->menu(), file);
 }
 
 TEST_F(ShellTest, TheHelpWindowIsOneWindowBroughtForwardAndBuiltAgainAfterClosing)
 {
     PulvoApp& app = startApp();
     EXPECT_EQ(app.helpWindow(), nullptr);
-    app.commands().helpMenu()->actions().first()->trigger();
+    helpMenu(app)->actions().first()->trigger();
     GuideView* first = app.helpWindow();
     ASSERT_NE(first, nullptr);
     EXPECT_TRUE(first->isVisible());
@@ -98,31 +100,36 @@ TEST_F(ShellTest, TheTrayMenuFollowsTheDiskFiguresTheHistoryAndThePhase)
     ASSERT_NE(app.trayIcon(), nullptr);
     EXPECT_EQ(app.trayIcon()->contextMenu(), &menu);
     EXPECT_EQ(app.trayIcon()->toolTip(), "500 GB free of 1 TB");
-    EXPECT_EQ(menu.freeSpaceAction()->text(), "500 GB free of 1 TB");
-    EXPECT_FALSE(menu.freedAction()->isVisible());
+    auto* freeSpace = namedChild<QAction>(menu, "freeSpaceAction");
+    auto* freed = namedChild<QAction>(menu, "freedAction");
+    auto* open = namedChild<QAction>(menu, "openAction");
+    auto* scan = namedChild<QAction>(menu, "scanAction");
+    auto* quit = namedChild<QAction>(menu, "quitAction");
+    EXPECT_EQ(freeSpace->text(), "500 GB free of 1 TB");
+    EXPECT_FALSE(freed->isVisible());
     const QList<QAction*> actions = menu.actions();
     ASSERT_EQ(actions.size(), 7);
     EXPECT_TRUE(actions[2]->isSeparator());
-    EXPECT_EQ(actions[3], menu.openAction());
-    EXPECT_EQ(actions[4], menu.scanAction());
+    EXPECT_EQ(actions[3], open);
+    EXPECT_EQ(actions[4], scan);
     EXPECT_TRUE(actions[5]->isSeparator());
-    EXPECT_EQ(actions[6], menu.quitAction());
-    EXPECT_TRUE(menu.scanAction()->isEnabled());
+    EXPECT_EQ(actions[6], quit);
+    EXPECT_TRUE(scan->isEnabled());
 
     app.model().setHistory({HistoryEntry{QUuid::createUuid(), fakes.now, 1, 1, false}});
-    EXPECT_TRUE(menu.freedAction()->isVisible());
-    EXPECT_EQ(menu.freedAction()->text(), "Freed with Pulvo: 1 byte");
+    EXPECT_TRUE(freed->isVisible());
+    EXPECT_EQ(freed->text(), "Freed with Pulvo: 1 byte");
     app.model().setHistory({HistoryEntry{QUuid::createUuid(), fakes.now, 5'000'000'000, 1, true}});
-    EXPECT_FALSE(menu.freedAction()->isVisible());
+    EXPECT_FALSE(freed->isVisible());
 
     fakes.holdScans(gate, {AppTest::item(QStringLiteral("a"), 10'000'000)});
     app.model().startScan();
-    EXPECT_FALSE(menu.scanAction()->isEnabled());
-    EXPECT_TRUE(menu.openAction()->isEnabled());
-    EXPECT_TRUE(menu.quitAction()->isEnabled());
+    EXPECT_FALSE(scan->isEnabled());
+    EXPECT_TRUE(open->isEnabled());
+    EXPECT_TRUE(quit->isEnabled());
     gate.open();
     ASSERT_TRUE(AppTest::waitIdle(app.model()));
-    EXPECT_TRUE(menu.scanAction()->isEnabled());
+    EXPECT_TRUE(scan->isEnabled());
 
     AppTest::Gate deleting;
     fakes.deleteItems = [&deleting](const QList<CleanItem>&, bool, const QStringList&, const Deleter::Progress&) {
@@ -132,7 +139,7 @@ TEST_F(ShellTest, TheTrayMenuFollowsTheDiskFiguresTheHistoryAndThePhase)
     app.model().selectVisible();
     app.model().performDelete();
     ASSERT_EQ(app.model().phase(), AppModel::Phase::deleting);
-    EXPECT_FALSE(menu.scanAction()->isEnabled());
+    EXPECT_FALSE(scan->isEnabled());
     deleting.open();
     ASSERT_TRUE(AppTest::waitIdle(app.model()));
 }
@@ -143,14 +150,14 @@ TEST_F(ShellTest, ScanNowFromTheDiskMapOpensTheWindowOnTheCleanupTabAndScans)
     app.model().setTab(AppModel::Tab::map);
     app.mainWindow().close();
     ASSERT_FALSE(app.mainWindow().isVisible());
-    app.trayMenu().scanAction()->trigger();
+    namedChild<QAction>(app.trayMenu(), "scanAction")->trigger();
     EXPECT_TRUE(app.mainWindow().isVisible());
     EXPECT_EQ(app.model().tab(), AppModel::Tab::clean);
     ASSERT_TRUE(AppTest::waitIdle(app.model()));
     EXPECT_EQ(fakes.scans, 1);
 
     app.mainWindow().close();
-    app.trayMenu().openAction()->trigger();
+    namedChild<QAction>(app.trayMenu(), "openAction")->trigger();
     EXPECT_TRUE(app.mainWindow().isVisible());
 }
 
@@ -254,7 +261,7 @@ TEST_F(ShellTest, CheckForUpdatesAnswersWithOneAlertOverTheWindow)
     // Nothing listens at the feed's address: the check fails at once.
     PulvoApp& app = startApp(QUrl(QStringLiteral("http://127.0.0.1:9/")));
     QAction* check = nullptr;
-    for (QAction* action : app.commands().helpMenu()->actions())
+    for (QAction* action : helpMenu(app)->actions())
         if (action->text() == QStringLiteral("Check for Updates…"))
             check = action;
     ASSERT_NE(check, nullptr);

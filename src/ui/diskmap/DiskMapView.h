@@ -27,8 +27,6 @@ public:
     // view's window), to be installed on the model by the window that owns both.
     static DiskMapModel::FolderChooser folderDialog(QWidget* parent);
 
-    DiskMapCanvas* canvas() const { return canvas_; }
-
 public slots:
     // Whether the empty state points to Full Disk Access.
     void setFullDiskAccess(bool granted);

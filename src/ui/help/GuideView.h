@@ -13,8 +13,6 @@ class GuideView final : public QWidget {
 public:
     explicit GuideView(QWidget* parent = nullptr);
 
-    QPushButton* closeButton() const { return close_; }
-
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 

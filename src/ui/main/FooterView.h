@@ -23,13 +23,6 @@ public:
     // Ctrl+Delete.
     static QKeySequence deleteShortcut();
 
-    QLabel* selectionLabel() const { return selection_; }
-    QLabel* findingsLabel() const { return findings_; }
-    QPushButton* selectRegenerableButton() const { return regenerable_; }
-    QPushButton* deselectButton() const { return deselect_; }
-    QCheckBox* trashBox() const { return trash_; }
-    QPushButton* deleteButton() const { return delete_; }
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

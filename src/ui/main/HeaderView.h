@@ -25,12 +25,6 @@ public:
     // "X available of Y".
     static QString freeSpaceText(qint64 available, qint64 total);
 
-    DiskBar* diskBar() const { return bar_; }
-    SegmentedControl* tabSwitch() const { return tabs_; }
-    QPushButton* scanButton() const { return scan_; }
-    QPushButton* historyButton() const { return history_; }
-    QPushButton* settingsButton() const { return settings_; }
-
 signals:
     // The gear was pressed: the window presents its settings sheet.
     void settingsRequested();

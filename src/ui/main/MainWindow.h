@@ -50,17 +50,6 @@ public:
     bool showsDiskMap() const;
     bool showsFooter() const;
 
-    UpdateBanner* banner() const { return banner_; }
-    HeaderView* header() const { return header_; }
-    ProgressPane* progressPane() const { return progress_; }
-    WelcomeView* welcome() const { return welcome_; }
-    EmptyStatePane* nothingToClean() const { return nothingToClean_; }
-    FilterBar* filterBar() const { return filterBar_; }
-    ResultsList* resultsList() const { return resultsList_; }
-    FooterView* footer() const { return footer_; }
-    DiskMapView* diskMapView() const { return diskMap_; }
-    PreviewWindow* previewWindow() const { return preview_; }
-
     // The sheets and alerts while they are open (null otherwise).
     QDialog* settingsSheet() const { return settingsSheet_; }
     QDialog* onboardingSheet() const { return onboardingSheet_; }

@@ -21,10 +21,6 @@ public:
     static QString titleFor(const Release& release);
 
     QString title() const;
-    ClampedLabel* notes() const { return notes_; }
-    QPushButton* skipButton() const { return skip_; }
-    QPushButton* laterButton() const { return later_; }
-    QPushButton* downloadButton() const { return download_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -20,11 +20,6 @@ public:
     // ", ", else that none is set.
     static QString projectText(bool wholeHome, const QStringList& projectRoots);
 
-    QPushButton* scanButton() const { return scan_; }
-    ElidedLabel* projectLine() const { return projects_; }
-    QToolButton* changeLink() const { return change_; }
-    QToolButton* accessLink() const { return access_; }
-
 signals:
     // "Change" was pressed: the window presents its settings sheet.
     void settingsRequested();

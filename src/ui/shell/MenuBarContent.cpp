@@ -12,22 +12,27 @@ MenuBarContent::MenuBarContent(AppModel& model, QWidget* parent) : QMenu(parent)
     using L10n::text;
     // The two figures are lines of text, not commands.
     free_ = addAction(QString());
+    free_->setObjectName(QStringLiteral("freeSpaceAction"));
     free_->setEnabled(false);
     freed_ = addAction(QString());
+    freed_->setObjectName(QStringLiteral("freedAction"));
     freed_->setEnabled(false);
     addSeparator();
-    open_ = addAction(text(QStringLiteral("Apri Pulvo"), QStringLiteral("Open Pulvo")));
+    QAction* open = addAction(text(QStringLiteral("Apri Pulvo"), QStringLiteral("Open Pulvo")));
+    open->setObjectName(QStringLiteral("openAction"));
     scan_ = addAction(text(QStringLiteral("Analizza ora"), QStringLiteral("Scan now")));
+    scan_->setObjectName(QStringLiteral("scanAction"));
     addSeparator();
-    quit_ = addAction(text(QStringLiteral("Esci"), QStringLiteral("Quit")));
+    QAction* quit = addAction(text(QStringLiteral("Esci"), QStringLiteral("Quit")));
+    quit->setObjectName(QStringLiteral("quitAction"));
 
-    connect(open_, &QAction::triggered, this, &MenuBarContent::mainWindowRequested);
+    connect(open, &QAction::triggered, this, &MenuBarContent::mainWindowRequested);
     connect(scan_, &QAction::triggered, this, [this] {
         emit mainWindowRequested();
         model_.setTab(AppModel::Tab::clean);
         model_.startScan();
     });
-    connect(quit_, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 
     for (auto changed : {&AppModel::diskChanged, &AppModel::historyChanged, &AppModel::phaseChanged})
         connect(&model_, changed, this, &MenuBarContent::refresh);

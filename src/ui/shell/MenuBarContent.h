@@ -20,12 +20,6 @@ public:
     // low-space threshold, the plain drive otherwise.
     static QString symbol(const AppModel& model);
 
-    QAction* freeSpaceAction() const { return free_; }
-    QAction* freedAction() const { return freed_; }
-    QAction* openAction() const { return open_; }
-    QAction* scanAction() const { return scan_; }
-    QAction* quitAction() const { return quit_; }
-
 signals:
     // Open Pulvo, and Scan now before it scans, ask for the main window to
     // be shown and brought forward.
@@ -37,7 +31,5 @@ private:
     AppModel& model_;
     QAction* free_ = nullptr;
     QAction* freed_ = nullptr;
-    QAction* open_ = nullptr;
     QAction* scan_ = nullptr;
-    QAction* quit_ = nullptr;
 };

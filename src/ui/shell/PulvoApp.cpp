@@ -96,8 +96,9 @@ void PulvoApp::start(std::optional<AppModel::Services> services)
     main_ = std::make_unique<MainWindow>(*model_);
     connect(main_.get(), &MainWindow::helpRequested, this, &PulvoApp::showHelp);
     connect(main_.get(), &MainWindow::relaunchRequested, this, &PulvoApp::relaunch);
-    commands_ = new PulvoCommands(*model_, main_->menuBar());
-    connect(commands_, &PulvoCommands::helpRequested, this, &PulvoApp::showHelp);
+    // Owned by the main window's menu bar.
+    auto* commands = new PulvoCommands(*model_, main_->menuBar());
+    connect(commands, &PulvoCommands::helpRequested, this, &PulvoApp::showHelp);
 
     trayMenu_ = std::make_unique<MenuBarContent>(*model_);
     connect(trayMenu_.get(), &MenuBarContent::mainWindowRequested, this, &PulvoApp::showMainWindow);
@@ -119,7 +120,6 @@ void PulvoApp::shutDown()
     tray_ = nullptr;
     delete help_.data();
     trayMenu_.reset();
-    commands_ = nullptr; // owned by the main window's menu bar
     main_.reset();
     model_.reset();
 }

@@ -11,7 +11,6 @@
 class GuideView;
 class MainWindow;
 class MenuBarContent;
-class PulvoCommands;
 class QSystemTrayIcon;
 
 // The application: one model for the whole run, the main window with its
@@ -39,7 +38,6 @@ public:
 
     AppModel& model() const { return *model_; }
     MainWindow& mainWindow() const { return *main_; }
-    PulvoCommands& commands() const { return *commands_; }
     MenuBarContent& trayMenu() const { return *trayMenu_; }
     // None while closed.
     GuideView* helpWindow() const;
@@ -75,7 +73,6 @@ private:
     std::unique_ptr<AppModel> model_;
     std::unique_ptr<MainWindow> main_;
     std::unique_ptr<MenuBarContent> trayMenu_;
-    PulvoCommands* commands_ = nullptr;
     QPointer<GuideView> help_;
     QSystemTrayIcon* tray_ = nullptr;
 };

@@ -4,8 +4,6 @@
 #include <QObject>
 
 class AppModel;
-class QAction;
-class QMenu;
 class QMenuBar;
 
 // The main window's menus: a File menu whose only command is Quit (there is
@@ -18,18 +16,10 @@ class PulvoCommands final : public QObject {
 public:
     PulvoCommands(AppModel& model, QMenuBar* menuBar);
 
-    QMenu* fileMenu() const { return file_; }
-    QMenu* helpMenu() const { return help_; }
-    QAction* quitAction() const { return quit_; }
     // The platform's binding for quitting, else Ctrl+Q.
     static QKeySequence quitShortcut();
 
 signals:
     // The Help menu's first entry asks for the help window.
     void helpRequested();
-
-private:
-    QMenu* file_ = nullptr;
-    QMenu* help_ = nullptr;
-    QAction* quit_ = nullptr;
 };
