@@ -122,9 +122,10 @@ QImage folding(Studio& studio, int milliseconds)
     studio.scan();
     MainWindow& window = studio.window();
     auto* list = Studio::part<ResultsList>(window, QStringLiteral("resultsList"));
-    auto* view = static_cast<ResultsView*>(list->view());
+    auto* view = Studio::part<ResultsView>(*list, QStringLiteral("resultsView"));
+    auto* rows = static_cast<ResultsModel*>(view->model());
     Studio::settle();
-    const QModelIndex header = list->rows()->index(list->rows()->rowOfHeader(Category::devCaches));
+    const QModelIndex header = rows->index(rows->rowOfHeader(Category::devCaches));
     list->activate(header, ResultsDelegate::Hit::fold);
     QVariantAnimation* fold = view->foldAnimation();
     if (!fold)
@@ -151,7 +152,7 @@ QImage keyboardFocus(Studio& studio, bool noMatch)
     if (noMatch)
         studio.model().setSearchText(QStringLiteral("nothing like it"));
     QApplication::setActiveWindow(&window);
-    QListView* view = Studio::part<ResultsList>(window, QStringLiteral("resultsList"))->view();
+    auto* view = Studio::part<QListView>(window, QStringLiteral("resultsView"));
     view->setFocus(Qt::TabFocusReason);
     view->setCurrentIndex(view->model()->index(noMatch ? view->model()->rowCount() - 1 : 0, 0));
     return Studio::picture(&window);

@@ -283,6 +283,8 @@ struct Pane {
     QWidget widget;
     FilterBar* bar;
     ResultsList* list;
+    QListView* view;
+    ResultsModel* rows;
 
     explicit Pane(AppModel& model)
     {
@@ -295,6 +297,10 @@ struct Pane {
         divider->setFrameShadow(QFrame::Plain);
         divider->setForegroundRole(QPalette::Mid);
         list = new ResultsList(model, &widget);
+        view = list->findChild<QListView*>(QStringLiteral("resultsView"));
+        rows = view ? qobject_cast<ResultsModel*>(view->model()) : nullptr;
+        if (!rows)
+            qFatal("the results list shows no rows");
         layout->addWidget(bar);
         layout->addWidget(divider);
         layout->addWidget(list, 1);
@@ -373,7 +379,7 @@ int timing(const Options& options)
     Pane pane(*fixture.model);
     pane.widget.show();
     PaintCounter counter;
-    pane.list->view()->viewport()->installEventFilter(&counter);
+    pane.view->viewport()->installEventFilter(&counter);
     untilPainted(counter);
     const double shown = residentMB();
 
@@ -400,9 +406,9 @@ int timing(const Options& options)
         std::fprintf(stderr, "the search field did not end empty\n");
 
     // Ticks: the box of the first item row, on and off.
-    QListView* view = pane.list->view();
-    const int row = pane.list->rows()->rowOfItem(pane.list->rows()->groups().first().items.first().id);
-    const QPoint box = pane.list->controlRect(pane.list->rows()->index(row), ResultsDelegate::Hit::checkBox).center();
+    QListView* view = pane.view;
+    const int row = pane.rows->rowOfItem(pane.rows->groups().first().items.first().id);
+    const QPoint box = pane.list->controlRect(pane.rows->index(row), ResultsDelegate::Hit::checkBox).center();
     QList<double> ticks;
     const qsizetype selectedBefore = fixture.model->selection().size();
     for (int run = 0; run < 10 * runs + 2; ++run) {
@@ -521,15 +527,15 @@ int shots(const Options& options)
     Pane pane(model);
     pane.widget.resize(1020, 900);
     pane.widget.show();
-    QListView* view = pane.list->view();
+    QListView* view = pane.view;
     QCoreApplication::processEvents();
     // The pointer over the second item row's reveal button.
-    const int hovered = pane.list->rows()->rowOfItem(groups[0].items[1].id);
-    hoverAt(view, pane.list->controlRect(pane.list->rows()->index(hovered), ResultsDelegate::Hit::reveal).center());
+    const int hovered = pane.rows->rowOfItem(groups[0].items[1].id);
+    hoverAt(view, pane.list->controlRect(pane.rows->index(hovered), ResultsDelegate::Hit::reveal).center());
     save(pane.widget, out, QStringLiteral("results"), lang, dark);
 
     // Scrolled down to the long texts and the item without paths.
-    view->scrollTo(pane.list->rows()->index(pane.list->rows()->rowOfItem(QStringLiteral("bare"))),
+    view->scrollTo(pane.rows->index(pane.rows->rowOfItem(QStringLiteral("bare"))),
                    QAbstractItemView::PositionAtCenter);
     hoverAt(view, QPoint(400, 200));
     save(pane.widget, out, QStringLiteral("scrolled"), lang, dark);

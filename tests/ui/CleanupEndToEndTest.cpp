@@ -5,7 +5,7 @@
 // summary tell what happened. Then a whole selection that empties the Trash
 // while moving the rest there, in every order.
 #include "HangGuard.h"
-#include "WidgetTestSupport.h"
+#include "ResultsTestSupport.h"
 #include "app/AppModel.h"
 #include "app/AppTestSupport.h"
 #include "fixtures/TestSupport.h"
@@ -235,13 +235,15 @@ TEST(CleanupEndToEnd, OneTickedFindingGoesAndNothingElseChanges)
 
         // Tick it on its own row, as a pointer would.
         auto* list = namedChild<ResultsList>(window, QStringLiteral("resultsList"));
-        const QModelIndex row = list->rows()->index(list->rows()->rowOfItem(cache));
+        const ResultsModel* rows = rowsOf(*list);
+        const QModelIndex row = rows->index(rows->rowOfItem(cache));
         ASSERT_TRUE(row.isValid());
-        list->view()->scrollTo(row);
+        QListView* view = viewOf(*list);
+        view->scrollTo(row);
         settle();
         const QRect box = list->controlRect(row, ResultsDelegate::Hit::checkBox);
         ASSERT_FALSE(box.isEmpty());
-        QTest::mouseClick(list->view()->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
         settle();
         ASSERT_EQ(model.selection(), QSet<QString>{cache});
 

@@ -74,8 +74,8 @@ TEST_F(FilterBarTest, EveryKeystrokeFiltersTheListAtOnce)
     // No event loop has run: the model and the list's rows already follow.
     EXPECT_EQ(model->searchText(), QStringLiteral("cra"));
     EXPECT_EQ(count(), QStringLiteral("1 of 5"));
-    EXPECT_GE(list.rows()->rowOfItem(QStringLiteral("crash.log")), 0);
-    EXPECT_EQ(list.rows()->rowOfItem(QStringLiteral("npm cache")), -1);
+    EXPECT_GE(rowsOf(list)->rowOfItem(QStringLiteral("crash.log")), 0);
+    EXPECT_EQ(rowsOf(list)->rowOfItem(QStringLiteral("npm cache")), -1);
     QTest::keyClick(bar->searchField(), Qt::Key_Backspace);
     EXPECT_EQ(model->searchText(), QStringLiteral("cr"));
 

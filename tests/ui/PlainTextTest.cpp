@@ -3,7 +3,7 @@
 // "image" (here a FIFO, whose opening blocks for good), draw bold text or hide
 // an "&" as a mnemonic.
 #include "HangGuard.h"
-#include "WidgetTestSupport.h"
+#include "ResultsTestSupport.h"
 #include "app/AppModel.h"
 #include "app/AppTestSupport.h"
 #include "diskmap/DiskMapModel.h"
@@ -144,8 +144,9 @@ public:
         list.resize(1000, 700);
         list.show();
         settle();
-        const QModelIndex row = list.rows()->index(list.rows()->rowOfItem(found.id));
-        return hoveredToolTip(list.view()->viewport(), list.partRect(row, part).center());
+        const ResultsModel* rows = rowsOf(list);
+        const QModelIndex row = rows->index(rows->rowOfItem(found.id));
+        return hoveredToolTip(viewOf(list)->viewport(), list.partRect(row, part).center());
     }
 
     // The tooltip of a line of the preview of the folder, while it is read.

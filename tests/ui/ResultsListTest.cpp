@@ -39,18 +39,20 @@ protected:
         return *list;
     }
 
-    QModelIndex rowOf(const QString& id) const { return list->rows()->index(list->rows()->rowOfItem(id)); }
+    ResultsModel* rows() const { return rowsOf(*list); }
+    ResultsView* listView() const { return viewOf(*list); }
+    QModelIndex rowOf(const QString& id) const { return rows()->index(rows()->rowOfItem(id)); }
     QModelIndex headerOf(Category category) const
     {
-        return list->rows()->index(list->rows()->rowOfHeader(category));
+        return rows()->index(rows()->rowOfHeader(category));
     }
     void clickAt(const QPoint& at)
     {
-        click(list->view()->viewport(), at);
+        click(listView()->viewport(), at);
         settle();
     }
     void clickOn(const QModelIndex& index, Hit control) { clickAt(list->controlRect(index, control).center()); }
-    int checkState(const QModelIndex& index) const { return list->rows()->data(index, Qt::CheckStateRole).toInt(); }
+    int checkState(const QModelIndex& index) const { return rows()->data(index, Qt::CheckStateRole).toInt(); }
 
     QStringList previews;
     std::unique_ptr<ResultsList> list;
@@ -121,7 +123,7 @@ TEST_F(ResultsListTest, TheRevealButtonShowsAllPathsAndTheIgnoreButtonDropsTheIt
     EXPECT_EQ(AppTest::ids(model->items()), QStringList{QStringLiteral("other")});
     EXPECT_TRUE(model->ignored().contains(QStringLiteral("two")));
     EXPECT_TRUE(model->selection().isEmpty());
-    EXPECT_EQ(list->rows()->rowOfItem(QStringLiteral("two")), -1);
+    EXPECT_EQ(rows()->rowOfItem(QStringLiteral("two")), -1);
 }
 
 TEST_F(ResultsListTest, AnItemWithoutPathsHasNoRevealButtonYetKeepsItsPlace)
@@ -139,7 +141,7 @@ TEST_F(ResultsListTest, AnItemWithoutPathsHasNoRevealButtonYetKeepsItsPlace)
     EXPECT_EQ(list->partRect(bareRow, Part::size).left(), list->partRect(fileRow, Part::size).left());
     EXPECT_EQ(list->controlRect(bareRow, Hit::ignore).left(), list->controlRect(fileRow, Hit::ignore).left());
     // Where the button would be, the row is plain row.
-    const QRect bareArea = list->view()->visualRect(bareRow);
+    const QRect bareArea = listView()->visualRect(bareRow);
     clickAt(QPoint(reveal.center().x(), bareArea.center().y()));
     EXPECT_EQ(model->selection(), QSet<QString>{QStringLiteral("bare")});
     EXPECT_EQ(list->toolTipAt(QPoint(reveal.center().x(), bareArea.center().y())), QString());
@@ -178,7 +180,7 @@ TEST_F(ResultsListTest, TheCategoryBoxTicksExactlyTheVisibleItemsOfItsGroup)
     EXPECT_EQ(AppTest::sorted(model->selection()), QStringList{"a3"});
 
     // A group without items counts as all ticked, with nothing ticked.
-    const ResultsModel::GroupSelection empty = list->rows()->groupSelection(ItemGroup{Category::logs, {}});
+    const ResultsModel::GroupSelection empty = rows()->groupSelection(ItemGroup{Category::logs, {}});
     EXPECT_TRUE(empty.all);
     EXPECT_EQ(empty.selected, 0);
 }
@@ -192,9 +194,9 @@ TEST_F(ResultsListTest, AFoldedSectionStaysFoldedThroughFiltersSortingAndRescans
     clickOn(headerOf(Category::appCaches), Hit::fold);
     EXPECT_TRUE(model->collapsed().contains(Category::appCaches));
     const auto folded = [this] {
-        const int header = list->rows()->rowOfHeader(Category::appCaches);
-        return header >= 0 && list->rows()->rowOfItem(QStringLiteral("a1")) == -1
-            && list->rows()->rowOfItem(QStringLiteral("a2")) == -1 && list->rows()->rowOfItem(QStringLiteral("b1")) >= 0;
+        const int header = rows()->rowOfHeader(Category::appCaches);
+        return header >= 0 && rows()->rowOfItem(QStringLiteral("a1")) == -1
+            && rows()->rowOfItem(QStringLiteral("a2")) == -1 && rows()->rowOfItem(QStringLiteral("b1")) >= 0;
     };
     EXPECT_TRUE(folded());
 
@@ -214,9 +216,9 @@ TEST_F(ResultsListTest, AFoldedSectionStaysFoldedThroughFiltersSortingAndRescans
     EXPECT_EQ(AppTest::sorted(model->selection()), (QStringList{"a1", "a2"}));
 
     clickOn(headerOf(Category::appCaches), Hit::fold);
-    const int header = list->rows()->rowOfHeader(Category::appCaches);
-    EXPECT_EQ(list->rows()->rowOfItem(QStringLiteral("a1")), header + 1);
-    EXPECT_EQ(list->rows()->rowOfItem(QStringLiteral("a2")), header + 2);
+    const int header = rows()->rowOfHeader(Category::appCaches);
+    EXPECT_EQ(rows()->rowOfItem(QStringLiteral("a1")), header + 1);
+    EXPECT_EQ(rows()->rowOfItem(QStringLiteral("a2")), header + 2);
 }
 
 TEST_F(ResultsListTest, FoldingShowsTheChevronTurningAndTheRowsSlidingUnderTheHeader)
@@ -224,7 +226,7 @@ TEST_F(ResultsListTest, FoldingShowsTheChevronTurningAndTheRowsSlidingUnderTheHe
     scan({item(QStringLiteral("a1"), 9'000'000), item(QStringLiteral("a2"), 8'000'000),
           item(QStringLiteral("a3"), 7'000'000), item(QStringLiteral("b1"), 1'000'000, Category::logs)});
     show();
-    auto* view = static_cast<ResultsView*>(list->view());
+    ResultsView* view = listView();
     // What the list shows, the picture of a running fold included.
     const auto picture = [view] { return view->grab(view->viewport()->geometry()).toImage(); };
     const auto settled = [view] { return AppTest::waitFor([view] { return view->foldAnimation() == nullptr; }); };
@@ -239,7 +241,7 @@ TEST_F(ResultsListTest, FoldingShowsTheChevronTurningAndTheRowsSlidingUnderTheHe
     pressFold();
     // The rows go at once; only their picture moves.
     EXPECT_TRUE(model->collapsed().contains(Category::appCaches));
-    EXPECT_EQ(list->rows()->rowOfItem(QStringLiteral("a1")), -1);
+    EXPECT_EQ(rows()->rowOfItem(QStringLiteral("a1")), -1);
     QVariantAnimation* fold = view->foldAnimation();
     ASSERT_NE(fold, nullptr);
     EXPECT_EQ(fold->duration(), 150);
@@ -318,9 +320,9 @@ TEST_F(ResultsListTest, GrantIsOfferedOnlyWhileAllThreeConditionsHold)
     const QString other = QStringLiteral("Docker is not responding.");
     scan({item(QStringLiteral("a"), 9'000'000)}, {fullDiskAccessWarning, other}, true);
     show();
-    const QModelIndex first = list->rows()->index(0);
-    EXPECT_EQ(list->rows()->warning(0), fullDiskAccessWarning);
-    EXPECT_TRUE(list->controlRect(list->rows()->index(1), Hit::grant).isEmpty());
+    const QModelIndex first = rows()->index(0);
+    EXPECT_EQ(rows()->warning(0), fullDiskAccessWarning);
+    EXPECT_TRUE(list->controlRect(rows()->index(1), Hit::grant).isEmpty());
     clickOn(first, Hit::grant);
     EXPECT_TRUE(model->showOnboarding());
 
@@ -329,8 +331,8 @@ TEST_F(ResultsListTest, GrantIsOfferedOnlyWhileAllThreeConditionsHold)
     model->refreshFullDiskAccess();
     ASSERT_TRUE(AppTest::waitIdle(*model));
     settle();
-    EXPECT_EQ(list->rows()->warning(0), fullDiskAccessWarning);
-    EXPECT_TRUE(list->controlRect(list->rows()->index(0), Hit::grant).isEmpty());
+    EXPECT_EQ(rows()->warning(0), fullDiskAccessWarning);
+    EXPECT_TRUE(list->controlRect(rows()->index(0), Hit::grant).isEmpty());
 }
 
 TEST_F(ResultsListTest, TheContextMenuOffersWhatFitsTheItem)
@@ -371,7 +373,7 @@ TEST_F(ResultsListTest, TheKeyboardMovesTicksFoldsAndOpensTheMenu)
     scan({item(QStringLiteral("a1"), 9'000'000), item(QStringLiteral("a2"), 8'000'000),
           item(QStringLiteral("b1"), 1'000'000, Category::logs)});
     show();
-    QListView* view = list->view();
+    QListView* view = listView();
     view->setFocus();
     view->setCurrentIndex(headerOf(Category::appCaches));
     QTest::keyClick(view, Qt::Key_Down);
@@ -404,7 +406,7 @@ TEST_F(ResultsListTest, TheKeyboardsFocusShowsOnEveryKindOfRowAndSpacePressesOnl
     const QString other = QStringLiteral("Docker is not responding.");
     scan({item(QStringLiteral("a"), 9'000'000)}, {fullDiskAccessWarning, other}, true);
     show();
-    QListView* view = list->view();
+    QListView* view = listView();
     FocusRingRecorder style;
     view->setStyle(&style);
     QApplication::setActiveWindow(list.get());
@@ -441,7 +443,7 @@ TEST_F(ResultsListTest, TheKeyboardsFocusShowsOnEveryKindOfRowAndSpacePressesOnl
     model->setSearchText(QStringLiteral("nothing like it"));
     settle();
     QTest::keyClick(view, Qt::Key_End);
-    ASSERT_EQ(list->rows()->kind(view->currentIndex().row()), ResultsModel::Kind::noMatch);
+    ASSERT_EQ(rows()->kind(view->currentIndex().row()), ResultsModel::Kind::noMatch);
     EXPECT_TRUE(ringOnCurrentRow());
     const QSet<QString> selection = model->selection();
     QTest::keyClick(view, Qt::Key_Space);
@@ -467,9 +469,9 @@ TEST_F(ResultsListTest, ATickRepaintsOnlyItsRowAndItsHeader)
         items.append(item(QStringLiteral("item%1").arg(i), 1'000'000 + i, i % 2 ? Category::logs : Category::appCaches));
     scan(items);
     show();
-    QSignalSpy changed(list->rows(), &QAbstractItemModel::dataChanged);
-    QSignalSpy relaid(list->rows(), &QAbstractItemModel::layoutChanged);
-    QSignalSpy reset(list->rows(), &QAbstractItemModel::modelReset);
+    QSignalSpy changed(rows(), &QAbstractItemModel::dataChanged);
+    QSignalSpy relaid(rows(), &QAbstractItemModel::layoutChanged);
+    QSignalSpy reset(rows(), &QAbstractItemModel::modelReset);
     clickOn(rowOf(QStringLiteral("item4")), Hit::checkBox);
     EXPECT_EQ(model->selection(), QSet<QString>{QStringLiteral("item4")});
     QSet<int> rows;
@@ -499,10 +501,10 @@ TEST_F(ResultsListTest, RowsTellTheirSizeTheirButtonsAndTheirNamesToTooltipsAndA
     EXPECT_EQ(list->toolTipAt(list->controlRect(known, Hit::ignore).center()),
               QStringLiteral("Always ignore: don't show it again"));
 
-    EXPECT_EQ(list->rows()->data(unknownRow, Qt::AccessibleTextRole).toString(),
+    EXPECT_EQ(rows()->data(unknownRow, Qt::AccessibleTextRole).toString(),
               QString::fromUtf8("unknown, —, Regenerable"));
-    EXPECT_EQ(list->rows()->data(unknownRow, Qt::CheckStateRole).toInt(), Qt::Unchecked);
-    EXPECT_EQ(list->view()->accessibleName(), QStringLiteral("Results"));
+    EXPECT_EQ(rows()->data(unknownRow, Qt::CheckStateRole).toInt(), Qt::Unchecked);
+    EXPECT_EQ(listView()->accessibleName(), QStringLiteral("Results"));
 }
 
 TEST_F(ResultsListTest, WhenNothingMatchesOnlyTheWarningsAndTheNoMatchRowRemain)
@@ -511,10 +513,10 @@ TEST_F(ResultsListTest, WhenNothingMatchesOnlyTheWarningsAndTheNoMatchRowRemain)
     show();
     model->setSearchText(QStringLiteral("nothing like it"));
     settle();
-    ASSERT_EQ(list->rows()->rowCount(), 2);
-    EXPECT_EQ(list->rows()->kind(0), ResultsModel::Kind::warning);
-    EXPECT_EQ(list->rows()->kind(1), ResultsModel::Kind::noMatch);
-    EXPECT_EQ(list->rows()->data(list->rows()->index(1)).toString(), QStringLiteral("No items match the filters."));
+    ASSERT_EQ(rows()->rowCount(), 2);
+    EXPECT_EQ(rows()->kind(0), ResultsModel::Kind::warning);
+    EXPECT_EQ(rows()->kind(1), ResultsModel::Kind::noMatch);
+    EXPECT_EQ(rows()->data(rows()->index(1)).toString(), QStringLiteral("No items match the filters."));
 }
 
 }

@@ -7,9 +7,27 @@
 #include "fixtures/TestSupport.h"
 #include "model/L10n.h"
 #include "platform/SettingsStore.h"
+#include "ui/results/ResultsList.h"
+#include "ui/results/ResultsModel.h"
+#include "ui/results/ResultsView.h"
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
+
+// The list's view, found by its name, and the rows that it shows.
+inline ResultsView* viewOf(const ResultsList& list)
+{
+    return namedChild<ResultsView>(list, QStringLiteral("resultsView"));
+}
+
+inline ResultsModel* rowsOf(const ResultsList& list)
+{
+    auto* rows = qobject_cast<ResultsModel*>(viewOf(list)->model());
+    if (!rows)
+        throw std::logic_error("the results view shows no result rows");
+    return rows;
+}
 
 class ResultsTest : public ::testing::Test {
 protected:

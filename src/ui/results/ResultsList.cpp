@@ -16,6 +16,7 @@ ResultsList::ResultsList(AppModel& model, QWidget* parent) : QWidget(parent), mo
     rows_ = new ResultsModel(model, this);
     delegate_ = new ResultsDelegate(*rows_, this);
     view_ = new ResultsView(*rows_, *delegate_, this);
+    view_->setObjectName(QStringLiteral("resultsView"));
     setFocusProxy(view_);
 
     auto* layout = new QVBoxLayout(this);
@@ -37,11 +38,6 @@ ResultsList::ResultsList(AppModel& model, QWidget* parent) : QWidget(parent), mo
 ResultsList::~ResultsList()
 {
     delete view_;
-}
-
-QListView* ResultsList::view() const
-{
-    return view_;
 }
 
 QRect ResultsList::controlRect(const QModelIndex& index, ResultsDelegate::Hit control) const

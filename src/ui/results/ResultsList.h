@@ -5,7 +5,6 @@
 #include <QWidget>
 
 class AppModel;
-class QListView;
 class QMenu;
 class ResultsModel;
 class ResultsView;
@@ -21,10 +20,6 @@ class ResultsList final : public QWidget {
 public:
     explicit ResultsList(AppModel& model, QWidget* parent = nullptr);
     ~ResultsList() override;
-
-    QListView* view() const;
-    ResultsModel* rows() const { return rows_; }
-    ResultsDelegate* delegate() const { return delegate_; }
 
     // Where a control of a row lies in the view's viewport; empty when the row has none.
     QRect controlRect(const QModelIndex& index, ResultsDelegate::Hit control) const;
