@@ -8,7 +8,6 @@
 #include "model/L10n.h"
 #include "ui/help/GuideView.h"
 #include "ui/main/MainWindow.h"
-#include "ui/results/FilterBar.h"
 #include "ui/shell/MenuBarContent.h"
 #include "ui/sheets/SettingsSheet.h"
 
@@ -156,7 +155,7 @@ QImage textFieldMenu(Studio& studio)
 {
     studio.fixture().items = {Studio::item(QStringLiteral("Browser cache"), 1'420 * MB, Category::appCaches)};
     studio.scan();
-    auto* field = Studio::part<FilterBar>(studio.window(), QStringLiteral("filterBar"))->findChild<QLineEdit*>();
+    auto* field = Studio::part<QLineEdit>(studio.window(), QStringLiteral("searchField"));
     if (!field)
         return {};
     field->setText(QStringLiteral("cache"));

@@ -384,7 +384,7 @@ int timing(const Options& options)
     const double shown = residentMB();
 
     // Keystrokes: a word typed and erased again, letter by letter.
-    QLineEdit* field = pane.bar->searchField();
+    auto* field = pane.bar->findChild<QLineEdit*>(QStringLiteral("searchField"));
     field->setFocus();
     const QString word = QStringLiteral("cache");
     QList<double> keystrokes;

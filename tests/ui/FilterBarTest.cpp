@@ -33,9 +33,20 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The bar's one child of type T named `name`.
+    template <typename T>
+    T* part(const QString& name) const
+    {
+        return namedChild<T>(*bar, name);
+    }
+
     // What the bar shows to the right: the count (when shown) and whether "Select visible" is there.
-    QString count() const { return bar->visibleCount()->isVisible() ? bar->visibleCount()->text() : QString(); }
-    bool selectVisibleShown() const { return bar->selectVisibleButton()->isVisible(); }
+    QString count() const
+    {
+        const auto* shown = part<QLabel>("visibleCount");
+        return shown->isVisible() ? shown->text() : QString();
+    }
+    bool selectVisibleShown() const { return part<QPushButton>("selectVisibleButton")->isVisible(); }
 
     std::unique_ptr<FilterBar> bar;
 };
@@ -60,7 +71,7 @@ TEST_F(FilterBarTest, TheCountAndSelectVisibleShowOnlyWhileAFilterIsInForce)
         model->setSearchText(c.search);
         model->setMinAgeDays(c.minAgeDays);
         const std::string label = c.search.toStdString() + " / " + std::to_string(c.minAgeDays);
-        EXPECT_EQ(bar->searchField()->text(), c.search) << label;
+        EXPECT_EQ(part<QLineEdit>("searchField")->text(), c.search) << label;
         EXPECT_EQ(bar->clearButton()->isVisible(), c.clearShown) << label;
         EXPECT_EQ(count(), c.count) << label;
         EXPECT_EQ(selectVisibleShown(), !c.count.isEmpty()) << label;
@@ -70,18 +81,18 @@ TEST_F(FilterBarTest, TheCountAndSelectVisibleShowOnlyWhileAFilterIsInForce)
 TEST_F(FilterBarTest, EveryKeystrokeFiltersTheListAtOnce)
 {
     ResultsList list(*model);
-    QTest::keyClicks(bar->searchField(), QStringLiteral("cra"));
+    QTest::keyClicks(part<QLineEdit>("searchField"), QStringLiteral("cra"));
     // No event loop has run: the model and the list's rows already follow.
     EXPECT_EQ(model->searchText(), QStringLiteral("cra"));
     EXPECT_EQ(count(), QStringLiteral("1 of 5"));
     EXPECT_GE(rowsOf(list)->rowOfItem(QStringLiteral("crash.log")), 0);
     EXPECT_EQ(rowsOf(list)->rowOfItem(QStringLiteral("npm cache")), -1);
-    QTest::keyClick(bar->searchField(), Qt::Key_Backspace);
+    QTest::keyClick(part<QLineEdit>("searchField"), Qt::Key_Backspace);
     EXPECT_EQ(model->searchText(), QStringLiteral("cr"));
 
     QTest::mouseClick(bar->clearButton(), Qt::LeftButton);
     EXPECT_EQ(model->searchText(), QString());
-    EXPECT_EQ(bar->searchField()->text(), QString());
+    EXPECT_EQ(part<QLineEdit>("searchField")->text(), QString());
     EXPECT_FALSE(bar->clearButton()->isVisible());
     EXPECT_EQ(count(), QString());
 }
@@ -90,35 +101,37 @@ TEST_F(FilterBarTest, SelectVisibleTicksWhatTheFiltersLeave)
 {
     model->setSelected(model->items()[3], true); // hidden by the search below: stays ticked
     model->setSearchText(QStringLiteral("cache"));
-    QTest::mouseClick(bar->selectVisibleButton(), Qt::LeftButton);
+    QTest::mouseClick(part<QPushButton>("selectVisibleButton"), Qt::LeftButton);
     EXPECT_EQ(AppTest::sorted(model->selection()), (QStringList{"Gradle cache", "movie.mov", "npm cache"}));
 }
 
 TEST_F(FilterBarTest, TheMenusOfferTheirChoicesInOrderAndWriteTheModel)
 {
+    auto* age = part<QComboBox>("ageMenu");
+    auto* sort = part<QComboBox>("sortMenu");
     QStringList ages;
-    for (int i = 0; i < bar->ageMenu()->count(); ++i)
-        ages.append(bar->ageMenu()->itemText(i));
+    for (int i = 0; i < age->count(); ++i)
+        ages.append(age->itemText(i));
     EXPECT_EQ(ages, (QStringList{"Any date", "1 month", "3 months", "6 months", "1 year", "2 years"}));
-    EXPECT_EQ(bar->ageMenu()->parentWidget()->toolTip(),
+    EXPECT_EQ(age->parentWidget()->toolTip(),
               QStringLiteral("Show only what was not modified or used for at least this long"));
     QStringList sorts;
-    for (int i = 0; i < bar->sortMenu()->count(); ++i)
-        sorts.append(bar->sortMenu()->itemText(i));
+    for (int i = 0; i < sort->count(); ++i)
+        sorts.append(sort->itemText(i));
     EXPECT_EQ(sorts, (QStringList{"Size", "Name", "Date"}));
 
-    bar->ageMenu()->setCurrentIndex(2);
-    emit bar->ageMenu()->activated(2);
+    age->setCurrentIndex(2);
+    emit age->activated(2);
     EXPECT_EQ(model->minAgeDays(), 90);
-    bar->sortMenu()->setCurrentIndex(1);
-    emit bar->sortMenu()->activated(1);
+    sort->setCurrentIndex(1);
+    emit sort->activated(1);
     EXPECT_EQ(model->sortOrder(), SortOrder::name);
 
     // And show what the model holds.
     model->setMinAgeDays(730);
     model->setSortOrder(SortOrder::date);
-    EXPECT_EQ(bar->ageMenu()->currentText(), QStringLiteral("2 years"));
-    EXPECT_EQ(bar->sortMenu()->currentText(), QStringLiteral("Date"));
+    EXPECT_EQ(age->currentText(), QStringLiteral("2 years"));
+    EXPECT_EQ(sort->currentText(), QStringLiteral("Date"));
 }
 
 TEST_F(FilterBarTest, TheCountUsesTheItalianJoiner)

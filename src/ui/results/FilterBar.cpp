@@ -97,6 +97,7 @@ FilterBar::FilterBar(AppModel& model, QWidget* parent) : QWidget(parent), model_
     glass_ = new QLabel(searchBox_);
     glass_->setFixedSize(glyphSide, glyphSide);
     search_ = new QLineEdit(searchBox_);
+    search_->setObjectName(QStringLiteral("searchField"));
     search_->setFrame(false);
     search_->setPlaceholderText(L10n::text(QStringLiteral("Cerca per nome o percorso"),
                                           QStringLiteral("Search by name or path")));
@@ -119,20 +120,24 @@ FilterBar::FilterBar(AppModel& model, QWidget* parent) : QWidget(parent), model_
 
     // The menus.
     age_ = new QComboBox;
+    age_->setObjectName(QStringLiteral("ageMenu"));
     for (int days : ageChoices())
         age_->addItem(ageLabel(days), days);
     QWidget* agePicker = picker(L10n::text(QStringLiteral("Non toccati da"), QStringLiteral("Untouched for")), age_, this);
     agePicker->setToolTip(L10n::text(QStringLiteral("Mostra solo ciò che non è stato modificato o usato da almeno questo tempo"),
                                      QStringLiteral("Show only what was not modified or used for at least this long")));
     sort_ = new QComboBox;
+    sort_->setObjectName(QStringLiteral("sortMenu"));
     for (SortOrder order : SortOrderInfo::allCases())
         sort_->addItem(SortOrderInfo::label(order), SortOrderInfo::rawValue(order));
     QWidget* sortPicker = picker(L10n::text(QStringLiteral("Ordina per"), QStringLiteral("Sort by")), sort_, this);
 
     // What remains while filtering.
     count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("visibleCount"));
     count_->setTextFormat(Qt::PlainText);
     selectVisible_ = new QPushButton(L10n::text(QStringLiteral("Seleziona i visibili"), QStringLiteral("Select visible")), this);
+    selectVisible_->setObjectName(QStringLiteral("selectVisibleButton"));
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 8);

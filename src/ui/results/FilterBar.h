@@ -23,12 +23,7 @@ public:
     static const QList<int>& ageChoices();
     static QString ageLabel(int days);
 
-    QLineEdit* searchField() const { return search_; }
     QToolButton* clearButton() const { return clear_; }
-    QComboBox* ageMenu() const { return age_; }
-    QComboBox* sortMenu() const { return sort_; }
-    QLabel* visibleCount() const { return count_; }
-    QPushButton* selectVisibleButton() const { return selectVisible_; }
 
 protected:
     void changeEvent(QEvent* event) override;
