@@ -56,8 +56,6 @@ public:
     QDialog* historySheet() const { return historySheet_; }
     QMessageBox* deleteConfirmation() const { return confirmation_; }
     QMessageBox* summaryAlert() const { return summaryAlert_; }
-    // The answer of the Help menu's update check.
-    QMessageBox* updateAlert() const { return updateAlert_; }
 
 signals:
     void showSettingsChanged();
