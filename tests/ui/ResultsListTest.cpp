@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QProxyStyle>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QStyleFactory>
 #include <QSignalSpy>
 #include <QTest>
@@ -74,6 +75,30 @@ public:
     mutable QList<QRect> rings;
 };
 
+// Keeps the check indicators the style was asked to draw.
+class CheckRecorder final : public QProxyStyle {
+public:
+    struct Check {
+        QRect rect;
+        QStyle::State state;
+        Qt::CheckState checkState;
+    };
+
+    CheckRecorder() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_IndicatorItemViewItemCheck) {
+            const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+            checks.append({option->rect, option->state, item ? item->checkState : Qt::PartiallyChecked});
+        }
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    mutable QList<Check> checks;
+};
+
 QAction* action(const QMenu& menu, const QString& text)
 {
     for (QAction* found : menu.actions()) {
@@ -99,6 +124,147 @@ TEST_F(ResultsListTest, AClickAnywhereOnARowOutsideItsButtonsTicksIt)
     EXPECT_EQ(model->selection(), QSet<QString>{QStringLiteral("b")});
     clickOn(rowOf(QStringLiteral("b")), Hit::checkBox);
     EXPECT_TRUE(model->selection().isEmpty());
+}
+
+TEST_F(ResultsListTest, ABoxClickedOrSpacePressedTicksThroughTheModelsCheckState)
+{
+    scan({item(QStringLiteral("a1"), 9'000'000), item(QStringLiteral("a2"), 8'000'000),
+          item(QStringLiteral("b1"), 1'000'000, Category::logs)},
+         {QStringLiteral("A warning.")});
+    show();
+    QListView* view = list->view();
+    const QModelIndex header = headerOf(Category::appCaches);
+    QSignalSpy selectionChanges(model.get(), &AppModel::selectionChanged);
+    QSignalSpy checks(list->rows(), &QAbstractItemModel::dataChanged);
+
+    clickOn(rowOf(QStringLiteral("a1")), Hit::checkBox);
+    EXPECT_EQ(selectionChanges.count(), 1);
+    EXPECT_EQ(model->selection(), QSet<QString>{QStringLiteral("a1")});
+    EXPECT_EQ(checkState(rowOf(QStringLiteral("a1"))), Qt::Checked);
+    EXPECT_EQ(checkState(header), Qt::PartiallyChecked);
+    ASSERT_FALSE(checks.isEmpty());
+    for (const QList<QVariant>& args : std::as_const(checks))
+        EXPECT_EQ(args[2].value<QList<int>>(), QList<int>{Qt::CheckStateRole});
+
+    // Space on a row ticks it, on a header its whole group; a full group clears.
+    view->setFocus();
+    view->setCurrentIndex(rowOf(QStringLiteral("a2")));
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(selectionChanges.count(), 2);
+    EXPECT_EQ(checkState(header), Qt::Checked);
+    view->setCurrentIndex(header);
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(selectionChanges.count(), 3);
+    EXPECT_TRUE(model->selection().isEmpty());
+    EXPECT_EQ(checkState(header), Qt::Unchecked);
+    model->setSelected(model->items()[1], true);
+    EXPECT_EQ(checkState(header), Qt::PartiallyChecked);
+    QTest::keyClick(view, Qt::Key_Space);
+    EXPECT_EQ(AppTest::sorted(model->selection()), (QStringList{"a1", "a2"}));
+    EXPECT_EQ(view->currentIndex(), header);
+
+    // A press on the box and a release on the row's name is no click.
+    const QModelIndex b1 = rowOf(QStringLiteral("b1"));
+    const int changesBefore = int(selectionChanges.count());
+    sendMouse(view->viewport(), QEvent::MouseButtonPress, list->controlRect(b1, Hit::checkBox).center(),
+              Qt::LeftButton);
+    sendMouse(view->viewport(), QEvent::MouseButtonRelease, list->partRect(b1, Part::name).center(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(selectionChanges.count(), changesBefore);
+    EXPECT_EQ(checkState(b1), Qt::Unchecked);
+
+    // The model's check state is the one way in, and only for rows that have a box.
+    ResultsModel& rows = *list->rows();
+    EXPECT_TRUE(rows.setData(headerOf(Category::logs), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(checkState(b1), Qt::Checked);
+    EXPECT_FALSE(rows.setData(b1, Qt::Unchecked, Qt::EditRole));
+    EXPECT_FALSE(rows.setData(b1, QVariant(), Qt::CheckStateRole));
+    EXPECT_FALSE(rows.setData(rows.index(0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(rows.kind(0), ResultsModel::Kind::warning);
+    EXPECT_EQ(AppTest::sorted(model->selection()), (QStringList{"a1", "a2", "b1"}));
+}
+
+TEST_F(ResultsListTest, TheStyleDrawsEachBoxFromTheRowsCheckStateAndThePointer)
+{
+    scan({item(QStringLiteral("a1"), 9'000'000), item(QStringLiteral("a2"), 8'000'000),
+          item(QStringLiteral("b1"), 1'000'000, Category::logs)});
+    show();
+    QListView* view = list->view();
+    CheckRecorder style;
+    view->setStyle(&style);
+    settle();
+    // What the style was asked to draw in the box of the row, at the last repaint.
+    const auto drawn = [&](const QModelIndex& index, Hit control) {
+        style.checks.clear();
+        view->viewport()->repaint();
+        const QRect frame = list->controlRect(index, control);
+        QList<CheckRecorder::Check> found;
+        for (const CheckRecorder::Check& check : std::as_const(style.checks))
+            if (frame.contains(check.rect))
+                found.append(check);
+        return found;
+    };
+    const auto shows = [&](const QModelIndex& index, Hit control, Qt::CheckState state, QStyle::State flag) {
+        const QList<CheckRecorder::Check> found = drawn(index, control);
+        return found.size() == 1 && found[0].checkState == state && (found[0].state & flag) == flag;
+    };
+    const QModelIndex a1 = rowOf(QStringLiteral("a1"));
+    const QModelIndex header = headerOf(Category::appCaches);
+
+    EXPECT_TRUE(shows(a1, Hit::checkBox, Qt::Unchecked, QStyle::State_Off | QStyle::State_Enabled));
+    EXPECT_TRUE(shows(header, Hit::categoryBox, Qt::Unchecked, QStyle::State_Off));
+    model->setSelected(model->items()[0], true);
+    EXPECT_TRUE(shows(a1, Hit::checkBox, Qt::Checked, QStyle::State_On));
+    EXPECT_TRUE(shows(header, Hit::categoryBox, Qt::PartiallyChecked, QStyle::State_NoChange));
+    model->setItemsSelected(model->items(), true);
+    EXPECT_TRUE(shows(header, Hit::categoryBox, Qt::Checked, QStyle::State_On));
+
+    // The pointer over a box and a press on it show there only.
+    const QPoint box = list->controlRect(a1, Hit::checkBox).center();
+    sendMouse(view->viewport(), QEvent::MouseMove, box);
+    EXPECT_TRUE(shows(a1, Hit::checkBox, Qt::Checked, QStyle::State_MouseOver));
+    EXPECT_FALSE(shows(rowOf(QStringLiteral("a2")), Hit::checkBox, Qt::Checked, QStyle::State_MouseOver));
+    EXPECT_FALSE(shows(a1, Hit::checkBox, Qt::Checked, QStyle::State_Sunken));
+    sendMouse(view->viewport(), QEvent::MouseButtonPress, box, Qt::LeftButton);
+    EXPECT_TRUE(shows(a1, Hit::checkBox, Qt::Checked, QStyle::State_Sunken));
+    sendMouse(view->viewport(), QEvent::MouseButtonRelease, box, Qt::LeftButton);
+    EXPECT_TRUE(shows(a1, Hit::checkBox, Qt::Unchecked, QStyle::State_MouseOver));
+    EXPECT_FALSE(shows(a1, Hit::checkBox, Qt::Unchecked, QStyle::State_Sunken));
+    sendMouse(view->viewport(), QEvent::MouseMove, list->partRect(a1, Part::name).center());
+    EXPECT_FALSE(shows(a1, Hit::checkBox, Qt::Unchecked, QStyle::State_MouseOver));
+
+    view->setEnabled(false);
+    const QList<CheckRecorder::Check> disabled = drawn(header, Hit::categoryBox);
+    ASSERT_EQ(disabled.size(), 1);
+    EXPECT_FALSE(disabled[0].state & QStyle::State_Enabled);
+    view->setStyle(nullptr);
+}
+
+TEST_F(ResultsListTest, AnEmptyBoxStandsOutFromTheListOnLightAndDarkPalettes)
+{
+    scan({item(QStringLiteral("a"), 9'000'000)});
+    show();
+    QListView* view = list->view();
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    view->setStyle(fusion.get());
+    QPalette dark;
+    for (const auto& [role, rgb] : {std::pair{QPalette::Window, 0x2B2B2Eu}, std::pair{QPalette::WindowText, 0xEEEEEEu},
+                                    std::pair{QPalette::Base, 0x1E1E20u}, std::pair{QPalette::Text, 0xEEEEEEu},
+                                    std::pair{QPalette::Button, 0x3A3A3Du}, std::pair{QPalette::ButtonText, 0xEEEEEEu}})
+        dark.setColor(role, QColor(QRgb(rgb)));
+    for (const QPalette& palette : {fusion->standardPalette(), dark}) {
+        view->setPalette(palette);
+        settle();
+        const QImage shown = view->viewport()->grab().toImage();
+        const QRect box = list->controlRect(rowOf(QStringLiteral("a")), Hit::checkBox);
+        const int base = qGray(palette.color(QPalette::Base).rgb());
+        int most = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                most = std::max(most, std::abs(qGray(shown.pixel(x, y)) - base));
+        EXPECT_GE(most, 32) << palette.color(QPalette::Base).name().toStdString();
+    }
+    view->setStyle(nullptr);
 }
 
 TEST_F(ResultsListTest, TheRevealButtonShowsAllPathsAndTheIgnoreButtonDropsTheItemWithoutTicking)

@@ -14,9 +14,11 @@
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
@@ -93,6 +95,59 @@ const QStyle* styleOf(const QStyleOptionViewItem& option)
     return option.widget ? option.widget->style() : QApplication::style();
 }
 
+// The rows of the index's model; none for an index of another model.
+const ResultsModel* rowsOf(const QModelIndex& index)
+{
+    return qobject_cast<const ResultsModel*>(index.model());
+}
+
+// What the view showing the rows knows of the pointer and of folding.
+const ResultsDelegate::ViewState* viewStateOf(const QStyleOptionViewItem& option)
+{
+    return dynamic_cast<const ResultsDelegate::ViewState*>(option.widget);
+}
+
+ResultsDelegate::Hit controlUnderPointer(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    const ResultsDelegate::ViewState* view = viewStateOf(option);
+    return view ? view->hoveredControl(index) : ResultsDelegate::Hit::none;
+}
+
+ResultsDelegate::Hit controlHeldDown(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    const ResultsDelegate::ViewState* view = viewStateOf(option);
+    return view ? view->pressedControl(index) : ResultsDelegate::Hit::none;
+}
+
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+// Whether the style is Fusion, also behind proxies.
+bool isFusion(const QStyle* style)
+{
+    while (const auto* proxy = qobject_cast<const QProxyStyle*>(style))
+        style = proxy->baseStyle();
+    return style && style->inherits("QFusionStyle");
+}
+#endif
+
+// The palette the style draws a tick box with. Fusion as Qt 6.4 has it draws
+// the box's rim darker than the window colour, which on a dark palette is lost
+// in the list's base; later versions draw it lighter there. So that the empty
+// box shows, it is given the window colour from which it draws that rim.
+QPalette checkPalette(const QPalette& palette, const QStyle* style)
+{
+#if QT_VERSION < QT_VERSION_CHECK(6, 5, 0)
+    const QColor window = palette.color(QPalette::Window);
+    if (isFusion(style) && window.lightness() < palette.color(QPalette::WindowText).lightness()) {
+        QPalette lit = palette;
+        lit.setColor(QPalette::Window, window.lighter(240 * 100 / 110)); // its rim: lighter(240), not lighter(110)
+        return lit;
+    }
+#else
+    Q_UNUSED(style);
+#endif
+    return palette;
+}
+
 QStyleOptionButton grantOption(const QStyleOptionViewItem& option)
 {
     QStyleOptionButton button;
@@ -167,46 +222,6 @@ QSize square(int side)
     return QSize(side, side);
 }
 
-enum class Mark { none, check, minus };
-
-// The tick box of rows and headers: an outline when empty, a filled rounded
-// square with a check or a dash otherwise.
-void drawBox(QPainter& painter, const QRect& rect, Mark mark, bool filled, const QColor& color, const QColor& ink)
-{
-    painter.save();
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5);
-    const double radius = r.width() * 0.22;
-    if (filled) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawRoundedRect(r, radius, radius);
-    } else {
-        painter.setPen(QPen(color, 1.3));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(r.adjusted(0.65, 0.65, -0.65, -0.65), radius, radius);
-    }
-    if (mark != Mark::none) {
-        QPen pen(ink, std::max(1.6, r.width() * 0.13));
-        pen.setCapStyle(Qt::RoundCap);
-        pen.setJoinStyle(Qt::RoundJoin);
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        const auto at = [&r](double x, double y) { return QPointF(r.left() + x * r.width(), r.top() + y * r.height()); };
-        QPainterPath path;
-        if (mark == Mark::check) {
-            path.moveTo(at(0.26, 0.53));
-            path.lineTo(at(0.43, 0.70));
-            path.lineTo(at(0.75, 0.32));
-        } else {
-            path.moveTo(at(0.28, 0.5));
-            path.lineTo(at(0.72, 0.5));
-        }
-        painter.drawPath(path);
-    }
-    painter.restore();
-}
-
 // The text in at most `maxLines` lines of the width, the last one ending in
 // an ellipsis when text remains. `cut` tells whether any was left out.
 QStringList wrapLines(const QString& text, const QFont& font, int width, int maxLines, bool* cut = nullptr)
@@ -268,11 +283,35 @@ struct ResultsDelegate::WarningGeometry {
     QRect icon, text, grant;
 };
 
-ResultsDelegate::ResultsDelegate(const ResultsModel& rows, QObject* parent) : QAbstractItemDelegate(parent), rows_(rows)
+ResultsDelegate::ResultsDelegate(QObject* parent) : QAbstractItemDelegate(parent)
 {
 }
 
 ResultsDelegate::~ResultsDelegate() = default;
+
+// The size the style gives an item view's check indicator. It is asked for
+// each row laid out: the answer is kept for the style and resolution.
+QSize ResultsDelegate::checkIndicatorSize(const QStyleOptionViewItem& option) const
+{
+    const QStyle* style = styleOf(option);
+    const int dpi = option.fontMetrics.fontDpi();
+    if (indicator_.style == style && indicator_.dpi == dpi)
+        return indicator_.size;
+    QStyleOptionViewItem check;
+    check.QStyleOption::operator=(option);
+    check.features = QStyleOptionViewItem::HasCheckIndicator;
+    indicator_ = {style, dpi,
+                  QSize(style->pixelMetric(QStyle::PM_IndicatorWidth, &check, option.widget),
+                        style->pixelMetric(QStyle::PM_IndicatorHeight, &check, option.widget))};
+    return indicator_.size;
+}
+
+// The frame of a tick box: at least `side` square, and as large as the
+// style's indicator, which is drawn centred in it.
+QSize ResultsDelegate::checkFrame(const QStyleOptionViewItem& option, int side) const
+{
+    return checkIndicatorSize(option).expandedTo(QSize(side, side));
+}
 
 const ResultsDelegate::Metrics& ResultsDelegate::metrics(const QFont& font) const
 {
@@ -326,7 +365,7 @@ ResultsDelegate::ItemGeometry ResultsDelegate::itemGeometry(const QStyleOptionVi
     const Metrics& m = metrics(option.font);
     Lane lane(option.rect);
     ItemGeometry g;
-    g.box = lane.fromLeft(square(boxSide), spacing);
+    g.box = lane.fromLeft(checkFrame(option, boxSide), spacing);
     g.icon = lane.fromLeft(square(iconSide), spacing);
     g.ignore = lane.fromRight(square(buttonSide), spacing);
     g.reveal = lane.fromRight(square(buttonSide), spacing);
@@ -363,10 +402,10 @@ ResultsDelegate::HeaderGeometry ResultsDelegate::headerGeometry(const QStyleOpti
     HeaderGeometry g;
     g.area = option.rect.adjusted(0, headerGap(index), 0, 0);
     Lane lane(g.area);
-    g.box = lane.fromLeft(square(headerBoxSide), headerSpacing);
+    g.box = lane.fromLeft(checkFrame(option, headerBoxSide), headerSpacing);
     g.symbol = lane.fromLeft(square(symbolFrame), headerSpacing);
     g.fold = lane.fromRight(square(foldSide), headerSpacing);
-    if (const ItemGroup* group = rows_.group(index.row())) {
+    if (const ItemGroup* group = rowsOf(index)->group(index.row())) {
         const int width = QFontMetrics(m.totals).horizontalAdvance(ResultsModel::totalsText(*group)) + 1;
         g.totals = lane.fromRight(QSize(width, m.totalsHeight), headerSpacing + minFlexible + headerSpacing);
     }
@@ -382,17 +421,16 @@ ResultsDelegate::WarningGeometry ResultsDelegate::warningGeometry(const QStyleOp
     Lane lane(option.rect);
     WarningGeometry g;
     g.icon = lane.fromLeft(square(warningIcon), warningSpacing);
-    if (rows_.showsGrant(index.row()))
+    if (rowsOf(index)->showsGrant(index.row()))
         g.grant = lane.fromRight(grantSize(option), warningSpacing + minFlexible);
     g.text = QRect(lane.left, option.rect.top() + warningPadY, lane.room(),
                    std::max(0, option.rect.height() - 2 * warningPadY));
     return g;
 }
 
-int ResultsDelegate::itemHeight(const Metrics& m, const CleanItem& item, int width) const
+int ResultsDelegate::itemHeight(const QStyleOptionViewItem& option, const CleanItem& item, int width) const
 {
-    QStyleOptionViewItem probe;
-    probe.font = m.key;
+    QStyleOptionViewItem probe = option;
     probe.rect = QRect(0, 0, width, 0);
     const ItemGeometry g = itemGeometry(probe, item);
     return std::max(g.contentHeight, iconSide) + 2 * itemPadY;
@@ -400,13 +438,14 @@ int ResultsDelegate::itemHeight(const Metrics& m, const CleanItem& item, int wid
 
 QSize ResultsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (!index.isValid() || index.row() >= rows_.rowCount())
+    const ResultsModel* rows = rowsOf(index);
+    if (!rows || index.row() >= rows->rowCount())
         return {};
     const Metrics& m = metrics(option.font);
     const int width = viewWidth(option);
     const int row = index.row();
-    switch (rows_.kind(row)) {
-    case ResultsModel::Kind::item: return QSize(width, itemHeight(m, *rows_.item(row), width));
+    switch (rows->kind(row)) {
+    case ResultsModel::Kind::item: return QSize(width, itemHeight(option, *rows->item(row), width));
     case ResultsModel::Kind::header: {
         const int content = std::max({m.titleHeight + 1 + m.subtitleHeight, symbolFrame, m.totalsHeight});
         return QSize(width, headerGap(index) + content + 2 * headerPadY);
@@ -416,7 +455,7 @@ QSize ResultsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
         probe.rect = QRect(0, 0, width, 0);
         const WarningGeometry g = warningGeometry(probe, index);
         const QRect text = QFontMetrics(option.font).boundingRect(QRect(0, 0, std::max(1, g.text.width()), 100000),
-                                                                  Qt::TextWordWrap, rows_.warning(row));
+                                                                  Qt::TextWordWrap, rows->warning(row));
         const int content = std::max({text.height(), warningIcon, g.grant.height()});
         return QSize(width, content + 2 * warningPadY);
     }
@@ -427,10 +466,11 @@ QSize ResultsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
 
 void ResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    if (!index.isValid() || index.row() >= rows_.rowCount())
+    const ResultsModel* rows = rowsOf(index);
+    if (!rows || index.row() >= rows->rowCount())
         return;
     painter->save();
-    switch (rows_.kind(index.row())) {
+    switch (rows->kind(index.row())) {
     case ResultsModel::Kind::item: paintItem(*painter, option, index); break;
     case ResultsModel::Kind::header: paintHeader(*painter, option, index); break;
     case ResultsModel::Kind::warning: paintWarning(*painter, option, index); break;
@@ -439,18 +479,15 @@ void ResultsDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->restore();
 }
 
-bool ResultsDelegate::hovering(const QModelIndex& index, Hit hit) const
-{
-    return hovered_.isValid() && hovered_ == index && hoveredHit_ == hit;
-}
-
 void ResultsDelegate::paintRowBackground(QPainter& painter, const QStyleOptionViewItem& option,
                                          const QModelIndex& index, const QRect& area) const
 {
     const QRectF shape = QRectF(area).adjusted(sideMargin / 2.0, 1, -sideMargin / 2.0, -1);
+    const bool hovered = rowsOf(index)->kind(index.row()) == ResultsModel::Kind::item
+        && controlUnderPointer(option, index) != Hit::none;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    if (hovered_.isValid() && hovered_ == index && rows_.kind(index.row()) == ResultsModel::Kind::item) {
+    if (hovered) {
         QColor wash = option.palette.color(QPalette::Text);
         wash.setAlphaF(0.06f);
         painter.setPen(Qt::NoPen);
@@ -461,9 +498,10 @@ void ResultsDelegate::paintRowBackground(QPainter& painter, const QStyleOptionVi
     paintFocusRing(painter, option, area);
 }
 
+// The view asks for the ring only while the keyboard moves the current row.
 bool ResultsDelegate::showsFocusRing(const QStyleOptionViewItem& option) const
 {
-    return focusRing_ && (option.state & QStyle::State_HasFocus);
+    return (option.state & QStyle::State_HasFocus) && (option.state & QStyle::State_KeyboardFocusChange);
 }
 
 // Every kind of row shows where the keyboard is with the style's own ring,
@@ -503,16 +541,13 @@ QRect centred(const QRect& frame, int side)
 
 void ResultsDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const CleanItem& item = *rows_.item(index.row());
+    const CleanItem& item = *rowsOf(index)->item(index.row());
     const Metrics& m = metrics(option.font);
     const ItemGeometry g = itemGeometry(option, item);
     const QPalette& palette = option.palette;
     paintRowBackground(painter, option, index, option.rect);
 
-    const bool ticked = rows_.isSelected(item);
-    drawBox(painter, g.box, ticked ? Mark::check : Mark::none, ticked,
-            ticked ? palette.color(QPalette::Highlight) : TextStyles::secondary(palette),
-            palette.color(QPalette::HighlightedText));
+    paintCheck(painter, option, index, g.box, Hit::checkBox);
     ItemIcon::paint(painter, g.icon, item, palette);
 
     painter.setFont(m.name);
@@ -542,11 +577,11 @@ void ResultsDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& o
     painter.drawText(g.size, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, item.sizeText());
 
     if (!item.urls.isEmpty()) {
-        if (hovering(index, Hit::reveal))
+        if (controlUnderPointer(option, index) == Hit::reveal)
             drawButtonWash(painter, g.reveal, palette);
         Symbols::icon(QStringLiteral("magnifyingglass.circle")).paint(&painter, centred(g.reveal, buttonIcon));
     }
-    if (hovering(index, Hit::ignore))
+    if (controlUnderPointer(option, index) == Hit::ignore)
         drawButtonWash(painter, g.ignore, palette);
     painter.save();
     painter.setOpacity(TextStyles::secondary(palette).alphaF());
@@ -557,23 +592,15 @@ void ResultsDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& o
 void ResultsDelegate::paintHeader(QPainter& painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const
 {
-    const ItemGroup& group = *rows_.group(index.row());
+    const ResultsModel& rows = *rowsOf(index);
+    const ItemGroup& group = *rows.group(index.row());
     const Metrics& m = metrics(option.font);
     const HeaderGeometry g = headerGeometry(option, index);
     const QPalette& palette = option.palette;
+    const QColor secondary = TextStyles::secondary(palette);
     paintRowBackground(painter, option, index, g.area);
 
-    const ResultsModel::GroupSelection selection = rows_.groupSelection(group);
-    const QColor accent = palette.color(QPalette::Highlight);
-    const QColor secondary = TextStyles::secondary(palette);
-    if (selection.all && selection.selected > 0)
-        drawBox(painter, g.box, Mark::check, true, accent, palette.color(QPalette::HighlightedText));
-    else if (selection.all)
-        drawBox(painter, g.box, Mark::check, true, secondary, palette.color(QPalette::Base));
-    else if (selection.selected == 0)
-        drawBox(painter, g.box, Mark::none, false, secondary, secondary);
-    else
-        drawBox(painter, g.box, Mark::minus, true, accent, palette.color(QPalette::HighlightedText));
+    paintCheck(painter, option, index, g.box, Hit::categoryBox);
 
     Symbols::icon(CategoryInfo::symbol(group.category)).paint(&painter, centred(g.symbol, symbolSide));
 
@@ -591,15 +618,15 @@ void ResultsDelegate::paintHeader(QPainter& painter, const QStyleOptionViewItem&
     painter.setPen(palette.color(QPalette::Text));
     painter.drawText(g.totals, Qt::AlignRight | Qt::AlignVCenter | Qt::TextDontClip, ResultsModel::totalsText(group));
 
-    if (hovering(index, Hit::fold))
+    if (controlUnderPointer(option, index) == Hit::fold)
         drawButtonWash(painter, g.fold, palette);
     painter.save();
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(secondary.alphaF());
     painter.translate(QRectF(g.fold).center());
-    double turn = rows_.isCollapsed(group.category) ? -90 : 0;
-    if (foldTurn_ && foldTurn_->category == group.category)
-        turn = foldTurn_->degrees;
+    const ViewState* view = viewStateOf(option);
+    const std::optional<double> folding = view ? view->foldTurn(group.category) : std::nullopt;
+    const double turn = folding.value_or(rows.isCollapsed(group.category) ? -90 : 0);
     if (turn != 0)
         painter.rotate(turn);
     Symbols::icon(QStringLiteral("chevron.down")).paint(&painter, QRect(-foldIcon / 2, -foldIcon / 2, foldIcon, foldIcon));
@@ -614,17 +641,17 @@ void ResultsDelegate::paintWarning(QPainter& painter, const QStyleOptionViewItem
     paintWarningSign(painter, g.icon);
     painter.setFont(option.font);
     painter.setPen(option.palette.color(QPalette::Text));
-    painter.drawText(g.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, rows_.warning(index.row()));
+    painter.drawText(g.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, rowsOf(index)->warning(index.row()));
     if (g.grant.isEmpty())
         return;
     QStyleOptionButton button = grantOption(option);
     button.rect = g.grant;
-    if (hovering(index, Hit::grant))
+    if (controlUnderPointer(option, index) == Hit::grant)
         button.state |= QStyle::State_MouseOver;
     // Space and Return press the button of the focused row: it shows the focus too.
     if (showsFocusRing(option))
         button.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
-    if (pressed_.isValid() && pressed_ == index && pressedHit_ == Hit::grant) {
+    if (controlHeldDown(option, index) == Hit::grant) {
         button.state |= QStyle::State_Sunken;
         button.state &= ~QStyle::State_Raised;
     }
@@ -643,12 +670,13 @@ void ResultsDelegate::paintNoMatch(QPainter& painter, const QStyleOptionViewItem
 
 QRect ResultsDelegate::controlRect(const QStyleOptionViewItem& option, const QModelIndex& index, Hit control) const
 {
-    if (!index.isValid() || index.row() >= rows_.rowCount())
+    const ResultsModel* rows = rowsOf(index);
+    if (!rows || index.row() >= rows->rowCount())
         return {};
     const int row = index.row();
-    switch (rows_.kind(row)) {
+    switch (rows->kind(row)) {
     case ResultsModel::Kind::item: {
-        const CleanItem& item = *rows_.item(row);
+        const CleanItem& item = *rows->item(row);
         const ItemGeometry g = itemGeometry(option, item);
         switch (control) {
         case Hit::checkBox: return g.box;
@@ -673,7 +701,8 @@ QRect ResultsDelegate::controlRect(const QStyleOptionViewItem& option, const QMo
 
 QRect ResultsDelegate::partRect(const QStyleOptionViewItem& option, const QModelIndex& index, Part part) const
 {
-    const CleanItem* item = index.isValid() ? rows_.item(index.row()) : nullptr;
+    const ResultsModel* rows = rowsOf(index);
+    const CleanItem* item = rows ? rows->item(index.row()) : nullptr;
     if (!item)
         return {};
     const ItemGeometry g = itemGeometry(option, *item);
@@ -695,12 +724,13 @@ QRect ResultsDelegate::partRect(const QStyleOptionViewItem& option, const QModel
 ResultsDelegate::Hit ResultsDelegate::hitAt(const QStyleOptionViewItem& option, const QModelIndex& index,
                                             const QPoint& point) const
 {
-    if (!index.isValid() || index.row() >= rows_.rowCount() || !option.rect.contains(point))
+    const ResultsModel* rows = rowsOf(index);
+    if (!rows || index.row() >= rows->rowCount() || !option.rect.contains(point))
         return Hit::none;
     const auto near = [&point](const QRect& rect) {
         return !rect.isEmpty() && rect.adjusted(-hitSlack, -hitSlack, hitSlack, hitSlack).contains(point);
     };
-    switch (rows_.kind(index.row())) {
+    switch (rows->kind(index.row())) {
     case ResultsModel::Kind::item: {
         // The buttons first: their slack must not turn into a row click.
         for (Hit control : {Hit::ignore, Hit::reveal, Hit::checkBox}) {
@@ -726,14 +756,16 @@ QString ResultsDelegate::toolTipAt(const QStyleOptionViewItem& option, const QMo
                                    const QPoint& point) const
 {
     const Hit hit = hitAt(option, index, point);
+    if (hit == Hit::none)
+        return {};
+    const ResultsModel& rows = *rowsOf(index);
     const int row = index.row();
     if (hit == Hit::categoryBox) {
-        const ItemGroup* group = rows_.group(row);
-        return group && rows_.groupSelection(*group).all
+        return index.data(Qt::CheckStateRole).toInt() == Qt::Checked
             ? L10n::text(QStringLiteral("Deseleziona la categoria"), QStringLiteral("Deselect the category"))
             : L10n::text(QStringLiteral("Seleziona tutta la categoria"), QStringLiteral("Select the whole category"));
     }
-    const CleanItem* item = rows_.item(row);
+    const CleanItem* item = rows.item(row);
     if (!item)
         return {};
     if (hit == Hit::reveal)
@@ -776,53 +808,85 @@ bool ResultsDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, cons
     return true;
 }
 
-bool ResultsDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleOptionViewItem& option,
+bool ResultsDelegate::tick(QAbstractItemModel& model, const QModelIndex& index)
+{
+    if (!index.isValid() || index.model() != &model || !(model.flags(index) & Qt::ItemIsUserCheckable))
+        return false;
+    const auto state = static_cast<Qt::CheckState>(model.data(index, Qt::CheckStateRole).toInt());
+    return model.setData(index, state == Qt::Checked ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+}
+
+bool ResultsDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
                                   const QModelIndex& index)
 {
+    if (!model || !rowsOf(index))
+        return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick: {
+        // Taken, so that a press on a row does not move the current row.
         const auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() != Qt::LeftButton)
-            return false;
-        pressed_ = index;
-        pressedHit_ = hitAt(option, index, mouse->position().toPoint());
-        return pressedHit_ != Hit::none;
+        return mouse->button() == Qt::LeftButton && hitAt(option, index, mouse->position().toPoint()) != Hit::none;
     }
     case QEvent::MouseButtonRelease: {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() != Qt::LeftButton)
             return false;
         const Hit hit = hitAt(option, index, mouse->position().toPoint());
-        const bool same = hit != Hit::none && pressed_.isValid() && pressed_ == index && hit == pressedHit_;
-        pressed_ = QPersistentModelIndex();
-        pressedHit_ = Hit::none;
-        if (same)
-            emit activated(index, hit);
-        return same;
+        // Pressed elsewhere, then moved here: no click. A view that does not
+        // say what was pressed leaves it to the release alone.
+        const ViewState* view = viewStateOf(option);
+        if (hit == Hit::none || (view && view->pressedControl(index) != hit))
+            return false;
+        if (hit == Hit::row || hit == Hit::checkBox || hit == Hit::categoryBox)
+            return tick(*model, index);
+        emit activated(index, hit);
+        return true;
+    }
+    case QEvent::KeyPress: {
+        // Space works the current row's box, or its Grant button.
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Space || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        const ResultsModel& rows = *rowsOf(index);
+        switch (rows.kind(index.row())) {
+        case ResultsModel::Kind::item:
+        case ResultsModel::Kind::header: return tick(*model, index);
+        case ResultsModel::Kind::warning:
+            if (!rows.showsGrant(index.row()))
+                return false;
+            emit activated(index, Hit::grant);
+            return true;
+        case ResultsModel::Kind::noMatch: return false;
+        }
+        return false;
     }
     default: return false;
     }
 }
 
-void ResultsDelegate::cancelPress()
+// The style's own check indicator, as item views draw it, from the row's
+// check state: the one look of a check box on this desktop, themes and
+// high contrast included. It shows the pointer over it and a press on it.
+void ResultsDelegate::paintCheck(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                                 const QRect& frame, Hit control) const
 {
-    pressed_ = QPersistentModelIndex();
-    pressedHit_ = Hit::none;
-}
-
-void ResultsDelegate::setHovered(const QModelIndex& index, Hit hit)
-{
-    hovered_ = index;
-    hoveredHit_ = index.isValid() ? hit : Hit::none;
-}
-
-void ResultsDelegate::setFoldTurn(Category category, double degrees)
-{
-    foldTurn_ = FoldTurn{category, degrees};
-}
-
-void ResultsDelegate::clearFoldTurn()
-{
-    foldTurn_.reset();
+    QStyleOptionViewItem check;
+    check.QStyleOption::operator=(option);
+    check.features = QStyleOptionViewItem::HasCheckIndicator;
+    check.checkState = static_cast<Qt::CheckState>(index.data(Qt::CheckStateRole).toInt());
+    check.state &= ~(QStyle::State_HasFocus | QStyle::State_MouseOver | QStyle::State_Selected | QStyle::State_Sunken
+                     | QStyle::State_On | QStyle::State_Off | QStyle::State_NoChange);
+    switch (check.checkState) {
+    case Qt::Unchecked: check.state |= QStyle::State_Off; break;
+    case Qt::PartiallyChecked: check.state |= QStyle::State_NoChange; break;
+    case Qt::Checked: check.state |= QStyle::State_On; break;
+    }
+    if (controlUnderPointer(option, index) == control)
+        check.state |= QStyle::State_MouseOver;
+    if (controlHeldDown(option, index) == control)
+        check.state |= QStyle::State_Sunken;
+    check.rect = QStyle::alignedRect(option.direction, Qt::AlignCenter, checkIndicatorSize(option), frame);
+    check.palette = checkPalette(option.palette, styleOf(option));
+    styleOf(option)->drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &check, &painter, option.widget);
 }

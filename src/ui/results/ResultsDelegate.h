@@ -6,18 +6,22 @@
 #include <QAbstractItemDelegate>
 #include <QFont>
 #include <QHash>
-#include <QPersistentModelIndex>
 #include <QRect>
 #include <memory>
 #include <optional>
 
+class QStyle;
 class ResultsModel;
 
 // Paints every row of the results list (warnings, the no-match text, category
 // headers and item rows), gives their heights, and decides what a point of a
 // row is over: the tick box, the reveal or ignore button, the category box,
-// the fold arrow, the Grant button, or the row itself. A press and a release
-// over the same control of the same row make one activation; the list acts on it.
+// the fold arrow, the Grant button, or the row itself. It reads each row from
+// its index; the tick boxes are the style's own check indicators, drawn from
+// the row's Qt::CheckStateRole. A press and a release over the same control of
+// the same row make one click: a click on a row or its box, or Space on it,
+// sets the row's Qt::CheckStateRole through the model; the other controls are
+// reported through activated(), for the list to act on.
 class ResultsDelegate final : public QAbstractItemDelegate {
     Q_OBJECT
 public:
@@ -26,7 +30,24 @@ public:
     // The parts of an item row that are not controls: a click on them ticks the row.
     enum class Part { icon, name, detail, preview, badge, size, space };
 
-    explicit ResultsDelegate(const ResultsModel& rows, QObject* parent = nullptr);
+    // What the view that shows the rows tells the delegate, which keeps no
+    // state of its own: the control under the pointer, the one held down,
+    // and the angle of a chevron while its category folds. The view passes
+    // itself as the style option's widget; it shows the keyboard's focus
+    // ring by setting QStyle::State_KeyboardFocusChange in the options.
+    class ViewState {
+    public:
+        // Hit::none for a row the pointer is not over, or not pressing.
+        virtual Hit hoveredControl(const QModelIndex& index) const = 0;
+        virtual Hit pressedControl(const QModelIndex& index) const = 0;
+        // Degrees from pointing down (-90 points right); none when not folding.
+        virtual std::optional<double> foldTurn(Category category) const = 0;
+
+    protected:
+        ~ViewState() = default;
+    };
+
+    explicit ResultsDelegate(QObject* parent = nullptr);
     ~ResultsDelegate() override;
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -45,18 +66,10 @@ public:
     // The tooltip at the point; empty where there is none.
     QString toolTipAt(const QStyleOptionViewItem& option, const QModelIndex& index, const QPoint& point) const;
 
-    // The row and the control under the pointer, drawn highlighted.
-    void setHovered(const QModelIndex& index, Hit hit);
-    QModelIndex hoveredIndex() const { return hovered_; }
-    Hit hoveredHit() const { return hoveredHit_; }
-    // The ring around the current row shows only while the keyboard moves it.
-    void setFocusRingShown(bool shown) { focusRing_ = shown; }
-    // A press that ended away from every row.
-    void cancelPress();
-    // While a category folds or unfolds, its chevron is drawn at this angle
-    // (0 pointing down, -90 pointing right); otherwise as its state says.
-    void setFoldTurn(Category category, double degrees);
-    void clearFoldTurn();
+    // What working the box of a row does: an item is ticked when it was not
+    // and cleared when it was; a header's box ticks its whole group unless
+    // all of it is ticked, which it clears. False when the row has no box.
+    static bool tick(QAbstractItemModel& model, const QModelIndex& index);
 
 signals:
     void activated(const QModelIndex& index, ResultsDelegate::Hit hit);
@@ -73,7 +86,7 @@ private:
     ItemGeometry itemGeometry(const QStyleOptionViewItem& option, const CleanItem& item) const;
     HeaderGeometry headerGeometry(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     WarningGeometry warningGeometry(const QStyleOptionViewItem& option, const QModelIndex& index) const;
-    int itemHeight(const Metrics& m, const CleanItem& item, int width) const;
+    int itemHeight(const QStyleOptionViewItem& option, const CleanItem& item, int width) const;
     int headerGap(const QModelIndex& index) const;
 
     void paintItem(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
@@ -82,22 +95,20 @@ private:
     void paintNoMatch(QPainter& painter, const QStyleOptionViewItem& option) const;
     void paintRowBackground(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
                             const QRect& area) const;
-    bool hovering(const QModelIndex& index, Hit hit) const;
+    void paintCheck(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index,
+                    const QRect& frame, Hit control) const;
     bool showsFocusRing(const QStyleOptionViewItem& option) const;
     void paintFocusRing(QPainter& painter, const QStyleOptionViewItem& option, const QRect& area) const;
 
-    const ResultsModel& rows_;
+    QSize checkIndicatorSize(const QStyleOptionViewItem& option) const;
+    QSize checkFrame(const QStyleOptionViewItem& option, int side) const;
+
     mutable std::unique_ptr<Metrics> metrics_;
     // Width of each detail text in the detail font: whether it wraps is then a comparison.
     mutable QHash<QString, int> detailWidths_;
-    QPersistentModelIndex hovered_;
-    Hit hoveredHit_ = Hit::none;
-    QPersistentModelIndex pressed_;
-    Hit pressedHit_ = Hit::none;
-    bool focusRing_ = false;
-    struct FoldTurn {
-        Category category;
-        double degrees;
-    };
-    std::optional<FoldTurn> foldTurn_;
+    mutable struct {
+        const QStyle* style = nullptr;
+        int dpi = 0;
+        QSize size;
+    } indicator_;
 };

@@ -14,7 +14,7 @@
 ResultsList::ResultsList(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
     rows_ = new ResultsModel(model, this);
-    delegate_ = new ResultsDelegate(*rows_, this);
+    delegate_ = new ResultsDelegate(this);
     view_ = new ResultsView(*rows_, *delegate_, this);
     view_->setObjectName(QStringLiteral("resultsView"));
     setFocusProxy(view_);
@@ -65,9 +65,7 @@ void ResultsList::activate(const QModelIndex& index, ResultsDelegate::Hit contro
     switch (control) {
     case Hit::row:
     case Hit::checkBox:
-        if (const CleanItem* item = rows_->item(row))
-            rows_->toggle(*item);
-        break;
+    case Hit::categoryBox: ResultsDelegate::tick(*rows_, index); break;
     case Hit::reveal:
         if (const CleanItem* item = rows_->item(row); item && !item->urls.isEmpty())
             FileManager::reveal(item->urls);
@@ -75,10 +73,6 @@ void ResultsList::activate(const QModelIndex& index, ResultsDelegate::Hit contro
     case Hit::ignore:
         if (const CleanItem* item = rows_->item(row))
             model_.ignore(CleanItem(*item));
-        break;
-    case Hit::categoryBox:
-        if (const ItemGroup* group = rows_->group(row); group && rows_->kind(row) == ResultsModel::Kind::header)
-            rows_->toggle(*group);
         break;
     case Hit::fold:
         if (const ItemGroup* group = rows_->group(row); group && rows_->kind(row) == ResultsModel::Kind::header) {

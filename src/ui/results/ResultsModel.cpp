@@ -108,9 +108,13 @@ Qt::ItemFlags ResultsModel::flags(const QModelIndex& index) const
 
 bool ResultsModel::setData(const QModelIndex& index, const QVariant& value, int role)
 {
-    if (role != Qt::CheckStateRole || !index.isValid() || index.row() >= rows_.size())
+    if (role != Qt::CheckStateRole || !index.isValid() || index.model() != this || index.row() >= rows_.size())
         return false;
-    const bool tick = value.toInt() != Qt::Unchecked;
+    bool known = false;
+    const int state = value.toInt(&known);
+    if (!known)
+        return false;
+    const bool tick = state != Qt::Unchecked;
     if (const CleanItem* found = item(index.row())) {
         app_.setSelected(CleanItem(*found), tick);
         return true;
@@ -185,20 +189,6 @@ int ResultsModel::rowOfItem(const QString& id) const
 int ResultsModel::rowOfHeader(Category category) const
 {
     return headerRows_.value(category, -1);
-}
-
-void ResultsModel::toggle(const CleanItem& item) const
-{
-    // A copy: the change may re-derive the rows that hold the item.
-    const CleanItem copy = item;
-    app_.setSelected(copy, !isSelected(copy));
-}
-
-void ResultsModel::toggle(const ItemGroup& group) const
-{
-    const QList<CleanItem> items = group.items;
-    const bool all = groupSelection(group).all;
-    app_.setItemsSelected(items, !all);
 }
 
 void ResultsModel::regroup()

@@ -47,7 +47,8 @@ public:
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
-    // Ticks an item, or a whole group through its header (Qt::CheckStateRole).
+    // Ticks an item, or a whole group through its header, or clears it
+    // (Qt::CheckStateRole: any state but Qt::Unchecked ticks).
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     AppModel& appModel() const { return app_; }
@@ -71,11 +72,6 @@ public:
     int rowOfItem(const QString& id) const;
     // The row of a category's header (-1 when the category has no group).
     int rowOfHeader(Category category) const;
-
-    // Ticks the item when it is not ticked, and the other way round.
-    void toggle(const CleanItem& item) const;
-    // The header's box: a fully ticked group is cleared, any other is ticked whole.
-    void toggle(const ItemGroup& group) const;
 
 private:
     // What identifies a row across changes.

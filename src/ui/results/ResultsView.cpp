@@ -30,8 +30,7 @@ public:
     };
 
     FoldPicture(ResultsView& view, Category category, QPersistentModelIndex header, Layout layout)
-        : QWidget(&view), view_(view), delegate_(view.delegate_), category_(category), header_(std::move(header)),
-          layout_(std::move(layout))
+        : QWidget(&view), view_(view), category_(category), header_(std::move(header)), layout_(std::move(layout))
     {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_OpaquePaintEvent);
@@ -42,17 +41,14 @@ public:
         animation_->setStartValue(0.0);
         animation_->setEndValue(1.0);
         connect(animation_, &QVariantAnimation::valueChanged, this, [this] {
-            delegate_.setFoldTurn(category_, (layout_.folding ? -90.0 : 90.0) * progress()
-                                                 + (layout_.folding ? 0.0 : -90.0));
+            view_.foldTurn_ = Turn{category_, (layout_.folding ? -90.0 : 90.0) * progress()
+                                                  + (layout_.folding ? 0.0 : -90.0)};
             update();
         });
-        delegate_.setFoldTurn(category_, layout_.folding ? 0.0 : -90.0);
+        view_.foldTurn_ = Turn{category_, layout_.folding ? 0.0 : -90.0};
         show();
         raise();
     }
-
-    // Also when the view goes first: the delegate outlives it.
-    ~FoldPicture() override { delegate_.clearFoldTurn(); }
 
     QVariantAnimation* animation() const { return animation_; }
 
@@ -67,10 +63,10 @@ protected:
         const int closedTop = l.folding ? l.headerAfter : l.headerBefore;
         // Above the header: the same rows open or closed, only moved.
         copy(painter, l.closed, closedTop - top, 0, top);
-        if (header_.isValid()) {
+        if (ResultsDelegate* delegate = view_.delegate(); delegate && header_.isValid()) {
             QStyleOptionViewItem option = view_.optionFor(header_);
             option.rect.moveTop(top);
-            delegate_.paint(&painter, option, header_);
+            delegate->paint(&painter, option, header_);
         }
         // The rows slide under the header: their lower part shows.
         const int rowsTop = top + l.headerHeight;
@@ -102,15 +98,13 @@ private:
     }
 
     ResultsView& view_;
-    ResultsDelegate& delegate_;
     Category category_;
     QPersistentModelIndex header_;
     Layout layout_;
     QVariantAnimation* animation_ = nullptr;
 };
 
-ResultsView::ResultsView(ResultsModel& rows, ResultsDelegate& delegate, QWidget* parent)
-    : QListView(parent), rows_(rows), delegate_(delegate)
+ResultsView::ResultsView(ResultsModel& rows, ResultsDelegate& delegate, QWidget* parent) : QListView(parent)
 {
     setModel(&rows);
     setItemDelegate(&delegate);
@@ -138,6 +132,22 @@ ResultsView::ResultsView(ResultsModel& rows, ResultsDelegate& delegate, QWidget*
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ResultsView::finishFold);
 }
 
+// A fold still running goes first: it sets the view's chevron turn.
+ResultsView::~ResultsView()
+{
+    delete fold_;
+}
+
+ResultsModel* ResultsView::rows() const
+{
+    return qobject_cast<ResultsModel*>(model());
+}
+
+ResultsDelegate* ResultsView::delegate() const
+{
+    return qobject_cast<ResultsDelegate*>(itemDelegate());
+}
+
 namespace {
 
 // The height of the section's rows below the header in the current layout.
@@ -155,23 +165,25 @@ int sectionRowsHeight(const ResultsView& view, const ResultsModel& rows, int hea
 
 QPixmap ResultsView::sectionRowsPicture(int header)
 {
-    const QRect below = visualRect(rows_.index(header));
-    const int shown = std::min(sectionRowsHeight(*this, rows_, header), viewport()->height() - below.bottom() - 1);
+    const ResultsModel& rows = *this->rows();
+    const QRect below = visualRect(rows.index(header));
+    const int shown = std::min(sectionRowsHeight(*this, rows, header), viewport()->height() - below.bottom() - 1);
     return shown > 0 ? viewport()->grab(QRect(0, below.bottom() + 1, viewport()->width(), shown)) : QPixmap();
 }
 
 void ResultsView::foldAnimated(Category category, const std::function<void()>& change)
 {
     finishFold();
-    const int headerBefore = rows_.rowOfHeader(category);
-    const QRect before = headerBefore >= 0 ? visualRect(rows_.index(headerBefore)) : QRect();
+    const ResultsModel* rows = this->rows();
+    const int headerBefore = rows ? rows->rowOfHeader(category) : -1;
+    const QRect before = headerBefore >= 0 ? visualRect(rows->index(headerBefore)) : QRect();
     if (!isVisible() || !viewport()->rect().intersects(before)) {
         change(); // nothing of it shows
         return;
     }
     // Only what the frames need is drawn: the closed viewport and the open rows.
     FoldPicture::Layout layout;
-    layout.folding = !rows_.isCollapsed(category);
+    layout.folding = !rows->isCollapsed(category);
     layout.headerBefore = before.top();
     layout.headerHeight = before.height();
     if (layout.folding)
@@ -181,10 +193,10 @@ void ResultsView::foldAnimated(Category category, const std::function<void()>& c
 
     change();
     executeDelayedItemsLayout();
-    const int headerAfter = rows_.rowOfHeader(category);
-    if (headerAfter < 0 || rows_.isCollapsed(category) != layout.folding)
+    const int headerAfter = rows->rowOfHeader(category);
+    if (headerAfter < 0 || rows->isCollapsed(category) != layout.folding)
         return;
-    const QModelIndex header = rows_.index(headerAfter);
+    const QModelIndex header = rows->index(headerAfter);
     layout.headerAfter = visualRect(header).top();
     if (layout.folding)
         layout.closed = viewport()->grab();
@@ -207,9 +219,17 @@ void ResultsView::finishFold()
         return;
     FoldPicture* done = fold_;
     fold_ = nullptr;
+    foldTurn_.reset();
     done->hide();
     done->deleteLater(); // it may be the sender of the signal that ends it
     viewport()->update();
+}
+
+std::optional<double> ResultsView::foldTurn(Category category) const
+{
+    if (foldTurn_ && foldTurn_->category == category)
+        return foldTurn_->degrees;
+    return std::nullopt;
 }
 
 void ResultsView::resizeEvent(QResizeEvent* event)
@@ -228,59 +248,81 @@ QStyleOptionViewItem ResultsView::optionFor(const QModelIndex& index) const
     return option;
 }
 
+void ResultsView::initViewItemOption(QStyleOptionViewItem* option) const
+{
+    QListView::initViewItemOption(option);
+    // The delegate draws the ring around the current row only with this.
+    option->state.setFlag(QStyle::State_KeyboardFocusChange, focusRing_);
+}
+
 void ResultsView::focusInEvent(QFocusEvent* event)
 {
     const Qt::FocusReason reason = event->reason();
-    delegate_.setFocusRingShown(reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
-                               || reason == Qt::ShortcutFocusReason);
+    focusRing_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     QListView::focusInEvent(event);
+}
+
+ResultsDelegate::Hit ResultsView::hitAt(const QModelIndex& index, const QPoint& point) const
+{
+    const ResultsDelegate* delegate = this->delegate();
+    if (!delegate || !index.isValid())
+        return ResultsDelegate::Hit::none;
+    return delegate->hitAt(optionFor(index), index, point);
+}
+
+// The delegate takes the press and the release of a click (editorEvent);
+// the view keeps what was pressed, so that a release over another control
+// is no click and the pressed control shows it.
+void ResultsView::notePress(const QMouseEvent& event)
+{
+    if (event.button() != Qt::LeftButton)
+        return;
+    const QPoint at = event.position().toPoint();
+    const QModelIndex index = indexAt(at);
+    setPressed(index, hitAt(index, at));
 }
 
 void ResultsView::mousePressEvent(QMouseEvent* event)
 {
-    delegate_.setFocusRingShown(false);
+    focusRing_ = false;
+    notePress(*event);
     QListView::mousePressEvent(event);
+}
+
+// The second press of a double click is a press like the first.
+void ResultsView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    notePress(*event);
+    QListView::mouseDoubleClickEvent(event);
 }
 
 void ResultsView::mouseReleaseEvent(QMouseEvent* event)
 {
     QListView::mouseReleaseEvent(event);
-    delegate_.cancelPress();
-    viewport()->update();
+    setPressed({}, ResultsDelegate::Hit::none);
 }
 
 void ResultsView::keyPressEvent(QKeyEvent* event)
 {
-    delegate_.setFocusRingShown(true);
+    focusRing_ = true;
+    const ResultsModel* rows = this->rows();
     const QModelIndex current = currentIndex();
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-    if (current.isValid() && plain) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (rows && current.isValid() && plain && enter) {
         const int row = current.row();
         ResultsDelegate::Hit hit = ResultsDelegate::Hit::none;
-        switch (event->key()) {
-        case Qt::Key_Space:
-            if (rows_.kind(row) == ResultsModel::Kind::item)
-                hit = ResultsDelegate::Hit::checkBox;
-            else if (rows_.kind(row) == ResultsModel::Kind::header)
-                hit = ResultsDelegate::Hit::categoryBox;
-            else if (rows_.showsGrant(row))
-                hit = ResultsDelegate::Hit::grant;
-            break;
-        case Qt::Key_Return:
-        case Qt::Key_Enter:
-            if (rows_.kind(row) == ResultsModel::Kind::header)
-                hit = ResultsDelegate::Hit::fold;
-            else if (rows_.showsGrant(row))
-                hit = ResultsDelegate::Hit::grant;
-            break;
-        default: break;
-        }
+        if (rows->kind(row) == ResultsModel::Kind::header)
+            hit = ResultsDelegate::Hit::fold;
+        else if (rows->showsGrant(row))
+            hit = ResultsDelegate::Hit::grant;
         if (hit != ResultsDelegate::Hit::none) {
             emit activated(current, hit);
             event->accept();
             return;
         }
     }
+    // Space goes on to the delegate, which ticks the row or presses Grant.
     QListView::keyPressEvent(event);
 }
 
@@ -297,7 +339,8 @@ void ResultsView::contextMenuEvent(QContextMenuEvent* event)
         const QRect rect = visualRect(index);
         at = viewport()->mapToGlobal(QPoint(rect.left() + 48, rect.center().y()));
     }
-    if (!index.isValid() || rows_.kind(index.row()) != ResultsModel::Kind::item) {
+    const ResultsModel* rows = this->rows();
+    if (!rows || !index.isValid() || rows->kind(index.row()) != ResultsModel::Kind::item) {
         event->ignore();
         return;
     }
@@ -309,7 +352,7 @@ void ResultsView::mouseMoveEvent(QMouseEvent* event)
 {
     const QPoint at = event->position().toPoint();
     const QModelIndex index = indexAt(at);
-    setHovered(index, index.isValid() ? delegate_.hitAt(optionFor(index), index, at) : ResultsDelegate::Hit::none);
+    setHovered(index, hitAt(index, at));
     QListView::mouseMoveEvent(event);
 }
 
@@ -320,14 +363,40 @@ bool ResultsView::viewportEvent(QEvent* event)
     return QListView::viewportEvent(event);
 }
 
+ResultsDelegate::Hit ResultsView::hoveredControl(const QModelIndex& index) const
+{
+    return hovered_.isValid() && hovered_ == index ? hoveredHit_ : ResultsDelegate::Hit::none;
+}
+
+ResultsDelegate::Hit ResultsView::pressedControl(const QModelIndex& index) const
+{
+    return pressed_.isValid() && pressed_ == index ? pressedHit_ : ResultsDelegate::Hit::none;
+}
+
 void ResultsView::setHovered(const QModelIndex& index, ResultsDelegate::Hit hit)
 {
-    const QModelIndex before = delegate_.hoveredIndex();
-    if (before == index && delegate_.hoveredHit() == hit)
+    const QModelIndex before = hovered_;
+    if (!index.isValid())
+        hit = ResultsDelegate::Hit::none;
+    if (before == index && hoveredHit_ == hit)
         return;
-    delegate_.setHovered(index, hit);
+    hovered_ = index;
+    hoveredHit_ = hit;
     if (before.isValid())
         update(before);
     if (index.isValid() && index != before)
+        update(index);
+}
+
+void ResultsView::setPressed(const QModelIndex& index, ResultsDelegate::Hit hit)
+{
+    const QModelIndex before = pressed_;
+    if (!index.isValid())
+        hit = ResultsDelegate::Hit::none;
+    pressed_ = index;
+    pressedHit_ = hit;
+    if (before.isValid() && before != index)
+        update(before);
+    if (index.isValid())
         update(index);
 }

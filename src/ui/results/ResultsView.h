@@ -3,20 +3,26 @@
 #include "ResultsDelegate.h"
 
 #include <QListView>
+#include <QPersistentModelIndex>
 #include <functional>
 
 class QVariantAnimation;
 class ResultsModel;
 
-// The list that shows the result rows. Rows are painted by the one delegate,
-// which also decides what a click hits; the view adds what belongs to it: the
-// control under the pointer, the keyboard (arrows move, Space ticks the
-// current row or its category, Return folds a header), the context menu, by
-// pointer or by the menu key, and the animation of a section folding.
-class ResultsView final : public QListView {
+// The list that shows the result rows. Rows are painted by its delegate,
+// which also decides what a click hits and ticks a row through the model;
+// the view keeps what belongs to it and tells the delegate: the control under
+// the pointer and the one pressed, whether the keyboard's focus ring shows,
+// and the turn of a folding chevron. It adds the keyboard (arrows move, Space
+// ticks the current row or its category through the delegate, as in any item
+// view, Return folds a header or presses Grant), the context menu, by pointer
+// or by the menu key, and the animation of a section folding. It reaches its
+// rows and delegate through model() and itemDelegate().
+class ResultsView final : public QListView, public ResultsDelegate::ViewState {
     Q_OBJECT
 public:
     ResultsView(ResultsModel& rows, ResultsDelegate& delegate, QWidget* parent = nullptr);
+    ~ResultsView() override;
 
     // The style option the delegate receives for the row, with its rectangle.
     QStyleOptionViewItem optionFor(const QModelIndex& index) const;
@@ -31,16 +37,22 @@ public:
     // The fold being shown (none between folds); tests step through it.
     QVariantAnimation* foldAnimation() const;
 
+    ResultsDelegate::Hit hoveredControl(const QModelIndex& index) const override;
+    ResultsDelegate::Hit pressedControl(const QModelIndex& index) const override;
+    std::optional<double> foldTurn(Category category) const override;
+
 signals:
-    // A control or the row itself was worked from the keyboard.
+    // A control of the row was worked from the keyboard.
     void activated(const QModelIndex& index, ResultsDelegate::Hit hit);
     void menuRequested(const QModelIndex& index, const QPoint& globalPos);
 
 protected:
+    void initViewItemOption(QStyleOptionViewItem* option) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -49,13 +61,28 @@ protected:
 private:
     class FoldPicture;
 
+    ResultsModel* rows() const;
+    ResultsDelegate* delegate() const;
+    // What the point of the viewport is over, in its row.
+    ResultsDelegate::Hit hitAt(const QModelIndex& index, const QPoint& point) const;
     void setHovered(const QModelIndex& index, ResultsDelegate::Hit hit);
+    void setPressed(const QModelIndex& index, ResultsDelegate::Hit hit);
+    void notePress(const QMouseEvent& event);
     // A fold still being shown jumps to its end.
     void finishFold();
     // The rows of the header's section as they show below it now.
     QPixmap sectionRowsPicture(int header);
 
-    ResultsModel& rows_;
-    ResultsDelegate& delegate_;
+    QPersistentModelIndex hovered_;
+    ResultsDelegate::Hit hoveredHit_ = ResultsDelegate::Hit::none;
+    QPersistentModelIndex pressed_;
+    ResultsDelegate::Hit pressedHit_ = ResultsDelegate::Hit::none;
+    // The ring around the current row shows only while the keyboard moves it.
+    bool focusRing_ = false;
+    struct Turn {
+        Category category;
+        double degrees;
+    };
+    std::optional<Turn> foldTurn_;
     FoldPicture* fold_ = nullptr;
 };
