@@ -132,10 +132,10 @@ TEST_F(ResultsListTest, ABoxClickedOrSpacePressedTicksThroughTheModelsCheckState
           item(QStringLiteral("b1"), 1'000'000, Category::logs)},
          {QStringLiteral("A warning.")});
     show();
-    QListView* view = list->view();
+    QListView* view = listView();
     const QModelIndex header = headerOf(Category::appCaches);
     QSignalSpy selectionChanges(model.get(), &AppModel::selectionChanged);
-    QSignalSpy checks(list->rows(), &QAbstractItemModel::dataChanged);
+    QSignalSpy checks(rows(), &QAbstractItemModel::dataChanged);
 
     clickOn(rowOf(QStringLiteral("a1")), Hit::checkBox);
     EXPECT_EQ(selectionChanges.count(), 1);
@@ -174,13 +174,13 @@ TEST_F(ResultsListTest, ABoxClickedOrSpacePressedTicksThroughTheModelsCheckState
     EXPECT_EQ(checkState(b1), Qt::Unchecked);
 
     // The model's check state is the one way in, and only for rows that have a box.
-    ResultsModel& rows = *list->rows();
-    EXPECT_TRUE(rows.setData(headerOf(Category::logs), Qt::Checked, Qt::CheckStateRole));
+    ResultsModel& rowModel = *rows();
+    EXPECT_TRUE(rowModel.setData(headerOf(Category::logs), Qt::Checked, Qt::CheckStateRole));
     EXPECT_EQ(checkState(b1), Qt::Checked);
-    EXPECT_FALSE(rows.setData(b1, Qt::Unchecked, Qt::EditRole));
-    EXPECT_FALSE(rows.setData(b1, QVariant(), Qt::CheckStateRole));
-    EXPECT_FALSE(rows.setData(rows.index(0), Qt::Checked, Qt::CheckStateRole));
-    EXPECT_EQ(rows.kind(0), ResultsModel::Kind::warning);
+    EXPECT_FALSE(rowModel.setData(b1, Qt::Unchecked, Qt::EditRole));
+    EXPECT_FALSE(rowModel.setData(b1, QVariant(), Qt::CheckStateRole));
+    EXPECT_FALSE(rowModel.setData(rowModel.index(0), Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(rowModel.kind(0), ResultsModel::Kind::warning);
     EXPECT_EQ(AppTest::sorted(model->selection()), (QStringList{"a1", "a2", "b1"}));
 }
 
@@ -189,7 +189,7 @@ TEST_F(ResultsListTest, TheStyleDrawsEachBoxFromTheRowsCheckStateAndThePointer)
     scan({item(QStringLiteral("a1"), 9'000'000), item(QStringLiteral("a2"), 8'000'000),
           item(QStringLiteral("b1"), 1'000'000, Category::logs)});
     show();
-    QListView* view = list->view();
+    QListView* view = listView();
     CheckRecorder style;
     view->setStyle(&style);
     settle();
@@ -244,7 +244,7 @@ TEST_F(ResultsListTest, AnEmptyBoxStandsOutFromTheListOnLightAndDarkPalettes)
 {
     scan({item(QStringLiteral("a"), 9'000'000)});
     show();
-    QListView* view = list->view();
+    QListView* view = listView();
     std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
     view->setStyle(fusion.get());
     QPalette dark;
