@@ -6,6 +6,7 @@
 #include "model/FS.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
+#include "ui/kit/Alpha.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/TextStyles.h"
@@ -169,7 +170,7 @@ void DiskMapCanvas::paintTile(QPainter& painter, const Tile& tile, bool hot) con
         return;
     QColor top = tile.color.lighter(118);
     QColor bottom = tile.color;
-    const float opacity = hot ? 1.0f : 0.85f;
+    const float opacity = hot ? 1.0f : Alpha::restingTile;
     top.setAlphaF(opacity);
     bottom.setAlphaF(opacity);
     QLinearGradient gradient(inner.topLeft(), inner.bottomLeft());
@@ -181,8 +182,7 @@ void DiskMapCanvas::paintTile(QPainter& painter, const Tile& tile, bool hot) con
 
     // The border is stroked inside the tile's outline.
     const double line = hot ? 2 : 1;
-    QColor white(Qt::white);
-    white.setAlphaF(hot ? 0.9f : 0.25f);
+    const QColor white = Alpha::faded(Qt::white, hot ? Alpha::hoveredTileOutline : Alpha::tileOutline);
     painter.setPen(QPen(flatBrush(white, inner), line));
     painter.setBrush(Qt::NoBrush);
     const double inset = line / 2;
@@ -200,9 +200,7 @@ void DiskMapCanvas::paintTile(QPainter& painter, const Tile& tile, bool hot) con
     painter.setPen(QPen(flatBrush(Qt::white, inner), 1));
     painter.setFont(nameFont_);
     painter.drawStaticText(QPointF(left, nameTop), tile.nameText);
-    QColor faint(Qt::white);
-    faint.setAlphaF(0.85f);
-    painter.setPen(QPen(flatBrush(faint, inner), 1));
+    painter.setPen(QPen(flatBrush(Alpha::faded(Qt::white, Alpha::tileSizeText), inner), 1));
     painter.setFont(sizeFont_);
     painter.drawStaticText(QPointF(left, nameTop + sizeTop_), tile.sizeStaticText);
     if (!fits)

@@ -1,6 +1,7 @@
 #include "DiskMapView.h"
 
 #include "DiskMapCanvas.h"
+#include "ui/kit/Divider.h"
 #include "ui/kit/ElidedLabel.h"
 #include "ui/kit/EmptyStatePane.h"
 #include "ui/kit/PlainText.h"
@@ -30,15 +31,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QFrame* divider(QWidget* parent)
-{
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
 
 // A 10 x 10 rounded swatch of a legend colour.
 class Swatch final : public QWidget {
@@ -90,7 +82,7 @@ DiskMapView::DiskMapView(DiskMapModel& model, QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(makeToolbar());
-    layout->addWidget(divider(this));
+    layout->addWidget(new Divider(this));
 
     content_ = new QStackedWidget(this);
     measuring_ = new ProgressPane(content_);
@@ -104,7 +96,7 @@ DiskMapView::DiskMapView(DiskMapModel& model, QWidget* parent) : QWidget(parent)
     mapFrame->setContentsMargins(8, 8, 8, 8);
     mapFrame->addWidget(canvas_);
     mapLayout->addLayout(mapFrame, 1);
-    mapLayout->addWidget(divider(mapPage_));
+    mapLayout->addWidget(new Divider(mapPage_));
     mapLayout->addWidget(makeLegend());
 
     empty_ = new EmptyStatePane(QStringLiteral("folder"),
@@ -162,7 +154,7 @@ QWidget* DiskMapView::makeToolbar()
     total_ = new ElidedLabel(bar);
     total_->setObjectName(QStringLiteral("totalLabel"));
     total_->setElideMode(Qt::ElideNone);
-    total_->setTone(TextStyles::Tone::secondary);
+    TextStyles::setTone(total_, TextStyles::Tone::secondary);
 
     measureButton_ = iconButton(QStringLiteral("arrow.clockwise"),
                                 L10n::text(QStringLiteral("Misura di nuovo"), QStringLiteral("Measure again")), bar);
@@ -216,7 +208,7 @@ QWidget* DiskMapView::makeLegend()
                                        QStringLiteral("Click a folder to open it · right-click for more")),
                             Qt::ElideRight, legend);
     hint_->setObjectName(QStringLiteral("legendHint"));
-    hint_->setTone(TextStyles::Tone::secondary);
+    TextStyles::setTone(hint_, TextStyles::Tone::secondary);
     // Both give way to the swatches when the window is narrow.
     hoverInfo_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(hoverInfo_, 0);

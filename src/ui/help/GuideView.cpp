@@ -5,6 +5,7 @@
 #include "app/AppInfo.h"
 #include "app/Vendor.h"
 #include "model/L10n.h"
+#include "ui/kit/Divider.h"
 #include "ui/kit/SheetWidgets.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/TintedSymbol.h"
@@ -87,9 +88,9 @@ GuideView::GuideView(QWidget* parent) : QWidget(parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(header);
-    layout->addWidget(SheetWidgets::divider());
+    layout->addWidget(new Divider);
     layout->addWidget(scroll, 1);
-    layout->addWidget(SheetWidgets::divider());
+    layout->addWidget(new Divider);
     layout->addWidget(footer);
     close_->setFocus();
 }

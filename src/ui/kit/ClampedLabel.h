@@ -1,13 +1,12 @@
 #pragma once
 
-#include "TextStyles.h"
-
 #include <QString>
 #include <QWidget>
 
 // Plain text wrapped onto at most a given number of lines; what does not fit
 // ends the last line with an ellipsis (the full text becomes the tooltip).
-// Nothing in the text is read as markup.
+// Nothing in the text is read as markup. Its colour is the palette's text
+// colour, so TextStyles::setTone gives it a tone.
 class ClampedLabel final : public QWidget {
     Q_OBJECT
 public:
@@ -15,7 +14,6 @@ public:
 
     QString text() const { return text_; }
     void setText(const QString& text);
-    void setTone(TextStyles::Tone tone);
     // The lines as drawn at a width.
     QStringList shownLines(int width) const;
 
@@ -33,5 +31,4 @@ private:
 
     int maxLines_;
     QString text_;
-    TextStyles::Tone tone_ = TextStyles::Tone::primary;
 };

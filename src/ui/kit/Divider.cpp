@@ -1,5 +1,7 @@
 #include "Divider.h"
 
+#include "Alpha.h"
+
 #include <QPainter>
 
 Divider::Divider(QWidget* parent) : QWidget(parent)
@@ -10,7 +12,5 @@ Divider::Divider(QWidget* parent) : QWidget(parent)
 void Divider::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QColor ink = palette().color(QPalette::WindowText);
-    ink.setAlphaF(0.16f);
-    painter.fillRect(rect(), ink);
+    painter.fillRect(rect(), Alpha::faded(palette().color(QPalette::WindowText), Alpha::divider));
 }

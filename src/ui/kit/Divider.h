@@ -2,11 +2,13 @@
 
 #include <QWidget>
 
-// A one-pixel horizontal rule in a faint shade of the text colour, visible on
-// light and dark palettes alike: between the main window's bars and panes.
+// The one rule between the parts of a window (the main window's bars and
+// panes, the disk map's header, the sheets' sections): one pixel high, in a
+// faint shade of the text colour, so that it shows on light and dark
+// palettes alike and follows a palette change.
 class Divider final : public QWidget {
 public:
-    explicit Divider(QWidget* parent);
+    explicit Divider(QWidget* parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -35,12 +35,6 @@ void ElidedLabel::setElideMode(Qt::TextElideMode mode)
     update();
 }
 
-void ElidedLabel::setTone(TextStyles::Tone tone)
-{
-    tone_ = tone;
-    update();
-}
-
 QString ElidedLabel::shownText() const
 {
     return fontMetrics().elidedText(text_, mode_, contentsRect().width());
@@ -68,7 +62,7 @@ QSize ElidedLabel::minimumSizeHint() const
 void ElidedLabel::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    painter.setPen(TextStyles::color(palette(), tone_));
+    painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter, shownText());
 }
 

@@ -1,14 +1,12 @@
 #pragma once
 
-#include "TextStyles.h"
-
 #include <QString>
 #include <QWidget>
 
 // One line of text that shortens itself with an ellipsis (in the middle, or
 // wherever asked) when its space is too narrow, instead of pushing its
-// neighbours away or being clipped. Its colour is the palette's text colour
-// in the tone given, so it follows palette changes.
+// neighbours away or being clipped. Its colour is the palette's text colour,
+// so TextStyles::setTone gives it a tone.
 class ElidedLabel final : public QWidget {
     Q_OBJECT
 public:
@@ -18,7 +16,6 @@ public:
     QString text() const { return text_; }
     void setText(const QString& text);
     void setElideMode(Qt::TextElideMode mode);
-    void setTone(TextStyles::Tone tone);
     // The text as drawn at the current width.
     QString shownText() const;
 
@@ -35,5 +32,4 @@ private:
 
     QString text_;
     Qt::TextElideMode mode_ = Qt::ElideMiddle;
-    TextStyles::Tone tone_ = TextStyles::Tone::primary;
 };

@@ -24,6 +24,7 @@ EmptyStatePane::EmptyStatePane(const QString& symbol, const QString& title, QWid
     description_->setTextFormat(Qt::PlainText);
     description_->setAlignment(Qt::AlignCenter);
     description_->setWordWrap(true);
+    TextStyles::setTone(description_, TextStyles::Tone::secondary);
     description_->hide();
 
     auto* layout = new QVBoxLayout(this);
@@ -57,12 +58,9 @@ void EmptyStatePane::setDescription(const QString& description)
 
 void EmptyStatePane::changeEvent(QEvent* event)
 {
-    // Fonts and dimmed colours follow the widget's own font and palette.
+    // The title's font follows the widget's own, the symbol its palette.
     if (!event || event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) {
         title_->setFont(TextStyles::title(font()));
-        QPalette dimmed = palette();
-        dimmed.setColor(QPalette::WindowText, TextStyles::secondary(palette()));
-        description_->setPalette(dimmed);
         paintSymbol();
     }
     if (event)

@@ -22,7 +22,7 @@ ProgressPane::ProgressPane(const QString& message, std::optional<double> fractio
     message_ = new ElidedLabel(this);
     message_->setElideMode(Qt::ElideMiddle);
     message_->setMaximumWidth(520);
-    message_->setTone(TextStyles::Tone::secondary);
+    TextStyles::setTone(message_, TextStyles::Tone::secondary);
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(14);

@@ -1,6 +1,7 @@
 #include "ProminentButton.h"
 
 #include "FocusRing.h"
+#include "TintedSymbol.h"
 
 #include <QPainter>
 
@@ -55,11 +56,7 @@ void ProminentButton::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(box, 6, 6);
-    if (FocusRing::shown(this)) {
-        painter.setPen(QPen(ink, 1, Qt::DotLine));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(2.5, 2.5, -2.5, -2.5), 4, 4);
-    }
+    FocusRing::paint(painter, this, rect().adjusted(2, 2, -2, -2), fill, ink);
 
     // The icon in the text's colour, then the text, centred together.
     const QFontMetrics metrics(font());
@@ -69,12 +66,8 @@ void ProminentButton::paintEvent(QPaintEvent*)
     const int total = iconSz.width() + gap + textWidth;
     int x = (width() - total) / 2;
     if (!icon().isNull()) {
-        QPixmap glyph = icon().pixmap(iconSz, devicePixelRatioF());
-        QPainter tint(&glyph);
-        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        tint.fillRect(glyph.rect(), ink);
-        tint.end();
-        painter.drawPixmap(QPoint(x, (height() - iconSz.height()) / 2), glyph);
+        painter.drawPixmap(QPoint(x, (height() - iconSz.height()) / 2),
+                           TintedSymbol::pixmap(icon(), iconSz, ink, devicePixelRatioF()));
         x += iconSz.width() + gap;
     }
     painter.setPen(ink);

@@ -1,5 +1,6 @@
 #include "SegmentedControl.h"
 
+#include "Alpha.h"
 #include "FocusRing.h"
 
 #include <QButtonGroup>
@@ -49,17 +50,15 @@ protected:
             fill = palette().color(QPalette::Active, QPalette::Highlight);
             ink = palette().color(QPalette::Active, QPalette::HighlightedText);
             if (!isEnabled()) {
-                fill.setAlphaF(0.45f);
-                ink.setAlphaF(0.75f);
+                fill.setAlphaF(Alpha::disabledCheckedFill);
+                ink.setAlphaF(Alpha::disabledCheckedText);
             }
         } else if (isDown()) {
             fill = fill.darker(115);
         }
         painter.fillPath(shape, fill);
 
-        QColor frame = palette().color(QPalette::WindowText);
-        frame.setAlphaF(0.28f);
-        painter.setPen(QPen(frame, 1));
+        painter.setPen(QPen(Alpha::faded(palette().color(QPalette::WindowText), Alpha::controlFrame), 1));
         painter.setClipRect(rect());
         painter.drawPath(outline);
         if (x() > 0)
@@ -68,12 +67,7 @@ protected:
 
         painter.setPen(ink);
         painter.drawText(rect(), Qt::AlignCenter, text());
-        if (FocusRing::shown(this)) {
-            QColor focus = isChecked() ? ink : palette().color(QPalette::Highlight);
-            painter.setPen(QPen(focus, 1, Qt::DotLine));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), 3, 3);
-        }
+        FocusRing::paint(painter, this, rect().adjusted(3, 3, -3, -3), fill, isChecked() ? ink : QColor());
     }
 };
 

@@ -5,7 +5,6 @@
 #include <QFont>
 #include <QString>
 
-class QFrame;
 class QLabel;
 class QPushButton;
 class QWidget;
@@ -13,15 +12,9 @@ class QWidget;
 // Small pieces the sheets and the help window share.
 namespace SheetWidgets {
 
-// A one-pixel line across the window between its parts.
-QFrame* divider(QWidget* parent = nullptr);
-
 // A plain-text label in a tone; `wrap` lets it take as many lines as it needs.
 QLabel* label(const QString& text, TextStyles::Tone tone = TextStyles::Tone::primary, bool wrap = false,
               QWidget* parent = nullptr);
-
-// Paints a label's text in a tone of the palette, following palette changes.
-void setTone(QLabel* label, TextStyles::Tone tone);
 
 // A push button that Return never presses while it merely has the focus:
 // Return belongs to the window's default button.

@@ -1,5 +1,7 @@
 #include "Spinner.h"
 
+#include "Alpha.h"
+
 #include <QPainter>
 
 namespace {
@@ -34,7 +36,7 @@ void Spinner::paintEvent(QPaintEvent*)
     for (int i = 0; i < spokes; ++i) {
         // The spoke at the current step is the brightest; the others fade behind it.
         const int age = (step_ - i + spokes) % spokes;
-        ink.setAlphaF(float(1.0 - 0.75 * age / (spokes - 1)));
+        ink.setAlphaF(float(1.0 - (1.0 - Alpha::spinnerTail) * age / (spokes - 1)));
         pen.setColor(ink);
         painter.setPen(pen);
         painter.save();

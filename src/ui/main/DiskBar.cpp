@@ -2,6 +2,7 @@
 
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
+#include "ui/kit/Alpha.h"
 #include "ui/kit/SystemColors.h"
 
 #include <QPainter>
@@ -120,9 +121,7 @@ void DiskBar::paintEvent(QPaintEvent*)
     capsule.addRoundedRect(bar, barHeight / 2.0, barHeight / 2.0);
     painter.setClipPath(capsule);
 
-    QColor track = palette().color(QPalette::WindowText);
-    track.setAlphaF(0.14f);
-    painter.fillPath(capsule, track);
+    painter.fillPath(capsule, Alpha::faded(palette().color(QPalette::WindowText), Alpha::track));
 
     const Geometry g = shownGeometry();
     painter.fillRect(QRectF(bar.left(), bar.top(), g.usedWidth, bar.height()), usedColor());

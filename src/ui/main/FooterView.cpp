@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
+#include "ui/kit/Alpha.h"
 #include "ui/kit/ButtonSize.h"
 #include "ui/kit/ProminentButton.h"
 #include "ui/kit/Symbols.h"
@@ -26,7 +27,7 @@ FooterView::FooterView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     findings_->setTextFormat(Qt::PlainText);
     findings_->setObjectName(QStringLiteral("findingsLine"));
     findings_->setFont(TextStyles::caption(font()));
-    TextStyles::setSecondary(findings_);
+    TextStyles::setTone(findings_, TextStyles::Tone::secondary);
     auto* summary = new QVBoxLayout;
     summary->setSpacing(2);
     summary->addWidget(selection_);
@@ -118,7 +119,5 @@ void FooterView::paintEvent(QPaintEvent*)
 {
     // A bar a shade apart from the window, as toolbars are drawn.
     QPainter painter(this);
-    QColor shade = palette().color(QPalette::WindowText);
-    shade.setAlphaF(0.04f);
-    painter.fillRect(rect(), shade);
+    painter.fillRect(rect(), Alpha::faded(palette().color(QPalette::WindowText), Alpha::barShade));
 }

@@ -45,7 +45,7 @@ HeaderView::HeaderView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     free_ = new QLabel(this);
     free_->setTextFormat(Qt::PlainText);
     free_->setObjectName(QStringLiteral("freeSpace"));
-    TextStyles::setSecondary(free_);
+    TextStyles::setTone(free_, TextStyles::Tone::secondary);
     bar_ = new DiskBar(this);
     bar_->setObjectName(QStringLiteral("diskBar"));
 

@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "model/L10n.h"
+#include "ui/kit/Alpha.h"
 #include "ui/kit/ClampedLabel.h"
 #include "ui/kit/ProminentButton.h"
 #include "ui/kit/Symbols.h"
@@ -29,7 +30,7 @@ UpdateBanner::UpdateBanner(AppModel& model, QWidget* parent) : QWidget(parent), 
     notes_ = new ClampedLabel(2, this);
     notes_->setObjectName(QStringLiteral("updateNotes"));
     notes_->setFont(TextStyles::caption(font()));
-    notes_->setTone(TextStyles::Tone::secondary);
+    TextStyles::setTone(notes_, TextStyles::Tone::secondary);
 
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
@@ -39,7 +40,7 @@ UpdateBanner::UpdateBanner(AppModel& model, QWidget* parent) : QWidget(parent), 
     skip_ = new QPushButton(L10n::text(QStringLiteral("Salta"), QStringLiteral("Skip")), this);
     skip_->setObjectName(QStringLiteral("skipUpdateButton"));
     skip_->setFlat(true);
-    TextStyles::setSecondary(skip_);
+    TextStyles::setTone(skip_, TextStyles::Tone::secondary);
     later_ = new QPushButton(L10n::text(QStringLiteral("Più tardi"), QStringLiteral("Later")), this);
     later_->setObjectName(QStringLiteral("laterUpdateButton"));
     download_ = new ProminentButton(L10n::text(QStringLiteral("Scarica"), QStringLiteral("Download")), this);
@@ -103,7 +104,5 @@ void UpdateBanner::download()
 void UpdateBanner::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    QColor tint = palette().color(QPalette::Highlight);
-    tint.setAlphaF(0.08f);
-    painter.fillRect(rect(), tint);
+    painter.fillRect(rect(), Alpha::faded(palette().color(QPalette::Highlight), Alpha::bannerWash));
 }

@@ -32,9 +32,7 @@ WelcomeView::WelcomeView(AppModel& model, QWidget* parent) : QWidget(parent), mo
                              this);
     title->setTextFormat(Qt::PlainText);
     title->setAlignment(Qt::AlignCenter);
-    QFont large = TextStyles::title(font());
-    if (large.pointSizeF() > 0)
-        large.setPointSizeF(font().pointSizeF() * 2.0);
+    QFont large = TextStyles::scaled(font(), 2.0);
     large.setWeight(QFont::Bold);
     title->setFont(large);
 
@@ -52,7 +50,7 @@ WelcomeView::WelcomeView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     description->setAlignment(Qt::AlignCenter);
     description->setWordWrap(true);
     description->setMaximumWidth(descriptionWidth);
-    TextStyles::setSecondary(description);
+    TextStyles::setTone(description, TextStyles::Tone::secondary);
 
     scan_ = new ProminentButton(Symbols::icon(QStringLiteral("magnifyingglass")),
                                 L10n::text(QStringLiteral("Analizza"), QStringLiteral("Scan")), this);
@@ -66,7 +64,7 @@ WelcomeView::WelcomeView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     // then gives them all.
     projects_ = new ElidedLabel(this);
     projects_->setObjectName(QStringLiteral("projectLine"));
-    projects_->setTone(TextStyles::Tone::secondary);
+    TextStyles::setTone(projects_, TextStyles::Tone::secondary);
     projects_->setMaximumWidth(descriptionWidth);
     change_ = new LinkButton(L10n::text(QStringLiteral("Modifica"), QStringLiteral("Change")), this);
     change_->setObjectName(QStringLiteral("changeProjectsLink"));

@@ -79,7 +79,7 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
     subtitle_ = new ElidedLabel(this);
     subtitle_->setObjectName(QStringLiteral("previewSubtitle"));
     subtitle_->setElideMode(Qt::ElideRight);
-    subtitle_->setTone(TextStyles::Tone::secondary);
+    TextStyles::setTone(subtitle_, TextStyles::Tone::secondary);
 
     pages_ = new QStackedWidget(this);
     reading_ = new ProgressPane(pages_);

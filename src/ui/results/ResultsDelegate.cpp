@@ -4,6 +4,7 @@
 #include "ResultsModel.h"
 #include "SafetyBadge.h"
 #include "model/L10n.h"
+#include "ui/kit/ClampedText.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/SystemColors.h"
@@ -22,7 +23,6 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFocusRect>
-#include <QTextLayout>
 #include <QToolTip>
 
 #include <array>
@@ -220,42 +220,6 @@ struct Lane {
 QSize square(int side)
 {
     return QSize(side, side);
-}
-
-// The text in at most `maxLines` lines of the width, the last one ending in
-// an ellipsis when text remains. `cut` tells whether any was left out.
-QStringList wrapLines(const QString& text, const QFont& font, int width, int maxLines, bool* cut = nullptr)
-{
-    const QFontMetrics metrics(font);
-    QStringList lines;
-    if (cut)
-        *cut = false;
-    if (metrics.horizontalAdvance(text) <= width) {
-        lines.append(text);
-        return lines;
-    }
-    QTextLayout layout(text, font);
-    QTextOption wrap;
-    wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(wrap);
-    layout.beginLayout();
-    for (int i = 0; i < maxLines; ++i) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        const bool last = i == maxLines - 1;
-        const int end = line.textStart() + line.textLength();
-        if (last && end < text.size()) {
-            lines.append(metrics.elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
-            if (cut)
-                *cut = true;
-        } else {
-            lines.append(text.mid(line.textStart(), line.textLength()).trimmed());
-        }
-    }
-    layout.endLayout();
-    return lines;
 }
 
 }
@@ -558,7 +522,7 @@ void ResultsDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& o
         painter.setFont(m.detail);
         painter.setPen(TextStyles::secondary(palette));
         const QFontMetrics metrics(m.detail);
-        const QStringList lines = wrapLines(item.detail, m.detail, g.detail.width(), g.lines);
+        const QStringList lines = clampText(item.detail, m.detail, g.detail.width(), g.lines).lines;
         for (qsizetype i = 0; i < lines.size(); ++i)
             painter.drawText(QPoint(g.detail.left(), g.detail.top() + int(i) * m.detailLine + metrics.ascent()),
                              lines[i]);
@@ -783,9 +747,7 @@ QString ResultsDelegate::toolTipAt(const QStyleOptionViewItem& option, const QMo
     if (g.name.contains(point) && QFontMetrics(m.name).horizontalAdvance(item->name) > g.name.width())
         return item->name;
     if (g.detail.contains(point)) {
-        bool cut = false;
-        wrapLines(item->detail, m.detail, g.detail.width(), g.lines, &cut);
-        return cut ? item->detail : QString();
+        return clampText(item->detail, m.detail, g.detail.width(), g.lines).cut ? item->detail : QString();
     }
     if (g.preview.contains(point)) {
         const QString preview = item->removalPreview();

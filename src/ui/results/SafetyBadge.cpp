@@ -1,5 +1,6 @@
 #include "SafetyBadge.h"
 
+#include "ui/kit/Alpha.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/TextStyles.h"
 
@@ -13,7 +14,6 @@ namespace {
 
 constexpr double padX = 7;
 constexpr double padY = 2;
-constexpr double washOpacity = 0.15;
 
 SystemColor named(Safety safety)
 {
@@ -70,6 +70,7 @@ QColor textColor(Safety safety, const QPalette& palette)
     // The wash over the list's background, which the label must stand out from.
     const QColor ground = palette.color(QPalette::Base);
     const QColor hue = color(safety);
+    const double washOpacity = Alpha::badgeWash;
     const QColor wash = QColor::fromRgbF(float(hue.redF() * washOpacity + ground.redF() * (1 - washOpacity)),
                                          float(hue.greenF() * washOpacity + ground.greenF() * (1 - washOpacity)),
                                          float(hue.blueF() * washOpacity + ground.blueF() * (1 - washOpacity)));
@@ -83,8 +84,7 @@ QColor textColor(Safety safety, const QPalette& palette)
 void paint(QPainter& painter, const QRectF& rect, Safety safety, const QFont& base, const QPalette& palette)
 {
     const QColor ink = color(safety);
-    QColor wash = ink;
-    wash.setAlphaF(float(washOpacity));
+    const QColor wash = Alpha::faded(ink, Alpha::badgeWash);
     const double radius = rect.height() / 2;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);

@@ -6,6 +6,8 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "ui/help/ExternalLink.h"
+#include "ui/kit/Alpha.h"
+#include "ui/kit/Divider.h"
 #include "ui/kit/ElidedLabel.h"
 #include "ui/kit/SheetWidgets.h"
 #include "ui/kit/Spinner.h"
@@ -20,7 +22,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
@@ -106,7 +107,7 @@ QWidget* valueRow(const QString& label, QLabel* value)
 {
     value->setTextFormat(Qt::PlainText);
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    SheetWidgets::setTone(value, TextStyles::Tone::secondary);
+    TextStyles::setTone(value, TextStyles::Tone::secondary);
     return labelledRow(label, value);
 }
 
@@ -176,9 +177,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const QRectF panel = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        QColor line = palette().color(QPalette::WindowText);
-        line.setAlphaF(0.12f);
-        painter.setPen(QPen(line, 1));
+        painter.setPen(QPen(Alpha::faded(palette().color(QPalette::WindowText), Alpha::groupFrame), 1));
         // Light palettes put the rows on the base colour; dark ones on a tone
         // lighter than the window, so that the controls' own wells stand out.
         const QColor window = palette().color(QPalette::Window);
@@ -249,7 +248,7 @@ SettingsSheet::SettingsSheet(AppModel& model, QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(scroll, 1);
-    layout->addWidget(SheetWidgets::divider());
+    layout->addWidget(new Divider);
     layout->addLayout(bar);
 
     connect(&model_, &AppModel::projectRootsChanged, this, &SettingsSheet::refreshProjects);
@@ -444,7 +443,7 @@ QWidget* SettingsSheet::makeAboutSection()
     updateStatus_ = new ElidedLabel;
     updateStatus_->setObjectName(QStringLiteral("updateStatus"));
     updateStatus_->setElideMode(Qt::ElideRight);
-    updateStatus_->setTone(TextStyles::Tone::secondary);
+    TextStyles::setTone(updateStatus_, TextStyles::Tone::secondary);
     updateStatus_->setFont(TextStyles::caption(font()));
     auto* updateRow = new QHBoxLayout;
     updateRow->addWidget(updateButton_);
@@ -579,12 +578,7 @@ void SettingsSheet::refreshIgnored()
         none->setObjectName(QStringLiteral("noIgnored"));
         rows.append(singleRow(none));
     }
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    const QFont small = TextStyles::caption2(font());
-    if (small.pointSizeF() > 0)
-        mono.setPointSizeF(small.pointSizeF());
-    else
-        mono.setPixelSize(small.pixelSize());
+    const QFont mono = TextStyles::monospaced(TextStyles::caption2(font()));
     for (const QString& id : ids) {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
@@ -592,7 +586,7 @@ void SettingsSheet::refreshIgnored()
         name->setObjectName(QStringLiteral("ignoredName"));
         auto* path = new ElidedLabel(FS::displayPath(id), Qt::ElideMiddle);
         path->setFont(mono);
-        path->setTone(TextStyles::Tone::secondary);
+        TextStyles::setTone(path, TextStyles::Tone::secondary);
         texts->addWidget(name);
         texts->addWidget(path);
         auto* restore = SheetWidgets::button(text(QStringLiteral("Ripristina"), QStringLiteral("Restore")));

@@ -1,0 +1,194 @@
+// The style kit: a secondary tone that follows the palette on every kind of
+// widget that carries one, the line clamping that the update banner and the
+// results rows share, and the focus ring that the drawn controls take from
+// the style.
+#include "MainWindowTestSupport.h"
+#include "ui/kit/ClampedLabel.h"
+#include "ui/kit/ClampedText.h"
+#include "ui/kit/ProminentButton.h"
+#include "ui/kit/SegmentedControl.h"
+#include "ui/kit/TextStyles.h"
+
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+#include <functional>
+
+namespace {
+
+// The colour a widget draws its text in: that of its most opaque pixel, drawn
+// over nothing.
+QColor drawnInk(QWidget* widget)
+{
+    QImage image(widget->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    QColor ink(Qt::transparent);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > ink.alpha())
+                ink = pixel;
+        }
+    }
+    return ink;
+}
+
+bool near(const QColor& a, const QColor& b)
+{
+    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 && std::abs(a.blue() - b.blue()) <= 3
+        && std::abs(a.alpha() - b.alpha()) <= 3;
+}
+
+// A desktop turning dark while the window is open.
+QPalette darkPalette(QPalette palette)
+{
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, QColor(0x2A, 0x2A, 0x2D));
+        for (const auto role : {QPalette::WindowText, QPalette::ButtonText, QPalette::Text})
+            palette.setColor(group, role, QColor(0xEC, 0xEC, 0xEE));
+    }
+    return palette;
+}
+
+TEST_F(MainWindowTest, SecondaryTextsKeepTheirToneWhenThePaletteChanges)
+{
+    makeModel();
+    model->completeOnboarding();
+    model->setAvailableUpdate(Release{QStringLiteral("2.0"), {}, QStringLiteral("Faster scans"), {}});
+    MainWindow& w = showWindow();
+    // A label, a label that elides, one that clamps and a flat button.
+    const QStringList names{"freeSpace", "projectLine", "updateNotes", "skipUpdateButton"};
+    for (const QString& name : names) {
+        auto* widget = w.findChild<QWidget*>(name);
+        ASSERT_NE(widget, nullptr) << name.toStdString();
+        ASSERT_TRUE(widget->isVisible()) << name.toStdString();
+        EXPECT_TRUE(near(drawnInk(widget), TextStyles::secondary(w.palette()))) << name.toStdString();
+    }
+    const QPalette dark = darkPalette(w.palette());
+    w.setPalette(dark);
+    QCoreApplication::processEvents();
+    for (const QString& name : names) {
+        EXPECT_TRUE(near(drawnInk(w.findChild<QWidget*>(name)), TextStyles::secondary(dark))) << name.toStdString();
+        // Set again, the tone does not compound.
+        TextStyles::setTone(w.findChild<QWidget*>(name), TextStyles::Tone::secondary);
+        EXPECT_TRUE(near(drawnInk(w.findChild<QWidget*>(name)), TextStyles::secondary(dark))) << name.toStdString();
+    }
+    // The primary tone undoes it.
+    auto* free = w.findChild<QWidget*>(QStringLiteral("freeSpace"));
+    TextStyles::setTone(free, TextStyles::Tone::primary);
+    EXPECT_TRUE(near(drawnInk(free), dark.color(QPalette::WindowText)));
+}
+
+TEST(ClampedText, WrapsAndCutsAtTheLastLineAllowed)
+{
+    WidgetTestApp app;
+    const QFont font = QApplication::font();
+    const QFontMetrics metrics(font);
+    const int width = 200;
+    const QString ellipsis(QChar(0x2026));
+    struct Case {
+        QString text;
+        int maxLines;
+        qsizetype lines;
+        bool cut;
+    };
+    const QList<Case> cases{
+        {QString(), 2, 0, false},
+        {QStringLiteral("short note"), 2, 1, false},
+        {QString("word ").repeated(100).trimmed(), 2, 2, true},
+        {QString("word ").repeated(100).trimmed(), 1, 1, true},
+        // A word wider than the line (a checksum, a long name) breaks where it must.
+        {QStringLiteral("sha256 ") + QString("0123456789abcdef").repeated(8), 3, 3, true},
+        // The text's own line breaks are kept; what remains goes on the last line.
+        {QStringLiteral("one\ntwo\nthree"), 2, 2, false},
+        {QStringLiteral("one\ntwo"), 2, 2, false},
+    };
+    for (const Case& c : cases) {
+        const ClampedText clamped = clampText(c.text, font, width, c.maxLines);
+        const std::string label = c.text.left(30).toStdString() + " / " + std::to_string(c.maxLines);
+        EXPECT_EQ(clamped.lines.size(), c.lines) << label;
+        EXPECT_EQ(clamped.cut, c.cut) << label;
+        for (const QString& line : clamped.lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), width) << label << ": " << line.toStdString();
+        if (c.cut)
+            EXPECT_TRUE(clamped.lines.last().endsWith(ellipsis)) << label;
+    }
+    EXPECT_EQ(clampText(QStringLiteral("one\ntwo\nthree"), font, width, 2).lines,
+              (QStringList{QStringLiteral("one"), QStringLiteral("two three")}));
+}
+
+TEST(ClampedLabel, ALongWordInTheNotesStaysWithinTheLabel)
+{
+    WidgetTestApp app;
+    ClampedLabel label(2);
+    label.setText(QStringLiteral("Checksum: ") + QString("0123456789abcdef").repeated(8));
+    const QStringList lines = label.shownLines(240);
+    ASSERT_EQ(lines.size(), 2);
+    for (const QString& line : lines)
+        EXPECT_LE(QFontMetrics(label.font()).horizontalAdvance(line), 240) << line.toStdString();
+}
+
+// A style that tells the focus rings it is asked for.
+class RingWatcher final : public QProxyStyle {
+public:
+    RingWatcher() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_FrameFocusRect)
+            inks.append(option->palette.color(QPalette::Highlight));
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    mutable QList<QColor> inks;
+};
+
+// The drawn controls show the keyboard's focus with the style's own ring, so
+// that a theme's ring applies to them too; on a fill of the tint colour the
+// ring takes the colour of the text on it, or it would not show.
+TEST(DrawnControls, TheFocusRingIsTheStylesInAColourThatShowsOnTheFill)
+{
+    WidgetTestApp app;
+    auto segment = [](QWidget* window, int index) {
+        auto* control = new SegmentedControl({QStringLiteral("Cleanup"), QStringLiteral("Disk map")}, window);
+        control->setCurrent(0);
+        return control->segment(index);
+    };
+    struct Case {
+        const char* name;
+        std::function<QWidget*(QWidget*)> make;
+        std::function<QColor(const QWidget*)> ring;
+    };
+    const QList<Case> cases{
+        {"prominent button", [](QWidget* w) { return new ProminentButton(QStringLiteral("Scan"), w); },
+         [](const QWidget*) { return QColor(Qt::white); }},
+        {"checked segment", [&](QWidget* w) { return segment(w, 0); },
+         [](const QWidget* control) { return control->palette().color(QPalette::HighlightedText); }},
+        {"unchecked segment", [&](QWidget* w) { return segment(w, 1); },
+         [](const QWidget* control) { return control->palette().color(QPalette::Highlight); }},
+    };
+    for (const Case& c : cases) {
+        QWidget window;
+        QWidget* control = c.make(&window);
+        RingWatcher style;
+        control->setStyle(&style);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        // Where the keyboard moved the focus (arrow keys reach an unchecked segment).
+        control->setFocus(Qt::TabFocusReason);
+        window.setAttribute(Qt::WA_KeyboardFocusChange);
+        ASSERT_TRUE(control->hasFocus()) << c.name;
+        style.inks.clear();
+        control->grab();
+        ASSERT_EQ(style.inks.size(), 1) << c.name;
+        EXPECT_EQ(style.inks.first(), c.ring(control)) << c.name;
+        control->setStyle(nullptr);
+    }
+}
+
+}
