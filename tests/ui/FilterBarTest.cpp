@@ -2,10 +2,12 @@
 // once, the visible count and "Select visible" show only while a filter is
 // in force, and the menus read and write the model.
 #include "ResultsTestSupport.h"
+#include "ui/kit/TextStyles.h"
 #include "ui/results/FilterBar.h"
 #include "ui/results/ResultsList.h"
 #include "ui/results/ResultsModel.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -47,6 +49,15 @@ protected:
         return shown->isVisible() ? shown->text() : QString();
     }
     bool selectVisibleShown() const { return part<QPushButton>("selectVisibleButton")->isVisible(); }
+    // The search field's button for its clear action, as it is seen and clicked.
+    QToolButton* clearButton() const
+    {
+        for (QObject* shown : part<QAction>("clearSearch")->associatedObjects()) {
+            if (auto* button = qobject_cast<QToolButton*>(shown))
+                return button;
+        }
+        return nullptr;
+    }
 
     std::unique_ptr<FilterBar> bar;
 };
@@ -72,7 +83,8 @@ TEST_F(FilterBarTest, TheCountAndSelectVisibleShowOnlyWhileAFilterIsInForce)
         model->setMinAgeDays(c.minAgeDays);
         const std::string label = c.search.toStdString() + " / " + std::to_string(c.minAgeDays);
         EXPECT_EQ(part<QLineEdit>("searchField")->text(), c.search) << label;
-        EXPECT_EQ(bar->clearButton()->isVisible(), c.clearShown) << label;
+        ASSERT_NE(clearButton(), nullptr);
+        EXPECT_EQ(clearButton()->isVisible(), c.clearShown) << label;
         EXPECT_EQ(count(), c.count) << label;
         EXPECT_EQ(selectVisibleShown(), !c.count.isEmpty()) << label;
     }
@@ -90,10 +102,10 @@ TEST_F(FilterBarTest, EveryKeystrokeFiltersTheListAtOnce)
     QTest::keyClick(part<QLineEdit>("searchField"), Qt::Key_Backspace);
     EXPECT_EQ(model->searchText(), QStringLiteral("cr"));
 
-    QTest::mouseClick(bar->clearButton(), Qt::LeftButton);
+    QTest::mouseClick(clearButton(), Qt::LeftButton);
     EXPECT_EQ(model->searchText(), QString());
     EXPECT_EQ(part<QLineEdit>("searchField")->text(), QString());
-    EXPECT_FALSE(bar->clearButton()->isVisible());
+    EXPECT_FALSE(clearButton()->isVisible());
     EXPECT_EQ(count(), QString());
 }
 
@@ -139,6 +151,38 @@ TEST_F(FilterBarTest, TheCountUsesTheItalianJoiner)
     L10n::setItalianForTesting(true);
     model->setSearchText(QStringLiteral("cache"));
     EXPECT_EQ(count(), QStringLiteral("2 di 5"));
+}
+
+// The field's magnifier and clear symbols are drawn in the secondary tone of
+// the text colour, and drawn again when the palette changes.
+TEST_F(FilterBarTest, TheFieldsSymbolsAreInTheSecondaryToneAndFollowThePalette)
+{
+    const QList<QAction*> symbols = part<QLineEdit>("searchField")->actions();
+    ASSERT_EQ(symbols.size(), 2);
+    auto inTone = [](const QIcon& icon, const QColor& tone) {
+        const QImage image = icon.pixmap(16, 16).toImage();
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (pixel.alpha() < 100)
+                    continue;
+                ++inked;
+                if (std::abs(pixel.red() - tone.red()) > 3 || std::abs(pixel.blue() - tone.blue()) > 3
+                    || pixel.alpha() > tone.alpha() + 1)
+                    return false;
+            }
+        }
+        return inked > 0;
+    };
+    for (QAction* symbol : symbols)
+        EXPECT_TRUE(inTone(symbol->icon(), TextStyles::secondary(bar->palette())));
+    QPalette dark = bar->palette();
+    dark.setColor(QPalette::WindowText, QColor(0xEC, 0xEC, 0xEE));
+    dark.setColor(QPalette::Window, QColor(0x2A, 0x2A, 0x2D));
+    bar->setPalette(dark);
+    for (QAction* symbol : symbols)
+        EXPECT_TRUE(inTone(symbol->icon(), TextStyles::secondary(dark)));
 }
 
 }

@@ -2,54 +2,23 @@
 
 #include "app/AppModel.h"
 #include "model/L10n.h"
-#include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyles.h"
+#include "ui/kit/TintedSymbol.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPushButton>
-#include <QToolButton>
+#include <QStyle>
 
 namespace {
 
 constexpr int searchMaxWidth = 320;
 constexpr int searchMinWidth = 180;
-constexpr int glyphSide = 14;
-
-// The rounded, faintly shaded field behind the search row.
-class SearchBox final : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor shade = palette().color(QPalette::WindowText);
-        shade.setAlphaF(0.1f * 0.6f);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(shade);
-        painter.drawRoundedRect(QRectF(rect()), 7, 7);
-    }
-};
-
-// A symbol in the secondary tone.
-QPixmap dimmedGlyph(const QString& symbol, double opacity)
-{
-    const QPixmap glyph = Symbols::icon(symbol).pixmap(glyphSide, glyphSide);
-    QPixmap dimmed(glyph.size());
-    dimmed.setDevicePixelRatio(glyph.devicePixelRatio());
-    dimmed.fill(Qt::transparent);
-    QPainter painter(&dimmed);
-    painter.setOpacity(opacity);
-    painter.drawPixmap(0, 0, glyph);
-    return dimmed;
-}
+constexpr int searchPadY = 4;
 
 // A label and its pop-up menu, as one picker.
 QWidget* picker(const QString& label, QComboBox* menu, QWidget* parent)
@@ -92,75 +61,16 @@ QString FilterBar::ageLabel(int days)
 
 FilterBar::FilterBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
-    // The search row.
-    searchBox_ = new SearchBox(this);
-    glass_ = new QLabel(searchBox_);
-    glass_->setFixedSize(glyphSide, glyphSide);
-    search_ = new QLineEdit(searchBox_);
-    search_->setObjectName(QStringLiteral("searchField"));
-    search_->setFrame(false);
-    search_->setPlaceholderText(L10n::text(QStringLiteral("Cerca per nome o percorso"),
-                                          QStringLiteral("Search by name or path")));
-    search_->setAccessibleName(search_->placeholderText());
-    clear_ = new QToolButton(searchBox_);
-    clear_->setAutoRaise(true);
-    clear_->setIconSize(QSize(glyphSide, glyphSide));
-    clear_->setFocusPolicy(Qt::NoFocus);
-    clear_->setCursor(Qt::ArrowCursor);
-    clear_->setAccessibleName(L10n::text(QStringLiteral("Cancella la ricerca"), QStringLiteral("Clear search")));
-    auto* searchRow = new QHBoxLayout(searchBox_);
-    searchRow->setContentsMargins(8, 5, 8, 5);
-    searchRow->setSpacing(6);
-    searchRow->addWidget(glass_);
-    searchRow->addWidget(search_, 1);
-    searchRow->addWidget(clear_);
-    searchBox_->setMaximumWidth(searchMaxWidth);
-    searchBox_->setMinimumWidth(searchMinWidth);
-    searchBox_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-
-    // The menus.
-    age_ = new QComboBox;
-    age_->setObjectName(QStringLiteral("ageMenu"));
-    for (int days : ageChoices())
-        age_->addItem(ageLabel(days), days);
-    QWidget* agePicker = picker(L10n::text(QStringLiteral("Non toccati da"), QStringLiteral("Untouched for")), age_, this);
-    agePicker->setToolTip(L10n::text(QStringLiteral("Mostra solo ciò che non è stato modificato o usato da almeno questo tempo"),
-                                     QStringLiteral("Show only what was not modified or used for at least this long")));
-    sort_ = new QComboBox;
-    sort_->setObjectName(QStringLiteral("sortMenu"));
-    for (SortOrder order : SortOrderInfo::allCases())
-        sort_->addItem(SortOrderInfo::label(order), SortOrderInfo::rawValue(order));
-    QWidget* sortPicker = picker(L10n::text(QStringLiteral("Ordina per"), QStringLiteral("Sort by")), sort_, this);
-
-    // What remains while filtering.
-    count_ = new QLabel(this);
-    count_->setObjectName(QStringLiteral("visibleCount"));
-    count_->setTextFormat(Qt::PlainText);
-    selectVisible_ = new QPushButton(L10n::text(QStringLiteral("Seleziona i visibili"), QStringLiteral("Select visible")), this);
-    selectVisible_->setObjectName(QStringLiteral("selectVisibleButton"));
-
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 8);
     layout->setSpacing(12);
-    layout->addWidget(searchBox_, 1);
-    layout->addWidget(agePicker);
-    layout->addWidget(sortPicker);
+    layout->addWidget(makeSearchField(), 1);
+    layout->addWidget(makeAgePicker());
+    layout->addWidget(makeSortPicker());
     layout->addStretch(0); // the search field grows first, up to its widest
-    layout->addWidget(count_);
-    layout->addWidget(selectVisible_);
+    layout->addWidget(makeVisibleCount());
+    layout->addWidget(makeSelectVisible());
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-
-    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { this->model_.setSearchText(text); });
-    connect(clear_, &QToolButton::clicked, this, [this] { this->model_.setSearchText(QString()); });
-    connect(age_, &QComboBox::activated, this, [this](int index) {
-        if (index >= 0)
-            this->model_.setMinAgeDays(age_->itemData(index).toInt());
-    });
-    connect(sort_, &QComboBox::activated, this, [this](int index) {
-        if (const auto order = SortOrderInfo::fromRawValue(sort_->itemData(index).toString()))
-            this->model_.setSortOrder(*order);
-    });
-    connect(selectVisible_, &QPushButton::clicked, this, [this] { this->model_.selectVisible(); });
 
     connect(&model, &AppModel::searchTextChanged, this, [this] {
         showSearchText();
@@ -173,11 +83,82 @@ FilterBar::FilterBar(AppModel& model, QWidget* parent) : QWidget(parent), model_
     connect(&model, &AppModel::sortOrderChanged, this, &FilterBar::showSort);
     connect(&model, &AppModel::itemsChanged, this, &FilterBar::showFilterState);
 
-    applyTones();
+    tintSymbols();
     showSearchText();
     showAge();
     showSort();
     showFilterState();
+}
+
+// The line edit's own field, with the magnifier before the text and a clear
+// action after it while there is text to clear.
+QWidget* FilterBar::makeSearchField()
+{
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("searchField"));
+    search_->setPlaceholderText(L10n::text(QStringLiteral("Cerca per nome o percorso"),
+                                          QStringLiteral("Search by name or path")));
+    search_->setAccessibleName(search_->placeholderText());
+    magnifier_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
+    clear_ = search_->addAction(QIcon(), QLineEdit::TrailingPosition);
+    clear_->setObjectName(QStringLiteral("clearSearch"));
+    clear_->setText(L10n::text(QStringLiteral("Cancella la ricerca"), QStringLiteral("Clear search")));
+    // Room around the text: the field stands a little taller than the menus
+    // beside it.
+    search_->setTextMargins(0, searchPadY, 0, searchPadY);
+    search_->setMaximumWidth(searchMaxWidth);
+    search_->setMinimumWidth(searchMinWidth);
+    search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setSearchText(text); });
+    connect(clear_, &QAction::triggered, this, [this] { model_.setSearchText(QString()); });
+    return search_;
+}
+
+QWidget* FilterBar::makeAgePicker()
+{
+    age_ = new QComboBox;
+    age_->setObjectName(QStringLiteral("ageMenu"));
+    for (int days : ageChoices())
+        age_->addItem(ageLabel(days), days);
+    QWidget* box = picker(L10n::text(QStringLiteral("Non toccati da"), QStringLiteral("Untouched for")), age_, this);
+    box->setToolTip(L10n::text(QStringLiteral("Mostra solo ciò che non è stato modificato o usato da almeno questo tempo"),
+                                  QStringLiteral("Show only what was not modified or used for at least this long")));
+    connect(age_, &QComboBox::activated, this, [this](int index) {
+        if (index >= 0)
+            model_.setMinAgeDays(age_->itemData(index).toInt());
+    });
+    return box;
+}
+
+QWidget* FilterBar::makeSortPicker()
+{
+    sort_ = new QComboBox;
+    sort_->setObjectName(QStringLiteral("sortMenu"));
+    for (SortOrder order : SortOrderInfo::allCases())
+        sort_->addItem(SortOrderInfo::label(order), SortOrderInfo::rawValue(order));
+    connect(sort_, &QComboBox::activated, this, [this](int index) {
+        if (const auto order = SortOrderInfo::fromRawValue(sort_->itemData(index).toString()))
+            model_.setSortOrder(*order);
+    });
+    return picker(L10n::text(QStringLiteral("Ordina per"), QStringLiteral("Sort by")), sort_, this);
+}
+
+// How many items remain while filtering.
+QWidget* FilterBar::makeVisibleCount()
+{
+    count_ = new QLabel(this);
+    count_->setObjectName(QStringLiteral("visibleCount"));
+    count_->setTextFormat(Qt::PlainText);
+    TextStyles::setTone(count_, TextStyles::Tone::secondary);
+    return count_;
+}
+
+QWidget* FilterBar::makeSelectVisible()
+{
+    selectVisible_ = new QPushButton(L10n::text(QStringLiteral("Seleziona i visibili"), QStringLiteral("Select visible")), this);
+    selectVisible_->setObjectName(QStringLiteral("selectVisibleButton"));
+    connect(selectVisible_, &QPushButton::clicked, this, [this] { model_.selectVisible(); });
+    return selectVisible_;
 }
 
 void FilterBar::showSearchText()
@@ -211,23 +192,19 @@ void FilterBar::showFilterState()
     selectVisible_->setVisible(filtering);
 }
 
-// The secondary tone follows the palette (light or dark).
-void FilterBar::applyTones()
+// The field's symbols in the secondary tone, at the size the line edit
+// draws its actions; drawn anew when the palette changes (light or dark).
+void FilterBar::tintSymbols()
 {
-    QPalette secondary = count_->palette();
-    secondary.setColor(QPalette::WindowText, TextStyles::secondary(palette()));
-    count_->setPalette(secondary);
-    QPalette field = search_->palette();
-    field.setColor(QPalette::Base, Qt::transparent);
-    search_->setPalette(field);
-    const double opacity = TextStyles::secondary(palette()).alphaF();
-    glass_->setPixmap(dimmedGlyph(QStringLiteral("magnifyingglass"), opacity));
-    clear_->setIcon(QIcon(dimmedGlyph(QStringLiteral("xmark.circle.fill"), opacity)));
+    const QColor tone = TextStyles::secondary(palette());
+    const int side = search_->style()->pixelMetric(QStyle::PM_LineEditIconSize, nullptr, search_);
+    magnifier_->setIcon(TintedSymbol::pixmap(QStringLiteral("magnifyingglass"), side, tone, devicePixelRatioF()));
+    clear_->setIcon(TintedSymbol::pixmap(QStringLiteral("xmark.circle.fill"), side, tone, devicePixelRatioF()));
 }
 
 void FilterBar::changeEvent(QEvent* event)
 {
-    if (event->type() == QEvent::PaletteChange && count_)
-        applyTones();
+    if (event->type() == QEvent::PaletteChange && search_)
+        tintSymbols();
     QWidget::changeEvent(event);
 }

@@ -4,11 +4,11 @@
 #include <QWidget>
 
 class AppModel;
+class QAction;
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QToolButton;
 
 // Narrows and orders the results: the search field (every keystroke filters
 // at once), the minimum age, the sort order and, while a filter is in force,
@@ -23,23 +23,26 @@ public:
     static const QList<int>& ageChoices();
     static QString ageLabel(int days);
 
-    QToolButton* clearButton() const { return clear_; }
-
 protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    QWidget* makeSearchField();
+    QWidget* makeAgePicker();
+    QWidget* makeSortPicker();
+    QWidget* makeVisibleCount();
+    QWidget* makeSelectVisible();
+
     void showSearchText();
     void showAge();
     void showSort();
     void showFilterState();
-    void applyTones();
+    void tintSymbols();
 
     AppModel& model_;
-    QWidget* searchBox_ = nullptr;
-    QLabel* glass_ = nullptr;
     QLineEdit* search_ = nullptr;
-    QToolButton* clear_ = nullptr;
+    QAction* magnifier_ = nullptr;
+    QAction* clear_ = nullptr;
     QComboBox* age_ = nullptr;
     QComboBox* sort_ = nullptr;
     QLabel* count_ = nullptr;
