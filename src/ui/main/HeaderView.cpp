@@ -34,10 +34,43 @@ QPushButton* iconOnlyButton(const QString& symbol, QWidget* parent)
 
 HeaderView::HeaderView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(16, 16, 16, 16);
+    row->setSpacing(16);
+    row->addWidget(makeDriveSymbol());
+    row->addLayout(makeVolume(), 1);
+    row->addWidget(makeTabSwitch());
+    row->addWidget(makeScanButton());
+    row->addWidget(makeHistoryButton());
+    row->addWidget(makeSettingsButton());
+
+    connect(&model_, &AppModel::diskChanged, this, [this] {
+        refreshDisk();
+        refreshSelection();
+    });
+    connect(&model_, &AppModel::selectionChanged, this, &HeaderView::refreshSelection);
+    connect(&model_, &AppModel::itemsChanged, this, &HeaderView::refreshSelection);
+    connect(&model_, &AppModel::tabChanged, this, &HeaderView::refreshTab);
+    connect(&model_, &AppModel::phaseChanged, this, &HeaderView::refreshPhase);
+    connect(&model_, &AppModel::hasScannedChanged, this, &HeaderView::refreshPhase);
+    connect(&model_, &AppModel::historyChanged, this, &HeaderView::refreshHistory);
+    refreshDisk();
+    refreshTab();
+    refreshPhase();
+    refreshHistory();
+}
+
+QWidget* HeaderView::makeDriveSymbol()
+{
     auto* drive = new TintedSymbolLabel(QStringLiteral("internaldrive.fill"), driveIconSize, this,
                                         TintedSymbol::Shape::drawn);
     drive->setObjectName(QStringLiteral("driveSymbol"));
+    return drive;
+}
 
+// The volume's name and free space over its disk bar.
+QLayout* HeaderView::makeVolume()
+{
     name_ = new QLabel(this);
     name_->setTextFormat(Qt::PlainText);
     name_->setObjectName(QStringLiteral("volumeName"));
@@ -57,14 +90,22 @@ HeaderView::HeaderView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     figures->addWidget(free_, 0, Qt::AlignBaseline);
     volume->addLayout(figures);
     volume->addWidget(bar_);
+    return volume;
+}
 
+QWidget* HeaderView::makeTabSwitch()
+{
     tabs_ = new SegmentedControl({L10n::text(QStringLiteral("Pulizia"), QStringLiteral("Cleanup")),
                                   L10n::text(QStringLiteral("Mappa del disco"), QStringLiteral("Disk map"))},
                                  this);
     tabs_->setObjectName(QStringLiteral("tabSwitch"));
     connect(tabs_, &SegmentedControl::chosen, this,
             [this](int index) { model_.setTab(index == 1 ? AppModel::Tab::map : AppModel::Tab::clean); });
+    return tabs_;
+}
 
+QWidget* HeaderView::makeScanButton()
+{
     scan_ = new QPushButton(Symbols::icon(QStringLiteral("magnifyingglass")), QString(), this);
     scan_->setObjectName(QStringLiteral("scanButton"));
     scan_->setAutoDefault(false);
@@ -74,11 +115,19 @@ HeaderView::HeaderView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     ButtonSize::makeLarge(scan_);
     scan_->setMinimumWidth(scan_->sizeHint().width());
     connect(scan_, &QPushButton::clicked, this, [this] { model_.startScan(); });
+    return scan_;
+}
 
+QWidget* HeaderView::makeHistoryButton()
+{
     history_ = iconOnlyButton(QStringLiteral("clock.arrow.circlepath"), this);
     history_->setObjectName(QStringLiteral("historyButton"));
     connect(history_, &QPushButton::clicked, this, [this] { model_.setShowHistory(true); });
+    return history_;
+}
 
+QWidget* HeaderView::makeSettingsButton()
+{
     settings_ = iconOnlyButton(QStringLiteral("gearshape"), this);
     settings_->setObjectName(QStringLiteral("settingsButton"));
     const QString settingsText = L10n::text(QStringLiteral("Impostazioni"), QStringLiteral("Settings"));
@@ -86,31 +135,7 @@ HeaderView::HeaderView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     settings_->setAccessibleName(settingsText);
     settings_->setShortcut(settingsShortcut());
     connect(settings_, &QPushButton::clicked, this, &HeaderView::settingsRequested);
-
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(16, 16, 16, 16);
-    row->setSpacing(16);
-    row->addWidget(drive);
-    row->addLayout(volume, 1);
-    row->addWidget(tabs_);
-    row->addWidget(scan_);
-    row->addWidget(history_);
-    row->addWidget(settings_);
-
-    connect(&model_, &AppModel::diskChanged, this, [this] {
-        refreshDisk();
-        refreshSelection();
-    });
-    connect(&model_, &AppModel::selectionChanged, this, &HeaderView::refreshSelection);
-    connect(&model_, &AppModel::itemsChanged, this, &HeaderView::refreshSelection);
-    connect(&model_, &AppModel::tabChanged, this, &HeaderView::refreshTab);
-    connect(&model_, &AppModel::phaseChanged, this, &HeaderView::refreshPhase);
-    connect(&model_, &AppModel::hasScannedChanged, this, &HeaderView::refreshPhase);
-    connect(&model_, &AppModel::historyChanged, this, &HeaderView::refreshHistory);
-    refreshDisk();
-    refreshTab();
-    refreshPhase();
-    refreshHistory();
+    return settings_;
 }
 
 QKeySequence HeaderView::scanShortcut()

@@ -6,6 +6,7 @@
 class AppModel;
 class DiskBar;
 class QLabel;
+class QLayout;
 class QPushButton;
 class SegmentedControl;
 
@@ -30,6 +31,13 @@ signals:
     void settingsRequested();
 
 private:
+    QWidget* makeDriveSymbol();
+    QLayout* makeVolume();
+    QWidget* makeTabSwitch();
+    QWidget* makeScanButton();
+    QWidget* makeHistoryButton();
+    QWidget* makeSettingsButton();
+
     void refreshDisk();
     void refreshSelection();
     void refreshPhase();

@@ -24,10 +24,35 @@ constexpr int descriptionWidth = 640;
 
 WelcomeView::WelcomeView(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(40, 40, 40, 40);
+    stack->setSpacing(18);
+    stack->addStretch(1);
+    stack->addWidget(makeSparkles(), 0, Qt::AlignHCenter);
+    stack->addWidget(makeTitle(), 0, Qt::AlignHCenter);
+    stack->addLayout(makeDescription());
+    stack->addWidget(makeScanButton(), 0, Qt::AlignHCenter);
+    stack->addLayout(makeProjectRow());
+    stack->addWidget(makeAccessLink(), 0, Qt::AlignHCenter);
+    stack->addStretch(1);
+
+    connect(&model_, &AppModel::wholeHomeChanged, this, &WelcomeView::refreshProjects);
+    connect(&model_, &AppModel::projectRootsChanged, this, &WelcomeView::refreshProjects);
+    connect(&model_, &AppModel::fullDiskAccessChanged, this, &WelcomeView::refreshAccess);
+    refreshProjects();
+    refreshAccess();
+}
+
+QWidget* WelcomeView::makeSparkles()
+{
     auto* sparkles = new TintedSymbolLabel(QStringLiteral("sparkles"), sparklesSize, this);
     sparkles->setObjectName(QStringLiteral("sparklesSymbol"));
     sparkles->setAlignment(Qt::AlignCenter);
+    return sparkles;
+}
 
+QWidget* WelcomeView::makeTitle()
+{
     auto* title = new QLabel(L10n::text(QStringLiteral("Fai spazio sul Mac"), QStringLiteral("Free up space on your Mac")),
                              this);
     title->setTextFormat(Qt::PlainText);
@@ -35,7 +60,12 @@ WelcomeView::WelcomeView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     QFont large = TextStyles::scaled(font(), 2.0);
     large.setWeight(QFont::Bold);
     title->setFont(large);
+    return title;
+}
 
+// What a scan looks at and that nothing goes without confirmation.
+QLayout* WelcomeView::makeDescription()
+{
     auto* description = new QLabel(
         L10n::text(QStringLiteral("Analizzo cache, Xcode e simulatori, node_modules e build dei progetti, Docker, "
                                   "Homebrew, modelli di IA, resti di app disinstallate, file temporanei, macchine "
@@ -51,7 +81,17 @@ WelcomeView::WelcomeView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     description->setWordWrap(true);
     description->setMaximumWidth(descriptionWidth);
     TextStyles::setTone(description, TextStyles::Tone::secondary);
+    // A wrapped text gets its height for its width only without an alignment
+    // of its own, so the centring comes from the room around it.
+    auto* row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(description, 100);
+    row->addStretch(1);
+    return row;
+}
 
+QWidget* WelcomeView::makeScanButton()
+{
     scan_ = new ProminentButton(Symbols::icon(QStringLiteral("magnifyingglass")),
                                 L10n::text(QStringLiteral("Analizza"), QStringLiteral("Scan")), this);
     scan_->setObjectName(QStringLiteral("welcomeScanButton"));
@@ -59,7 +99,12 @@ WelcomeView::WelcomeView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     ButtonSize::makeLarge(scan_, 1.2);
     scan_->setMinimumWidth(std::max(140, scan_->sizeHint().width() + 24));
     connect(scan_, &QPushButton::clicked, this, [this] { model_.startScan(); });
+    return scan_;
+}
 
+// Where projects are searched, with the link that changes it.
+QLayout* WelcomeView::makeProjectRow()
+{
     // One line, shortened in the middle when the folders are many; the tooltip
     // then gives them all.
     projects_ = new ElidedLabel(this);
@@ -69,44 +114,25 @@ WelcomeView::WelcomeView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     change_ = new LinkButton(L10n::text(QStringLiteral("Modifica"), QStringLiteral("Change")), this);
     change_->setObjectName(QStringLiteral("changeProjectsLink"));
     connect(change_, &QToolButton::clicked, this, &WelcomeView::settingsRequested);
-    auto* projectRow = new QHBoxLayout;
-    projectRow->setSpacing(4);
-    projectRow->addStretch(1);
-    projectRow->addWidget(projects_);
-    projectRow->addWidget(change_);
-    projectRow->addStretch(1);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(4);
+    row->addStretch(1);
+    row->addWidget(projects_);
+    row->addWidget(change_);
+    row->addStretch(1);
+    return row;
+}
 
+QWidget* WelcomeView::makeAccessLink()
+{
     access_ = new LinkButton(L10n::text(QStringLiteral("Concedi l'Accesso completo al disco per un'analisi "
-                                                             "completa"),
-                                              QStringLiteral("Grant Full Disk Access for a complete scan")),
-                                   this);
+                                                       "completa"),
+                                        QStringLiteral("Grant Full Disk Access for a complete scan")),
+                             this);
     access_->setObjectName(QStringLiteral("fullDiskAccessLink"));
     access_->setIcon(Symbols::icon(QStringLiteral("lock.shield")));
     connect(access_, &QToolButton::clicked, this, [this] { model_.setShowOnboarding(true); });
-
-    auto* stack = new QVBoxLayout(this);
-    stack->setContentsMargins(40, 40, 40, 40);
-    stack->setSpacing(18);
-    stack->addStretch(1);
-    stack->addWidget(sparkles, 0, Qt::AlignHCenter);
-    stack->addWidget(title, 0, Qt::AlignHCenter);
-    // A wrapped text gets its height for its width only without an alignment
-    // of its own, so the centring comes from the room around it.
-    auto* descriptionRow = new QHBoxLayout;
-    descriptionRow->addStretch(1);
-    descriptionRow->addWidget(description, 100);
-    descriptionRow->addStretch(1);
-    stack->addLayout(descriptionRow);
-    stack->addWidget(scan_, 0, Qt::AlignHCenter);
-    stack->addLayout(projectRow);
-    stack->addWidget(access_, 0, Qt::AlignHCenter);
-    stack->addStretch(1);
-
-    connect(&model_, &AppModel::wholeHomeChanged, this, &WelcomeView::refreshProjects);
-    connect(&model_, &AppModel::projectRootsChanged, this, &WelcomeView::refreshProjects);
-    connect(&model_, &AppModel::fullDiskAccessChanged, this, &WelcomeView::refreshAccess);
-    refreshProjects();
-    refreshAccess();
+    return access_;
 }
 
 QString WelcomeView::projectText(bool wholeHome, const QStringList& projectRoots)

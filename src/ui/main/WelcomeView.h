@@ -5,6 +5,7 @@
 
 class AppModel;
 class ElidedLabel;
+class QLayout;
 class QPushButton;
 class QToolButton;
 
@@ -25,6 +26,13 @@ signals:
     void settingsRequested();
 
 private:
+    QWidget* makeSparkles();
+    QWidget* makeTitle();
+    QLayout* makeDescription();
+    QWidget* makeScanButton();
+    QLayout* makeProjectRow();
+    QWidget* makeAccessLink();
+
     void refreshProjects();
     void refreshAccess();
 

@@ -81,14 +81,55 @@ QWidget* stepRow(const QString& symbol, const QString& text, QWidget* parent)
     return row;
 }
 
+// Why the access is needed, and that nothing leaves the computer.
+QLabel* explanation()
+{
+    using L10n::text;
+    return SheetWidgets::label(
+        text(QStringLiteral("macOS protegge alcune cartelle: senza questo permesso Pulvo non vede il Cestino, gli "
+                            "allegati di Mail e Messaggi, i dati delle app disinstallate e le macchine virtuali UTM. "
+                            "Pulvo non invia nessun dato fuori dal Mac."),
+             QStringLiteral("macOS protects some folders: without this permission Pulvo can't see the Trash, Mail "
+                            "and Messages attachments, data of removed apps and UTM virtual machines. Pulvo never "
+                            "sends any data off your Mac.")),
+        TextStyles::Tone::primary, true);
+}
+
 }
 
 OnboardingSheet::OnboardingSheet(AppModel& model, QWidget* parent) : QDialog(parent), model_(model)
 {
-    using L10n::text;
     setWindowModality(Qt::WindowModal);
-    setWindowTitle(text(QStringLiteral("Accesso completo al disco"), QStringLiteral("Full Disk Access")));
+    setWindowTitle(L10n::text(QStringLiteral("Accesso completo al disco"), QStringLiteral("Full Disk Access")));
 
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+    layout->addLayout(makeHeader());
+    layout->addWidget(explanation());
+    layout->addWidget(makeSteps());
+    layout->addWidget(makeIconRow());
+    layout->addLayout(makeButtons());
+
+    poll_.setInterval(defaultPollInterval);
+    connect(&poll_, &QTimer::timeout, &model_, &AppModel::refreshFullDiskAccess);
+    connect(&model_, &AppModel::fullDiskAccessChanged, this, &OnboardingSheet::refresh);
+    // A relaunch never interrupts a cleanup.
+    connect(&model_, &AppModel::phaseChanged, this, &OnboardingSheet::refresh);
+    connect(continue_, &QPushButton::clicked, this, &OnboardingSheet::finish);
+    connect(later_, &QPushButton::clicked, this, &OnboardingSheet::finish);
+    connect(openSettings_, &QPushButton::clicked, this, [] { FullDiskAccess::openSettings(); });
+    connect(relaunchButton_, &QPushButton::clicked, this, [this] {
+        if (model_.phase() != AppModel::Phase::deleting)
+            emit relaunchRequested();
+    });
+    refresh();
+}
+
+// The shield, the title and the subtitle that says whether access is granted.
+QLayout* OnboardingSheet::makeHeader()
+{
+    using L10n::text;
     symbol_ = new QLabel(this);
     symbol_->setFixedSize(headerSymbolSide, headerSymbolSide);
     QLabel* title = SheetWidgets::label(text(QStringLiteral("Accesso completo al disco"), QStringLiteral("Full Disk Access")));
@@ -103,16 +144,12 @@ OnboardingSheet::OnboardingSheet(AppModel& model, QWidget* parent) : QDialog(par
     header->setSpacing(12);
     header->addWidget(symbol_, 0, Qt::AlignVCenter);
     header->addLayout(titles, 1);
+    return header;
+}
 
-    QLabel* explanation = SheetWidgets::label(
-        text(QStringLiteral("macOS protegge alcune cartelle: senza questo permesso Pulvo non vede il Cestino, gli "
-                            "allegati di Mail e Messaggi, i dati delle app disinstallate e le macchine virtuali UTM. "
-                            "Pulvo non invia nessun dato fuori dal Mac."),
-             QStringLiteral("macOS protects some folders: without this permission Pulvo can't see the Trash, Mail "
-                            "and Messages attachments, data of removed apps and UTM virtual machines. Pulvo never "
-                            "sends any data off your Mac.")),
-        TextStyles::Tone::primary, true);
-
+QWidget* OnboardingSheet::makeSteps()
+{
+    using L10n::text;
     steps_ = new QWidget(this);
     auto* steps = new QVBoxLayout(steps_);
     steps->setContentsMargins(0, 0, 0, 0);
@@ -130,7 +167,13 @@ OnboardingSheet::OnboardingSheet(AppModel& model, QWidget* parent) : QDialog(par
                 text(QStringLiteral("Attiva l'interruttore accanto a Pulvo. Se macOS lo chiede, riapri Pulvo."),
                      QStringLiteral("Turn on the switch next to Pulvo. If macOS asks, reopen Pulvo.")),
                 steps_));
+    return steps_;
+}
 
+// The application's icon to drag into the system's list.
+QWidget* OnboardingSheet::makeIconRow()
+{
+    using L10n::text;
     iconRow_ = new QWidget(this);
     auto* iconRow = new QHBoxLayout(iconRow_);
     iconRow->setContentsMargins(0, 0, 0, 0);
@@ -144,7 +187,12 @@ OnboardingSheet::OnboardingSheet(AppModel& model, QWidget* parent) : QDialog(par
     iconRow->addWidget(SheetWidgets::label(text(QStringLiteral("← trascina"), QStringLiteral("← drag")),
                                            TextStyles::Tone::secondary));
     iconRow->addStretch(1);
+    return iconRow_;
+}
 
+QLayout* OnboardingSheet::makeButtons()
+{
+    using L10n::text;
     relaunchButton_ = SheetWidgets::button(text(QStringLiteral("Riapri Pulvo"), QStringLiteral("Relaunch Pulvo")));
     later_ = SheetWidgets::button(text(QStringLiteral("Più tardi"), QStringLiteral("Later")));
     // The form's way forward stands out; Return presses it (see refresh).
@@ -159,29 +207,7 @@ OnboardingSheet::OnboardingSheet(AppModel& model, QWidget* parent) : QDialog(par
     buttons->addWidget(later_);
     buttons->addWidget(openSettings_);
     buttons->addWidget(continue_);
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 24);
-    layout->setSpacing(16);
-    layout->addLayout(header);
-    layout->addWidget(explanation);
-    layout->addWidget(steps_);
-    layout->addWidget(iconRow_);
-    layout->addLayout(buttons);
-
-    poll_.setInterval(defaultPollInterval);
-    connect(&poll_, &QTimer::timeout, &model_, &AppModel::refreshFullDiskAccess);
-    connect(&model_, &AppModel::fullDiskAccessChanged, this, &OnboardingSheet::refresh);
-    // A relaunch never interrupts a cleanup.
-    connect(&model_, &AppModel::phaseChanged, this, &OnboardingSheet::refresh);
-    connect(continue_, &QPushButton::clicked, this, &OnboardingSheet::finish);
-    connect(later_, &QPushButton::clicked, this, &OnboardingSheet::finish);
-    connect(openSettings_, &QPushButton::clicked, this, [] { FullDiskAccess::openSettings(); });
-    connect(relaunchButton_, &QPushButton::clicked, this, [this] {
-        if (model_.phase() != AppModel::Phase::deleting)
-            emit relaunchRequested();
-    });
-    refresh();
+    return buttons;
 }
 
 void OnboardingSheet::setPollInterval(std::chrono::milliseconds interval)

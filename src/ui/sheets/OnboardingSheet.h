@@ -5,6 +5,7 @@
 #include <chrono>
 class AppModel;
 class QLabel;
+class QLayout;
 class QPushButton;
 class QWidget;
 
@@ -32,6 +33,11 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private:
+    QLayout* makeHeader();
+    QWidget* makeSteps();
+    QWidget* makeIconRow();
+    QLayout* makeButtons();
+
     void refresh();
     void finish();
 
