@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 
+class QCoreApplication;
 class QFutureInterfaceBase;
 class QRunnable;
 class QThreadPool;
@@ -80,6 +81,13 @@ const QThreadPool* poolOf(const QFutureInterfaceBase* future)
 {
     static const auto threadPool = next<QThreadPool* (*)(const QFutureInterfaceBase*)>("_ZNK20QFutureInterfaceBase10threadPoolEv");
     return threadPool(future);
+}
+
+// The pool QtConcurrent and the application share.
+QThreadPool* globalPool()
+{
+    static const auto instance = next<QThreadPool* (*)()>("_ZN11QThreadPool14globalInstanceEv");
+    return instance();
 }
 
 // A call that Qt runs under the future's mutex. What the caller did before
@@ -287,6 +295,27 @@ void poolDestroyBase(QThreadPool* self)
     static const auto real = next<void (*)(QThreadPool*)>("_ZN11QThreadPoolD2Ev");
     real(self);
     acquire(poolKey(self));
+}
+
+// The application joins the shared pool as it ends, with a call inside Qt
+// that the wrappers above cannot see: what the pool's tasks did comes before
+// the end of its destructor (and the statics destroyed after it).
+void applicationDestroyComplete(QCoreApplication* self) WRAP("_ZN16QCoreApplicationD1Ev");
+void applicationDestroyComplete(QCoreApplication* self)
+{
+    static const auto real = next<void (*)(QCoreApplication*)>("_ZN16QCoreApplicationD1Ev");
+    const void* key = poolKey(globalPool());
+    real(self);
+    acquire(key);
+}
+
+void applicationDestroyBase(QCoreApplication* self) WRAP("_ZN16QCoreApplicationD2Ev");
+void applicationDestroyBase(QCoreApplication* self)
+{
+    static const auto real = next<void (*)(QCoreApplication*)>("_ZN16QCoreApplicationD2Ev");
+    const void* key = poolKey(globalPool());
+    real(self);
+    acquire(key);
 }
 
 bool invokeMethodImpl(QObject* object, QtPrivate::QSlotObjectBase* slot, int type, void* ret)
