@@ -18,6 +18,7 @@
 #include "app/AppModel.h"
 #include "model/L10n.h"
 #include "platform/SettingsStore.h"
+#include "ui/kit/Divider.h"
 #include "ui/kit/Symbols.h"
 #include "ui/results/FilterBar.h"
 #include "ui/results/ResultsDelegate.h"
@@ -29,7 +30,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFrame>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -292,10 +292,7 @@ struct Pane {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(0);
         bar = new FilterBar(model, &widget);
-        auto* divider = new QFrame(&widget);
-        divider->setFrameShape(QFrame::HLine);
-        divider->setFrameShadow(QFrame::Plain);
-        divider->setForegroundRole(QPalette::Mid);
+        auto* divider = new Divider(&widget);
         list = new ResultsList(model, &widget);
         view = list->findChild<QListView*>(QStringLiteral("resultsView"));
         rows = view ? qobject_cast<ResultsModel*>(view->model()) : nullptr;

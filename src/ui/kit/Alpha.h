@@ -24,6 +24,10 @@ inline constexpr float barShade = 0.04f;
 inline constexpr float bannerWash = 0.08f;
 inline constexpr float badgeWash = 0.15f;
 
+// A result row under the pointer, and the wash of a row's small button.
+inline constexpr float rowHover = 0.06f;
+inline constexpr float rowButtonWash = 0.10f;
+
 // A checked segment while its control is disabled: the fill and the text.
 inline constexpr float disabledCheckedFill = 0.45f;
 inline constexpr float disabledCheckedText = 0.75f;

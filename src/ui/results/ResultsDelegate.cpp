@@ -4,7 +4,9 @@
 #include "ResultsModel.h"
 #include "SafetyBadge.h"
 #include "model/L10n.h"
+#include "ui/kit/Alpha.h"
 #include "ui/kit/ClampedText.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/SystemColors.h"
@@ -12,7 +14,6 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -22,7 +23,6 @@
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleOptionButton>
-#include <QStyleOptionFocusRect>
 #include <QToolTip>
 
 #include <array>
@@ -58,27 +58,6 @@ constexpr int warningSpacing = 8;
 constexpr int noMatchPadY = 10;
 // A little slack around small controls, so that a click at their edge counts.
 constexpr int hitSlack = 3;
-
-QFont scaledFont(const QFont& base, double factor)
-{
-    QFont font = base;
-    if (base.pointSizeF() > 0)
-        font.setPointSizeF(base.pointSizeF() * factor);
-    else
-        font.setPixelSize(std::max(1, int(base.pixelSize() * factor + 0.5)));
-    return font;
-}
-
-// The monospaced face at the size of the given font.
-QFont monospaced(const QFont& sized)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (sized.pointSizeF() > 0)
-        font.setPointSizeF(sized.pointSizeF());
-    else
-        font.setPixelSize(sized.pixelSize());
-    return font;
-}
 
 QString grantText()
 {
@@ -285,12 +264,12 @@ const ResultsDelegate::Metrics& ResultsDelegate::metrics(const QFont& font) cons
     m->key = font;
     m->name = font;
     m->detail = TextStyles::caption(font);
-    m->preview = monospaced(TextStyles::caption2(font));
+    m->preview = TextStyles::monospaced(TextStyles::caption2(font));
     m->size = font;
     m->size.setWeight(QFont::Medium);
     m->title = TextStyles::semibold(font);
     m->subtitle = TextStyles::caption(font);
-    m->totals = TextStyles::semibold(scaledFont(font, 0.92));
+    m->totals = TextStyles::semibold(TextStyles::scaled(font, 0.92));
     m->nameHeight = QFontMetrics(m->name).height();
     m->detailLine = QFontMetrics(m->detail).lineSpacing();
     m->previewHeight = QFontMetrics(m->preview).height();
@@ -452,10 +431,8 @@ void ResultsDelegate::paintRowBackground(QPainter& painter, const QStyleOptionVi
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     if (hovered) {
-        QColor wash = option.palette.color(QPalette::Text);
-        wash.setAlphaF(0.06f);
         painter.setPen(Qt::NoPen);
-        painter.setBrush(wash);
+        painter.setBrush(Alpha::faded(option.palette.color(QPalette::Text), Alpha::rowHover));
         painter.drawRoundedRect(shape, 6, 6);
     }
     painter.restore();
@@ -474,24 +451,18 @@ void ResultsDelegate::paintFocusRing(QPainter& painter, const QStyleOptionViewIt
 {
     if (!showsFocusRing(option))
         return;
-    QStyleOptionFocusRect ring;
-    ring.QStyleOption::operator=(option);
-    ring.rect = area.adjusted(sideMargin / 2, 1, -sideMargin / 2, -1);
-    ring.state |= QStyle::State_KeyboardFocusChange | QStyle::State_HasFocus;
-    ring.backgroundColor = option.palette.color(QPalette::Base);
-    styleOf(option)->drawPrimitive(QStyle::PE_FrameFocusRect, &ring, &painter, option.widget);
+    FocusRing::paint(painter, option, area.adjusted(sideMargin / 2, 1, -sideMargin / 2, -1),
+                     option.palette.color(QPalette::Base), QColor(), option.widget);
 }
 
 namespace {
 
 void drawButtonWash(QPainter& painter, const QRect& rect, const QPalette& palette)
 {
-    QColor wash = palette.color(QPalette::Text);
-    wash.setAlphaF(0.1f);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(wash);
+    painter.setBrush(Alpha::faded(palette.color(QPalette::Text), Alpha::rowButtonWash));
     painter.drawRoundedRect(QRectF(rect), 5, 5);
     painter.restore();
 }
