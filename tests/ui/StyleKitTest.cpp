@@ -111,10 +111,12 @@ TEST(ClampedText, WrapsAndCutsAtTheLastLineAllowed)
         const std::string label = c.text.left(30).toStdString() + " / " + std::to_string(c.maxLines);
         EXPECT_EQ(clamped.lines.size(), c.lines) << label;
         EXPECT_EQ(clamped.cut, c.cut) << label;
-        for (const QString& line : clamped.lines)
+        for (const QString& line : clamped.lines) {
             EXPECT_LE(metrics.horizontalAdvance(line), width) << label << ": " << line.toStdString();
-        if (c.cut)
+        }
+        if (c.cut) {
             EXPECT_TRUE(clamped.lines.last().endsWith(ellipsis)) << label;
+        }
     }
     EXPECT_EQ(clampText(QStringLiteral("one\ntwo\nthree"), font, width, 2).lines,
               (QStringList{QStringLiteral("one"), QStringLiteral("two three")}));
