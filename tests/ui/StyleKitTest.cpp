@@ -5,14 +5,24 @@
 #include "MainWindowTestSupport.h"
 #include "ui/kit/ClampedLabel.h"
 #include "ui/kit/ClampedText.h"
+#include "ui/kit/FolderDialog.h"
 #include "ui/kit/ProminentButton.h"
 #include "ui/kit/SegmentedControl.h"
 #include "ui/kit/TextStyles.h"
 
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QHeaderView>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QProxyStyle>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTimer>
+#include <QTranslator>
+#include <QTreeView>
 
 #include <functional>
 
@@ -131,6 +141,53 @@ TEST(ClampedLabel, ALongWordInTheNotesStaysWithinTheLabel)
     ASSERT_EQ(lines.size(), 2);
     for (const QString& line : lines)
         EXPECT_LE(QFontMetrics(label.font()).horizontalAdvance(line), 240) << line.toStdString();
+}
+
+// Qt sizes the dialog's columns for English headings and a short numeric
+// date: in Italian "Dimensione" ran under "Tipo", and the system's dates were
+// cut in the middle.
+TEST(FolderDialog, ItsColumnsFitTheirItalianHeadingsAndTheSystemsDates)
+{
+    // The dialog keeps the widths of its columns among Qt's own settings: a
+    // folder of the test's, so that none saved by an earlier run applies.
+    TestSupport::ScratchDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    WidgetTestApp app;
+    QTranslator italian;
+    if (!italian.load(QLocale(QLocale::Italian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        GTEST_SKIP() << "Qt's Italian translations are not installed";
+    QCoreApplication::installTranslator(&italian);
+    const TestSupport::ScratchDir dir;
+    TestSupport::makeDir(dir("Projects"));
+
+    QStringList headings;
+    QList<int> widths, wanted;
+    int dateWidth = 0, dateWanted = 0;
+    QTimer::singleShot(0, [&] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        ASSERT_NE(dialog, nullptr);
+        QMetaObject::invokeMethod(dialog, "reject", Qt::QueuedConnection);
+        const auto views = dialog->findChildren<QTreeView*>();
+        ASSERT_EQ(views.size(), 1);
+        const QHeaderView* header = views.first()->header();
+        for (int column = 0; column < header->count(); ++column) {
+            headings << header->model()->headerData(column, Qt::Horizontal).toString();
+            widths << header->sectionSize(column);
+            wanted << header->sectionSizeHint(column);
+        }
+        dateWidth = header->sectionSize(3);
+        dateWanted = views.first()->fontMetrics().horizontalAdvance(
+            QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
+    });
+    EXPECT_TRUE(FolderDialog::choose(nullptr, dir.path(), QStringLiteral("Aggiungi"), FolderDialog::Selection::several).isEmpty());
+    QCoreApplication::removeTranslator(&italian);
+
+    ASSERT_EQ(headings.size(), 4);
+    EXPECT_EQ(headings[1], QStringLiteral("Dimensione"));
+    for (int column = 0; column < headings.size(); ++column)
+        EXPECT_GE(widths[column], wanted[column]) << headings[column].toStdString();
+    EXPECT_GT(dateWidth, dateWanted);
 }
 
 // A style that tells the focus rings it is asked for.

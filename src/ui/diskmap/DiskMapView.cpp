@@ -3,6 +3,7 @@
 #include "DiskMapCanvas.h"
 #include "ui/kit/Divider.h"
 #include "ui/kit/ElidedLabel.h"
+#include "ui/kit/FolderDialog.h"
 #include "ui/kit/EmptyStatePane.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/ProgressPane.h"
@@ -17,7 +18,6 @@
 #include "platform/gui/FileManager.h"
 
 #include <QClipboard>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -226,14 +226,10 @@ void DiskMapView::setFullDiskAccess(bool granted)
 DiskMapModel::FolderChooser DiskMapView::folderDialog(QWidget* parent)
 {
     return [parent](const QString& directory, const QString& prompt) -> std::optional<QString> {
-        QFileDialog dialog(parent);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        dialog.setDirectory(directory);
-        dialog.setLabelText(QFileDialog::Accept, prompt);
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        const QStringList chosen = FolderDialog::choose(parent, directory, prompt, FolderDialog::Selection::one);
+        if (chosen.isEmpty())
             return std::nullopt;
-        return dialog.selectedFiles().first();
+        return chosen.first();
     };
 }
 

@@ -9,6 +9,7 @@
 #include "ui/kit/Alpha.h"
 #include "ui/kit/Divider.h"
 #include "ui/kit/ElidedLabel.h"
+#include "ui/kit/FolderDialog.h"
 #include "ui/kit/SheetWidgets.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Symbols.h"
@@ -21,10 +22,8 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
@@ -32,7 +31,6 @@
 #include <QScrollArea>
 #include <QShowEvent>
 #include <QToolButton>
-#include <QTreeView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -458,20 +456,7 @@ SettingsSheet::FolderChooser SettingsSheet::folderDialog(QWidget* parent)
 {
     QPointer<QWidget> owner(parent);
     return [owner](const QString& startFolder, const QString& prompt) -> QStringList {
-        QFileDialog dialog(owner);
-        dialog.setFileMode(QFileDialog::Directory);
-        dialog.setOption(QFileDialog::ShowDirsOnly);
-        // Several folders at once: only the dialog's own views can select more than one.
-        dialog.setOption(QFileDialog::DontUseNativeDialog);
-        dialog.setDirectory(startFolder);
-        dialog.setLabelText(QFileDialog::Accept, prompt);
-        for (auto* view : dialog.findChildren<QAbstractItemView*>()) {
-            if (qobject_cast<QListView*>(view) || qobject_cast<QTreeView*>(view))
-                view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        }
-        if (dialog.exec() != QDialog::Accepted)
-            return {};
-        return dialog.selectedFiles();
+        return FolderDialog::choose(owner, startFolder, prompt, FolderDialog::Selection::several);
     };
 }
 
