@@ -163,7 +163,7 @@ TEST(FolderDialog, ItsColumnsFitTheirItalianHeadingsAndTheSystemsDates)
 
     QStringList headings;
     QList<int> widths, wanted;
-    int dateWidth = 0, dateWanted = 0;
+    int dateWidth = 0, dateWanted = 0, total = 0, room = 0;
     QTimer::singleShot(0, [&] {
         QWidget* dialog = QApplication::activeModalWidget();
         ASSERT_NE(dialog, nullptr);
@@ -177,6 +177,9 @@ TEST(FolderDialog, ItsColumnsFitTheirItalianHeadingsAndTheSystemsDates)
             wanted << header->sectionSizeHint(column);
         }
         dateWidth = header->sectionSize(3);
+        for (int column = 0; column < header->count(); ++column)
+            total += header->sectionSize(column);
+        room = views.first()->width() - 2 * views.first()->frameWidth();
         dateWanted = views.first()->fontMetrics().horizontalAdvance(
             QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat));
     });
@@ -188,6 +191,8 @@ TEST(FolderDialog, ItsColumnsFitTheirItalianHeadingsAndTheSystemsDates)
     for (int column = 0; column < headings.size(); ++column)
         EXPECT_GE(widths[column], wanted[column]) << headings[column].toStdString();
     EXPECT_GT(dateWidth, dateWanted);
+    // ...taking the room from the names, not from a scroll to the side.
+    EXPECT_LE(total, room);
 }
 
 // A style that tells the focus rings it is asked for.

@@ -15,8 +15,8 @@ namespace {
 
 // The dialog sizes its columns for English headings and a short numeric
 // date: "Dimensione" ran under "Tipo", and the system's own date format was
-// cut in the middle. Widened, never narrowed, so that widths the user saved
-// stay.
+// cut in the middle. Those columns are widened, never narrowed, so that
+// widths the user saved stay.
 void fitColumns(QTreeView* view)
 {
     QHeaderView* header = view->header();
@@ -30,6 +30,15 @@ void fitColumns(QTreeView* view)
         const int wanted = view->fontMetrics().horizontalAdvance(sample) + margins;
         header->resizeSection(dateColumn, std::max(header->sectionSize(dateColumn), wanted));
     }
+    // The room they take comes from the names' column, down to about twenty
+    // characters, rather than from a scroll to the side.
+    int total = 0;
+    for (int column = 0; column < header->count(); ++column)
+        total += header->sectionSize(column);
+    const int overflow = total - (view->width() - 2 * view->frameWidth());
+    const int shortestName = 20 * view->fontMetrics().averageCharWidth();
+    if (overflow > 0 && header->count() > 0)
+        header->resizeSection(0, std::max(shortestName, header->sectionSize(0) - overflow));
 }
 
 // The dialog builds its views when it first shows (or when told not to use
