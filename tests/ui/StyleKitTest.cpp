@@ -12,11 +12,11 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QFile>
 #include <QHeaderView>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QProxyStyle>
+#include <QSettings>
 #include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -151,7 +151,7 @@ TEST(FolderDialog, ItsColumnsFitTheirItalianHeadingsAndTheSystemsDates)
     // The dialog keeps the widths of its columns among Qt's own settings: a
     // folder of the test's, so that none saved by an earlier run applies.
     TestSupport::ScratchDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
     WidgetTestApp app;
     QTranslator italian;
     if (!italian.load(QLocale(QLocale::Italian), QStringLiteral("qtbase"), QStringLiteral("_"),
