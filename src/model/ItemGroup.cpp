@@ -1,5 +1,7 @@
 #include "ItemGroup.h"
 
+#include "ByteSum.h"
+
 int ItemGroup::id() const
 {
     return CategoryInfo::raw(category);
@@ -9,6 +11,6 @@ qint64 ItemGroup::totalSize() const
 {
     qint64 total = 0;
     for (const CleanItem& item : items)
-        total += item.size;
+        total = ByteSum::add(total, item.size);
     return total;
 }
