@@ -7,9 +7,11 @@
 
 #include <QDir>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <mutex>
 #include <pwd.h>
 #include <string>
@@ -404,6 +406,35 @@ QStringList existingSubdirectories(const QString& base, const QStringList& relat
     return list;
 }
 
+namespace {
+
+std::atomic<bool> birthTimesIgnored{false};
+
+QDateTime utcOfStatx(const struct statx_timestamp& time)
+{
+    return QDateTime::fromMSecsSinceEpoch(qint64(time.tv_sec) * 1000 + time.tv_nsec / 1000000, Qt::UTC);
+}
+
+}
+
+std::optional<EntryTimes> entryTimes(const QString& path)
+{
+    const std::optional<QByteArray> native = nativeOf(path);
+    struct statx status;
+    if (!native
+        || ::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                   STATX_TYPE | STATX_MTIME | STATX_BTIME, &status) != 0)
+        return std::nullopt;
+    EntryTimes times;
+    times.isDirectory = (status.stx_mask & STATX_TYPE) && S_ISDIR(status.stx_mode);
+    if (status.stx_mask & STATX_MTIME)
+        times.modified = utcOfStatx(status.stx_mtime);
+    // Only where the file system keeps it: the mask says so, whatever the field holds.
+    if ((status.stx_mask & STATX_BTIME) && !birthTimesIgnored.load(std::memory_order_relaxed))
+        times.born = utcOfStatx(status.stx_btime);
+    return times;
+}
+
 VirtualDevices virtualDevices(const QByteArray& mountInfo)
 {
     static const QSet<QByteArray> virtualTypes{
@@ -447,6 +478,11 @@ void setHome(const QString& path)
         roots.home = standardized(path);
         roots.canonicalHome = resolvedFolder(roots.home);
     }
+}
+
+void setBirthTimesIgnored(bool ignored)
+{
+    birthTimesIgnored.store(ignored, std::memory_order_relaxed);
 }
 
 void setTempRoots(std::optional<QString> userTemp, std::optional<QString> userCache, std::optional<QString> tmp)

@@ -65,6 +65,16 @@ qint64 totalSize(const QStringList& paths);
 qint64 size(const QString& path);
 QStringList existingSubdirectories(const QString& base, const QStringList& relatives);
 
+// The dates of an entry itself (a link is not followed), from one status read.
+struct EntryTimes {
+    bool isDirectory = false;
+    std::optional<QDateTime> modified; // UTC
+    // When the entry came into being (UTC): absent where the file system records no birth time.
+    std::optional<QDateTime> born;
+};
+// Absent when the entry's status cannot be read.
+std::optional<EntryTimes> entryTimes(const QString& path);
+
 // The devices (st_dev) mounted now with one of the kernel's virtual file
 // systems: proc, sysfs, devtmpfs, cgroup, debugfs and their kind, which hold
 // no disk bytes. Known by the type the mount table names (the file system's
@@ -78,6 +88,9 @@ VirtualDevices virtualDevices(const QByteArray& mountInfo);
 namespace Testing {
 void setHome(const QString& path);
 void setTempRoots(std::optional<QString> userTemp, std::optional<QString> userCache, std::optional<QString> privateTmp);
+// Entries read as on a file system that records no birth time, for tests
+// that date an entry by the modification time they set on it.
+void setBirthTimesIgnored(bool ignored);
 }
 
 }

@@ -83,15 +83,17 @@ Candidate largeCandidate(const QString& path, qint64 size, const std::optional<Q
 
 std::optional<Candidate> Scanner::downloadCandidate(const QString& entry, const QDateTime& cutoff)
 {
-    struct stat st;
-    const std::optional<QByteArray> native = NativePath::encode(entry);
-    if (!native || ::lstat(native->constData(), &st) != 0)
+    const std::optional<FS::EntryTimes> times = FS::entryTimes(entry);
+    if (!times)
         return std::nullopt;
-    // The platform keeps no date of arrival in the folder: the modification date stands in.
-    const QDateTime date = modificationTime(st);
-    if (!(date < cutoff))
+    // The date it was added to the folder: its birth time where the file system
+    // records one (a package unpacked today is new, whatever its files' dates),
+    // else the modification date.
+    const std::optional<QDateTime> added = times->born ? times->born : times->modified;
+    if (!added || !(*added < cutoff))
         return std::nullopt;
-    const QString kind = Names::kind(entry, S_ISDIR(st.st_mode));
+    const QDateTime& date = *added;
+    const QString kind = Names::kind(entry, times->isDirectory);
     const QString when = Names::mediumDate(date);
     Candidate candidate({entry}, FS::displayName(entry),
                         L10n::text(kind + QStringLiteral(", scaricato il ") + when + '.',

@@ -129,6 +129,47 @@ TEST(FS, ModificationDateAndOwner)
     EXPECT_FALSE(FS::isOwnedByCurrentUser(dir("missing")));
 }
 
+// The entry itself is read, a link included, under its own bytes; where its
+// file system records a birth time, it is when the entry was made, whatever
+// modification time was set on it afterwards.
+TEST(FS, EntryTimesReadTheEntryItself)
+{
+    TestSupport::ScratchDir dir;
+    const QDateTime target = QDateTime::fromSecsSinceEpoch(1600000000, Qt::UTC);
+    const QDateTime link = QDateTime::fromSecsSinceEpoch(1500000000, Qt::UTC);
+    const QString name = dir(*NativePath::decode("unpacked\xff"));
+    const QDateTime before = QDateTime::currentDateTimeUtc();
+    TestSupport::makeDir(name + "/folder", target);
+    TestSupport::makeDir(dir("plain"), target);
+    TestSupport::makeSymlink(dir("link"), dir("plain"));
+    TestSupport::setMTime(dir("link"), link);
+    const QDateTime after = QDateTime::currentDateTimeUtc();
+
+    const std::optional<FS::EntryTimes> folder = FS::entryTimes(name + "/folder");
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(folder->isDirectory);
+    EXPECT_EQ(folder->modified, target);
+    const std::optional<FS::EntryTimes> linked = FS::entryTimes(dir("link"));
+    ASSERT_TRUE(linked);
+    EXPECT_FALSE(linked->isDirectory);
+    EXPECT_EQ(linked->modified, link);
+    EXPECT_FALSE(FS::entryTimes(dir("missing")));
+    EXPECT_FALSE(FS::entryTimes(QString()));
+
+    {
+        const TestSupport::WithoutBirthTimes withoutBirthTimes;
+        EXPECT_FALSE(FS::entryTimes(name + "/folder")->born);
+        EXPECT_EQ(FS::entryTimes(name + "/folder")->modified, target);
+    }
+    if (!folder->born)
+        GTEST_SKIP() << "the scratch folder's file system records no birth time";
+    for (const std::optional<FS::EntryTimes>& times : {folder, linked}) {
+        ASSERT_TRUE(times->born);
+        EXPECT_GE(*times->born, before.addSecs(-1));
+        EXPECT_LE(*times->born, after.addSecs(1));
+    }
+}
+
 TEST(FS, TempRootsLeaveOutAbsentOnes)
 {
     FS::Testing::setTempRoots(std::nullopt, QStringLiteral("/c"), QStringLiteral("/t"));

@@ -6,6 +6,7 @@
 #include "walk/TreeWalk.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace TestSupport;
 
@@ -16,9 +17,12 @@ constexpr qint64 threshold = 300 * 4096;
 
 }
 
+// These fixtures date their entries by the modification time they set, as a
+// file system that records no birth time does; the birth time is tried below.
 TEST(ScannerDownloads, OldEntriesAreOfferedWithKindAndDate)
 {
     L10n::setItalianForTesting(false);
+    const WithoutBirthTimes withoutBirthTimes;
     FixtureHome home;
     const QDateTime old = wholeSeconds(daysAgo(91));
     writeFile(home("Downloads/old.zip"), 10, old);
@@ -48,6 +52,7 @@ TEST(ScannerDownloads, OldEntriesAreOfferedWithKindAndDate)
 TEST(ScannerDownloads, ItalianDetailAndFloor)
 {
     L10n::setItalianForTesting(true);
+    const WithoutBirthTimes withoutBirthTimes;
     FixtureHome home;
     const QDateTime old = wholeSeconds(daysAgo(100));
     writeFile(home("Downloads/small.iso"), 4882 * 4096, old); // 19,996,672 bytes allocated
@@ -61,6 +66,71 @@ TEST(ScannerDownloads, ItalianDetailAndFloor)
     ASSERT_TRUE(item.has_value());
     EXPECT_EQ(item->size, 4884 * 4096);
     EXPECT_EQ(item->date, old);
+}
+
+// A download is dated by the day it arrived: where the file system records a
+// birth time, a package unpacked today is new, whatever the dates its files
+// carry; elsewhere the modification date stands in. Tried on the fixture's
+// own file system and, as root, on a tmpfs and on a ramfs (which records no
+// birth time) mounted as the Downloads folder.
+TEST(ScannerDownloads, ADownloadIsDatedByItsBirthTimeElseItsModificationDate)
+{
+    L10n::setItalianForTesting(false);
+    FixtureHome home;
+    makeDir(home("Downloads"));
+    const QDateTime old = wholeSeconds(daysAgo(200));
+    struct Volume {
+        const char* what;
+        const char* type; // none: the fixture's own
+    };
+    const Volume volumes[] = {{"the fixture's file system", nullptr}, {"tmpfs", "tmpfs"}, {"ramfs", "ramfs"}};
+    bool birthTried = false;
+    for (const Volume& volume : volumes) {
+        SCOPED_TRACE(volume.what);
+        std::optional<Mount> mount;
+        if (volume.type) {
+            mount.emplace(home("Downloads"), volume.type);
+            if (!mount->mounted())
+                continue;
+        }
+        const QDateTime before = QDateTime::currentDateTimeUtc();
+        writeFile(home("Downloads/unpacked.zip"), 10, old);
+        writeFile(home("Downloads/Unpacked/readme"), 10, old);
+        setMTime(home("Downloads/Unpacked"), old);
+        const QDateTime after = QDateTime::currentDateTimeUtc();
+
+        const std::optional<FS::EntryTimes> times = FS::entryTimes(home("Downloads/unpacked.zip"));
+        ASSERT_TRUE(times);
+        EXPECT_EQ(times->modified, old);
+        const QList<Candidate> found = Scanner::scanDownloads(90);
+        if (!times->born) {
+            EXPECT_EQ(sortedNames(found), (QStringList{"Unpacked", "unpacked.zip"}));
+            const Candidate* file = named(found, "unpacked.zip");
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(file->date, old);
+            EXPECT_EQ(file->detail, "Archive, downloaded on " + Names::mediumDate(old) + '.');
+        } else {
+            birthTried = true;
+            EXPECT_GE(*times->born, before.addSecs(-1));
+            EXPECT_LE(*times->born, after.addSecs(1));
+            EXPECT_TRUE(found.isEmpty()) << names(found).join(' ').toStdString();
+            // Dated by its birth: offered only once that lies before the limit.
+            const QDateTime born = *times->born;
+            EXPECT_FALSE(Scanner::downloadCandidate(home("Downloads/unpacked.zip"), born));
+            const std::optional<Candidate> file =
+                Scanner::downloadCandidate(home("Downloads/unpacked.zip"), born.addMSecs(1));
+            ASSERT_TRUE(file);
+            EXPECT_EQ(file->date, born);
+            EXPECT_EQ(file->detail, "Archive, downloaded on " + Names::mediumDate(born) + '.');
+            const std::optional<FS::EntryTimes> folder = FS::entryTimes(home("Downloads/Unpacked"));
+            ASSERT_TRUE(folder && folder->born && folder->isDirectory);
+            EXPECT_LT(old, *folder->born);
+        }
+        removeTree(home("Downloads/unpacked.zip"));
+        removeTree(home("Downloads/Unpacked"));
+    }
+    if (!birthTried)
+        GTEST_SKIP() << "no file system here records a birth time: only the modification date was tried";
 }
 
 TEST(ScannerLargeFiles, OffersFilesAndPackagesAtTheThreshold)

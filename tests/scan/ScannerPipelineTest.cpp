@@ -250,6 +250,7 @@ TEST(ScanPipeline, HangingToolDoesNotDelayPastItsLimit)
 TEST(ScanPipeline, AHostileHomeIsScannedToASaneEnd)
 {
     PipelineHome home;
+    const TestSupport::WithoutBirthTimes withoutBirthTimes;
     TestSupport::writeFile(home("Library/Caches/com.example.big/data"), 6'000'000);
     TestSupport::seedHostileHome(home, home("Applications"), home("desktop"));
 

@@ -189,6 +189,8 @@ TEST(CleanupEndToEnd, OneTickedFindingGoesAndNothingElseChanges)
     };
     WidgetTestApp app;
     L10n::setItalianForTesting(false);
+    // The download is old by the date set on it, as where no birth time is recorded.
+    const TestSupport::WithoutBirthTimes withoutBirthTimes;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.toTrash ? "to the Trash" : "deleted");
         Surroundings surroundings;
@@ -391,6 +393,7 @@ TEST(CleanupEndToEnd, AHostileHomeIsScannedAndMappedAndCtrlQQuitsRightAfter)
     L10n::setItalianForTesting(false);
     Surroundings surroundings;
     const TestSupport::FixtureHome& home = surroundings.home;
+    const TestSupport::WithoutBirthTimes withoutBirthTimes;
     TestSupport::seedHostileHome(home, surroundings.outside("Applications"), surroundings.outside("desktop"));
     const TestSupport::DeepComb comb(home("Projects/deep"), 3000, 1, {2990}, 6'000'000);
     // Markup names resolve their pictures against the working folder, where a FIFO waits.
