@@ -113,7 +113,7 @@ public:
     bool needsFullDiskAccess() const { return needsFullDiskAccess_; }
     // A scan has completed in this run (welcome pane versus results).
     bool hasScanned() const { return hasScanned_; }
-    // The start-up volume's figures as last refreshed.
+    // The figures of the volume that holds the home folder, as last refreshed.
     const DiskInfo& disk() const { return disk_; }
     // Presents the delete confirmation; the alert resets it when it closes.
     bool showDeleteConfirmation() const { return showDeleteConfirmation_; }
@@ -188,7 +188,8 @@ public:
     // a failure to change it becomes a warning and the field keeps the value.
     bool launchAtLogin() const { return launchAtLogin_; }
     void setLaunchAtLogin(bool value);
-    // The current low-space episode has been handled.
+    // The current low-space episode has been handled: its notice was shown,
+    // or alerts were off when it began.
     bool lowSpaceNotified() const { return lowSpaceNotified_; }
 
     // The stored settings behind the fields; the shell's last-window rule
@@ -239,7 +240,8 @@ public:
     qint64 freedSoFar() const;
 
     // --- Low space -----------------------------------------------------------
-    // Refreshes the volume figures and posts one notification per low-space episode.
+    // Refreshes the volume figures and posts one notification per low-space
+    // episode; an episode whose notice nothing could show is tried again.
     void checkLowSpace();
     // The threshold in bytes; none when it lies outside the 64-bit range (never reached).
     std::optional<qint64> lowSpaceThreshold() const;
@@ -371,6 +373,8 @@ private:
     QString language_;
     bool launchAtLogin_ = false;
     bool lowSpaceNotified_ = false;
+    // Counts low-space episodes, so that a notice's late outcome reaches only its own.
+    quint64 lowSpaceEpisode_ = 0;
 };
 
 // Stores a value and tells the views, only when it differs from the old one.

@@ -5,6 +5,8 @@
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
 
+#include <QPointer>
+
 namespace {
 
 constexpr qint64 bytesPerGB = 1000000000;
@@ -34,17 +36,32 @@ void AppModel::checkLowSpace()
         return;
     const qint64 available = disk_.available;
     if (available < *threshold) {
-        if (lowSpaceAlert_ && !lowSpaceNotified_ && services_.notifier) {
-            services_.notifier->post(
-                QStringLiteral("lowSpace"),
-                L10n::text(QStringLiteral("Spazio su disco quasi esaurito"), QStringLiteral("Disk almost full")),
-                L10n::text(QStringLiteral("Restano ") + formatBytes(available)
-                               + QStringLiteral(" liberi. Apri Pulvo per fare spazio."),
-                           QStringLiteral("Only ") + formatBytes(available)
-                               + QStringLiteral(" left. Open Pulvo to free up space.")));
-        }
-        // Set whether or not anything was posted (alerts off included).
+        if (lowSpaceNotified_)
+            return;
+        // Marked before the notice goes out, so that a check while its outcome
+        // is awaited posts nothing more; with alerts off the episode is handled.
         setLowSpaceNotified(true);
+        const quint64 episode = ++lowSpaceEpisode_;
+        if (!lowSpaceAlert_)
+            return;
+        // Where neither the desktop nor the tray could show it, the episode
+        // stays open and a later check tries again.
+        const auto outcome = [model = QPointer<AppModel>(this), episode](bool shown) {
+            if (!shown && model && model->lowSpaceEpisode_ == episode)
+                model->setLowSpaceNotified(false);
+        };
+        if (!services_.notifier) {
+            outcome(false);
+            return;
+        }
+        services_.notifier->post(
+            QStringLiteral("lowSpace"),
+            L10n::text(QStringLiteral("Spazio su disco quasi esaurito"), QStringLiteral("Disk almost full")),
+            L10n::text(QStringLiteral("Restano ") + formatBytes(available)
+                           + QStringLiteral(" liberi. Apri Pulvo per fare spazio."),
+                       QStringLiteral("Only ") + formatBytes(available)
+                           + QStringLiteral(" left. Open Pulvo to free up space.")),
+            outcome);
     } else if (available > *threshold + rearmMargin && lowSpaceNotified_) {
         setLowSpaceNotified(false);
     }

@@ -10,6 +10,6 @@ struct DiskInfo {
     bool operator==(const DiskInfo&) const = default;
 
     qint64 used() const;
-    // Figures of the start-up volume "/".
+    // Figures of the volume that holds the home folder (FS::home).
     static DiskInfo current();
 };

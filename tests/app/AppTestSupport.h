@@ -39,14 +39,21 @@ public:
         QString title;
         QString body;
     };
-    void post(const QString& identifier, const QString& title, const QString& body) override
+    void post(const QString& identifier, const QString& title, const QString& body, Outcome outcome) override
     {
         posted.append({identifier, title, body});
+        if (answer)
+            outcome(*answer);
+        else
+            held.append(std::move(outcome));
     }
     void requestAuthorization() override { ++authorizationRequests; }
 
     QList<Posted> posted;
     int authorizationRequests = 0;
+    // The outcome told at once; none holds it back in `held` for the test to tell.
+    std::optional<bool> answer = true;
+    QList<Outcome> held;
 };
 
 // Holds a fake scan or deletion until the test lets it go. Never holds

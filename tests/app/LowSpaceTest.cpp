@@ -1,6 +1,10 @@
 #include "AppTestSupport.h"
 
+#include "model/FS.h"
 #include "model/FormatBytes.h"
+
+#include <QFile>
+#include <unistd.h>
 
 #include <QTimer>
 
@@ -64,6 +68,126 @@ TEST_F(LowSpace, AVolumeAlreadyLowAtStartGetsOneNotificationPerLaunch)
     EXPECT_EQ(fakes.notifier->posted.last().title, "Spazio su disco quasi esaurito");
     EXPECT_EQ(fakes.notifier->posted.last().body,
               "Restano " + formatBytes(12'340'000'000) + " liberi. Apri Pulvo per fare spazio.");
+}
+
+// Where neither the desktop nor the tray could show the notice, the episode
+// stays open and a later check tries again; an outcome that arrives late
+// reaches only the episode it was posted for.
+TEST_F(LowSpace, AnEpisodeWhoseNoticeNothingCouldShowIsTriedAgain)
+{
+    auto model = makeModel();
+    model->setLowSpaceAlert(true);
+    RecordingNotifier& notifier = *fakes.notifier;
+    const auto check = [&](qint64 available) {
+        fakes.available = available;
+        model->checkLowSpace();
+    };
+
+    notifier.answer = false;
+    check(GB);
+    EXPECT_EQ(notifier.posted.size(), 1);
+    EXPECT_FALSE(model->lowSpaceNotified());
+    check(GB); // the next firing tries again
+    EXPECT_EQ(notifier.posted.size(), 2);
+    EXPECT_FALSE(model->lowSpaceNotified());
+    notifier.answer = true;
+    check(GB);
+    check(GB);
+    EXPECT_EQ(notifier.posted.size(), 3);
+    EXPECT_TRUE(model->lowSpaceNotified());
+
+    // An answer that takes its time: the episode counts as handled meanwhile.
+    check(30 * GB);
+    notifier.answer = std::nullopt;
+    check(GB);
+    check(GB);
+    ASSERT_EQ(notifier.posted.size(), 4);
+    EXPECT_TRUE(model->lowSpaceNotified());
+    notifier.held.takeFirst()(false);
+    EXPECT_FALSE(model->lowSpaceNotified());
+    check(GB);
+    EXPECT_EQ(notifier.posted.size(), 5);
+    EXPECT_TRUE(model->lowSpaceNotified());
+
+    // Its episode ended and another began (alerts off): the late failure changes nothing.
+    check(30 * GB);
+    model->setLowSpaceAlert(false);
+    check(GB);
+    EXPECT_TRUE(model->lowSpaceNotified());
+    notifier.held.takeFirst()(false);
+    EXPECT_TRUE(model->lowSpaceNotified());
+
+    // Nor after the model is gone.
+    model->setLowSpaceAlert(true);
+    check(30 * GB);
+    check(GB);
+    ASSERT_EQ(notifier.held.size(), 1);
+    model.reset();
+    notifier.held.takeFirst()(false);
+
+    // Without any notifier nothing can show it either.
+    AppModel::Services services = fakes.services();
+    services.notifier = nullptr;
+    AppModel bare(services);
+    bare.setLowSpaceAlert(true);
+    bare.checkLowSpace();
+    EXPECT_FALSE(bare.lowSpaceNotified());
+    bare.setLowSpaceAlert(false);
+    bare.checkLowSpace();
+    EXPECT_TRUE(bare.lowSpaceNotified());
+}
+
+// A home on a volume of its own (a separate /home): the figures the header
+// and the tray show, the low-space check and the free-space gain of a cleanup
+// are that volume's, not those of "/".
+TEST_F(LowSpace, TheFiguresAreThoseOfTheVolumeThatHoldsTheHome)
+{
+    TestSupport::makeDir(home("volume"));
+    const TestSupport::Mount volume(home("volume"), "tmpfs", "size=8m");
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.why;
+    constexpr qint64 size = 8 * 1024 * 1024;
+    TestSupport::makeDir(home("volume/user"));
+    FS::Testing::setHome(home("volume/user"));
+    TestSupport::writeFile(home("volume/user/Downloads/big.iso"), 2 * 1024 * 1024);
+
+    const DiskInfo disk = DiskInfo::current();
+    EXPECT_EQ(disk.name, "Disk"); // a tmpfs has no label
+    EXPECT_EQ(disk.total, size);
+    EXPECT_EQ(disk.available, size - 2 * 1024 * 1024);
+
+    // The model with the real figures; "/" has room to spare beyond 5 GB.
+    AppModel::Services services = fakes.services();
+    services.currentDisk = nullptr;
+    services.deleteItems = [](const QList<CleanItem>& items, bool, const QStringList&, const Deleter::Progress&) {
+        Deleter::Outcome outcome;
+        for (const CleanItem& item : items) {
+            if (::unlink(QFile::encodeName(item.urls.first()).constData()) == 0)
+                outcome.deletedIDs.append(item.id);
+        }
+        return outcome;
+    };
+    AppModel model(services);
+    EXPECT_EQ(model.disk(), disk);
+    model.setLowSpaceAlert(true);
+    model.setLowSpaceGB(5);
+    model.checkLowSpace();
+    EXPECT_EQ(model.disk(), disk);
+    EXPECT_TRUE(model.lowSpaceNotified());
+    ASSERT_EQ(fakes.notifier->posted.size(), 1);
+    EXPECT_EQ(fakes.notifier->posted[0].body,
+              "Only " + formatBytes(disk.available) + " left. Open Pulvo to free up space.");
+
+    CleanItem download = item("big.iso", 2 * 1024 * 1024, Category::downloads, Safety::review);
+    download.id = download.urls.first() = home("volume/user/Downloads/big.iso");
+    scanResult(model, fakes, {download});
+    model.selectVisible();
+    model.performDelete();
+    ASSERT_TRUE(waitIdle(model));
+    ASSERT_TRUE(model.summary());
+    EXPECT_EQ(model.summary()->deletedCount, 1);
+    EXPECT_EQ(model.summary()->measuredFreed, 2 * 1024 * 1024);
+    EXPECT_EQ(model.disk().available, size);
 }
 
 TEST_F(LowSpace, NothingChangesWhileBusy)

@@ -96,15 +96,23 @@ TEST(DesktopNotifier, ANotificationReplacesTheOneShownUnderTheSameIdentifier)
     ASSERT_TRUE(serviceConnection.registerService(QStringLiteral("org.freedesktop.Notifications")));
 
     QList<Shown> fallback;
-    DesktopNotifier notifier([&](const QString& title, const QString& body) { fallback.append({title, body}); },
-                             bus.connect(QStringLiteral("notifier")));
-    notifier.post(QStringLiteral("lowSpace"), QStringLiteral("Disk almost full"), QStringLiteral("Only 1 GB left."));
+    QList<bool> outcomes;
+    const auto record = [&outcomes](bool shown) { outcomes.append(shown); };
+    DesktopNotifier notifier(
+        [&](const QString& title, const QString& body) {
+            fallback.append({title, body});
+            return true;
+        },
+        bus.connect(QStringLiteral("notifier")));
+    notifier.post(QStringLiteral("lowSpace"), QStringLiteral("Disk almost full"), QStringLiteral("Only 1 GB left."),
+                  record);
     ASSERT_TRUE(QTest::qWaitFor([&] { return service.calls.size() == 1; }, 10000));
     // The answer (the id to replace later) arrives asynchronously.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifier.findChildren<QDBusPendingCallWatcher*>().isEmpty(); }, 10000));
-    notifier.post(QStringLiteral("lowSpace"), QStringLiteral("Disk almost full"), QStringLiteral("Only 0.5 GB left."));
-    notifier.post(QStringLiteral("other"), QStringLiteral("Other"), QStringLiteral("Text"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return service.calls.size() == 3; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 1; }, 10000));
+    notifier.post(QStringLiteral("lowSpace"), QStringLiteral("Disk almost full"), QStringLiteral("Only 0.5 GB left."),
+                  record);
+    notifier.post(QStringLiteral("other"), QStringLiteral("Other"), QStringLiteral("Text"), record);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return service.calls.size() == 3 && outcomes.size() == 3; }, 10000));
 
     EXPECT_EQ(service.calls[0].appName, "Pulvo");
     EXPECT_EQ(service.calls[0].replacesId, 0u);
@@ -114,30 +122,55 @@ TEST(DesktopNotifier, ANotificationReplacesTheOneShownUnderTheSameIdentifier)
     EXPECT_EQ(service.calls[1].replacesId, 41u); // the first one's id
     EXPECT_EQ(service.calls[2].replacesId, 0u);  // another identifier shows a new one
     EXPECT_TRUE(fallback.isEmpty());
+    EXPECT_EQ(outcomes, QList<bool>({true, true, true}));
 }
 
-TEST(DesktopNotifier, WithoutAServiceTheFallbackShowsTheText)
+// Without a service the fallback shows the text, and the outcome says
+// whether it could: the model tries again later when it could not.
+TEST(DesktopNotifier, WithoutAServiceTheFallbackShowsTheTextAndTellsWhetherItCould)
 {
     AppTest::application();
-    QList<Shown> fallback;
-    const auto record = [&](const QString& title, const QString& body) { fallback.append({title, body}); };
+    const bool daemon = !QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty();
+    for (const bool fallbackShows : {true, false}) {
+        SCOPED_TRACE(fallbackShows ? "the fallback shows it" : "nothing shows it");
+        QList<Shown> fallback;
+        QList<bool> outcomes;
+        const auto show = [&](const QString& title, const QString& body) {
+            fallback.append({title, body});
+            return fallbackShows;
+        };
+        const auto record = [&outcomes](bool shown) { outcomes.append(shown); };
 
-    // No bus at all.
-    DesktopNotifier unconnected(record, QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                                      QStringLiteral("none")));
-    unconnected.post(QStringLiteral("lowSpace"), QStringLiteral("Disk almost full"), QStringLiteral("Body"));
-    ASSERT_EQ(fallback.size(), 1);
-    EXPECT_EQ(fallback[0].title, "Disk almost full");
-    EXPECT_EQ(fallback[0].body, "Body");
+        // No bus at all.
+        DesktopNotifier unconnected(show, QDBusConnection::connectToBus(
+                                              QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("none")));
+        unconnected.post(QStringLiteral("lowSpace"), QStringLiteral("Disk almost full"), QStringLiteral("Body"),
+                         record);
+        ASSERT_EQ(fallback.size(), 1);
+        EXPECT_EQ(fallback[0].title, "Disk almost full");
+        EXPECT_EQ(fallback[0].body, "Body");
+        EXPECT_EQ(outcomes, QList<bool>{fallbackShows});
 
-    // A bus on which no notification daemon runs.
-    if (QStandardPaths::findExecutable(QStringLiteral("dbus-daemon")).isEmpty())
-        GTEST_SKIP() << "no dbus-daemon";
-    BusWithoutServices bus;
-    ASSERT_FALSE(bus.address.isEmpty());
-    DesktopNotifier lonely(record, bus.connect(QStringLiteral("notifier")));
-    lonely.post(QStringLiteral("lowSpace"), QStringLiteral("Disk almost full"), QStringLiteral("Body"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fallback.size() == 2; }, 15000));
+        // A bus on which no notification daemon runs.
+        if (!daemon)
+            continue;
+        BusWithoutServices bus;
+        ASSERT_FALSE(bus.address.isEmpty());
+        DesktopNotifier lonely(show, bus.connect(QStringLiteral("notifier")));
+        lonely.post(QStringLiteral("lowSpace"), QStringLiteral("Disk almost full"), QStringLiteral("Body"), record);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 2; }, 15000));
+        EXPECT_EQ(fallback.size(), 2);
+        EXPECT_EQ(outcomes[1], fallbackShows);
+    }
+    // No fallback at all: nothing could show it.
+    QList<bool> outcomes;
+    DesktopNotifier bare({}, QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
+                                                           QStringLiteral("none")));
+    bare.post(QStringLiteral("lowSpace"), QStringLiteral("Disk almost full"), QStringLiteral("Body"),
+              [&outcomes](bool shown) { outcomes.append(shown); });
+    EXPECT_EQ(outcomes, QList<bool>{false});
+    if (!daemon)
+        GTEST_SKIP() << "no dbus-daemon for the bus without a notification service";
 }
 
 }

@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
@@ -180,7 +181,11 @@ TEST_F(ShellTest, AVolumeLowAtStartIsNotifiedOnceTheTrayIsThere)
     // notice, so the first check must not post before the shell made it.
     class TrayWatcher : public Notifier {
     public:
-        void post(const QString&, const QString&, const QString&) override { trayAtPost.append(trayShown()); }
+        void post(const QString&, const QString&, const QString&, Outcome outcome) override
+        {
+            trayAtPost.append(trayShown());
+            outcome(true);
+        }
         void requestAuthorization() override {}
         std::function<bool()> trayShown;
         QList<bool> trayAtPost;
@@ -196,6 +201,35 @@ TEST_F(ShellTest, AVolumeLowAtStartIsNotifiedOnceTheTrayIsThere)
     ASSERT_TRUE(waitFor([&] { return !watcher->trayAtPost.isEmpty(); }));
     EXPECT_EQ(watcher->trayAtPost, QList<bool>{true});
     EXPECT_TRUE(app_->model().lowSpaceNotified());
+}
+
+// With no notification service (no session bus to reach) and no tray to show
+// the message (the offscreen platform has none, though the icon is made), the
+// low-space episode stays open and a later check tries again.
+TEST_F(ShellTest, ALowSpaceNoticeThatNothingCouldShowIsTriedAgain)
+{
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/pulvo-test-bus");
+    stored()->setValue(QStringLiteral("lowSpaceAlert"), true);
+    fakes.available = 1'000'000'000;
+    AppModel::Services services = fakes.services();
+    services.notifier = nullptr; // the desktop's own
+    app_ = std::make_unique<PulvoApp>();
+    app_->start(std::move(services));
+    QSignalSpy latch(&app_->model(), &AppModel::lowSpaceNotifiedChanged);
+    ASSERT_NE(app_->trayIcon(), nullptr);
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+
+    // Marked while the notice goes out, then opened again (the window's
+    // activation may have checked once more).
+    ASSERT_TRUE(waitFor([&] { return latch.count() >= 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(latch.count() % 2, 0);
+    EXPECT_FALSE(app_->model().lowSpaceNotified());
+    const qsizetype before = latch.count();
+    app_->model().checkLowSpace();
+    EXPECT_EQ(latch.count(), before + 2);
+    EXPECT_FALSE(app_->model().lowSpaceNotified());
+    EXPECT_FALSE(app_->showTrayMessage(QStringLiteral("Disk almost full"), QStringLiteral("Body")));
 }
 
 TEST_F(ShellTest, TheTrayIconWarnsStrictlyBelowTheThreshold)

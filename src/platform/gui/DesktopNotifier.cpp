@@ -25,11 +25,10 @@ DesktopNotifier::DesktopNotifier(Fallback fallback, const QDBusConnection& bus, 
 {
 }
 
-void DesktopNotifier::post(const QString& identifier, const QString& title, const QString& body)
+void DesktopNotifier::post(const QString& identifier, const QString& title, const QString& body, Outcome outcome)
 {
     if (!bus_.isConnected()) {
-        if (fallback_)
-            fallback_(title, body);
+        showInstead(title, body, outcome);
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
@@ -42,14 +41,23 @@ void DesktopNotifier::post(const QString& identifier, const QString& title, cons
          << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("pulvo")}}
          << qint32(-1);                          // expire_timeout: the server's default
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call, notifyAnswerTimeoutMs), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, identifier, title, body] {
-        watcher->deleteLater();
-        const QDBusPendingReply<uint> reply = *watcher;
-        if (reply.isError()) {
-            if (fallback_)
-                fallback_(title, body);
-            return;
-        }
-        shown_.insert(identifier, reply.value());
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, watcher, identifier, title, body, outcome = std::move(outcome)] {
+                watcher->deleteLater();
+                const QDBusPendingReply<uint> reply = *watcher;
+                if (reply.isError()) {
+                    showInstead(title, body, outcome);
+                    return;
+                }
+                shown_.insert(identifier, reply.value());
+                if (outcome)
+                    outcome(true);
+            });
+}
+
+void DesktopNotifier::showInstead(const QString& title, const QString& body, const Outcome& outcome) const
+{
+    const bool shown = fallback_ && fallback_(title, body);
+    if (outcome)
+        outcome(shown);
 }

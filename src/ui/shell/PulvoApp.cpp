@@ -86,10 +86,8 @@ void PulvoApp::start(std::optional<AppModel::Services> services)
     AppModel::Services chosen = services ? std::move(*services) : AppModel::Services::standard();
     if (!chosen.notifier) {
         // Where the desktop has no notification service, the tray icon shows the message.
-        chosen.notifier = std::make_shared<DesktopNotifier>([this](const QString& title, const QString& body) {
-            if (tray_)
-                tray_->showMessage(title, body, QSystemTrayIcon::Warning);
-        });
+        chosen.notifier = std::make_shared<DesktopNotifier>(
+            [this](const QString& title, const QString& body) { return showTrayMessage(title, body); });
     }
     model_ = std::make_unique<AppModel>(std::move(chosen));
 
@@ -197,6 +195,15 @@ void PulvoApp::lastWindowClosed()
 {
     if (model_ && quitsAfterLastWindowClosed(QSystemTrayIcon::isSystemTrayAvailable(), model_->storedSettings()))
         QCoreApplication::quit();
+}
+
+bool PulvoApp::showTrayMessage(const QString& title, const QString& body)
+{
+    // An icon made while no tray runs shows nothing.
+    if (!tray_ || !QSystemTrayIcon::isSystemTrayAvailable() || !QSystemTrayIcon::supportsMessages())
+        return false;
+    tray_->showMessage(title, body, QSystemTrayIcon::Warning);
+    return true;
 }
 
 void PulvoApp::updateTray()

@@ -54,6 +54,10 @@ public:
     // none. Part of start().
     static void installQtTranslations();
 
+    // Shows a notice as the tray icon's message, where the desktop has no
+    // notification service; false where no tray icon is shown.
+    bool showTrayMessage(const QString& title, const QString& body);
+
     // How long a relaunched instance waits for the one it replaces to let go.
     static constexpr std::chrono::milliseconds relaunchWait{20000};
 
