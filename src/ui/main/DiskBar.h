@@ -6,7 +6,7 @@
 
 class QVariantAnimation;
 
-// How full the start-up volume is, as a capsule bar: the used part coloured
+// How full the home's volume is, as a capsule bar: the used part coloured
 // by how full the volume is, and in green, at the end of the used part, the
 // space the current selection would free. Changes of the selection glide.
 class DiskBar final : public QWidget {

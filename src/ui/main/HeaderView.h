@@ -10,7 +10,7 @@ class QLayout;
 class QPushButton;
 class SegmentedControl;
 
-// The top of the main window: the start-up volume with its free space and
+// The top of the main window: the home's volume with its free space and
 // disk bar, the switch between the cleanup and disk-map tabs, and the Scan,
 // History and Settings buttons. Scan and Settings, and the tab switch, work
 // only while the model is idle; Scan exists only on the cleanup tab.
