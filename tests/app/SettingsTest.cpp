@@ -78,7 +78,7 @@ TEST_F(Settings, FirstStartGivesTheDefaultsAndWritesOnlyTheMigrationFlag)
     EXPECT_TRUE(model->launchAtLogin());
     EXPECT_TRUE(fakes.loginItemCalls.isEmpty()); // reading the state changes nothing
 
-    EXPECT_EQ(stored()->allKeys(), QStringList{"migratedFromQuillabrenz"});
+    EXPECT_EQ(storedKeys(), QStringList{"migratedFromQuillabrenz"});
     EXPECT_EQ(stored()->value("migratedFromQuillabrenz"), QVariant(true));
 }
 
@@ -127,7 +127,7 @@ TEST_F(Settings, ValuesOfTheWrongTypeGiveTheDefaultsAndLooseBooleansReadLoosely)
         const auto model = makeModel();
         EXPECT_EQ(c.read(*model), c.expected) << c.json;
         // Nothing is written back: the key and the migration flag, no more.
-        EXPECT_EQ(stored()->allKeys().size(), 2) << c.json;
+        EXPECT_EQ(storedKeys().size(), 2) << c.json;
     }
 }
 
@@ -181,7 +181,7 @@ TEST_F(Settings, UnreadableOlderSuiteCopiesNothingButStillSetsTheFlag)
 {
     TestSupport::writeText(SettingsStore::legacySuitePath(), "{ not json");
     const auto model = makeModel();
-    EXPECT_EQ(stored()->allKeys(), QStringList{"migratedFromQuillabrenz"});
+    EXPECT_EQ(storedKeys(), QStringList{"migratedFromQuillabrenz"});
 }
 
 TEST_F(Settings, HistoryRoundTripInItsStoredForm)
@@ -233,7 +233,6 @@ TEST_F(Settings, UnreadableHistoryReadsAsEmptyAndStaysStoredUntilTheNextWrite)
         R"([{"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1.5,"bytes":1.5,"count":1,"movedToTrash":false}])",
         R"([{"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1.5,"bytes":1,"count":1,"movedToTrash":1}])",
         R"([{"id":"not-a-uuid","date":1.5,"bytes":1,"count":1,"movedToTrash":false}])",
-        "[" + good + R"(, {"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1e300,"bytes":1,"count":1,"movedToTrash":false}])",
         "[" + good + ", 5]",
         good, // an object, not an array
         "not json",
@@ -266,6 +265,68 @@ TEST_F(Settings, UnreadableHistoryReadsAsEmptyAndStaysStoredUntilTheNextWrite)
     const auto model = makeModel();
     ASSERT_EQ(model->history().size(), 1);
     EXPECT_EQ(model->history().first().date, QDateTime(QDate(2000, 12, 31), QTime(23, 59, 57), Qt::UTC));
+}
+
+TEST_F(Settings, HistoryEntriesWhoseFiguresCannotBeTrueAreLeftOutAndTheRestIsRead)
+{
+    // Beside each, an entry that is true: it stays, and the total is its own.
+    const QByteArray good =
+        R"({"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":737000000,"bytes":2000000000,"count":3,"movedToTrash":false})";
+    struct Case {
+        const char* what;
+        const char* date;
+        const char* bytes;
+        const char* count;
+        bool kept;
+    };
+    const QList<Case> cases{
+        {"negative bytes", "737000000", "-5000000000", "1", false},
+        {"a negative count", "737000000", "1000", "-7", false},
+        {"the largest 64-bit size", "737000000", "9223372036854775807", "1", false},
+        {"a size near the largest", "737000000", "9223372036854000000", "1", false},
+        {"a size beyond 64 bits", "737000000", "1e19", "1", false},
+        {"a size beyond any volume", "737000000", "1000000000000001", "1", false},
+        {"the largest 64-bit count", "737000000", "1000", "9223372036854775807", false},
+        {"a date in the year 3170874", "1e14", "1000", "1", false},
+        {"a date beyond every clock", "1e300", "1000", "1", false},
+        {"a date before 1970", "-978307201", "1000", "1", false},
+        {"1 January 2200", "6279811200", "1000", "1", false},
+        {"a petabyte", "737000000", "1000000000000000", "1", true},
+        {"no bytes and no items", "737000000", "0", "0", true},
+        {"the clock's first second", "-978307200", "1000", "1", true},
+        {"the last second of 2199", "6279811199.5", "1000", "1", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SettingsStore::setFolderForTesting(home("config-" + QString::number(n++)));
+        const QByteArray other = QStringLiteral(R"({"id":"%1","date":%2,"bytes":%3,"count":%4,"movedToTrash":false})")
+                                     .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                                          QString::fromLatin1(c.date), QString::fromLatin1(c.bytes),
+                                          QString::fromLatin1(c.count))
+                                     .toUtf8();
+        stored()->setValue("history", QByteArray("[" + good + "," + other + "]"));
+        const auto model = makeModel();
+        ASSERT_EQ(model->history().size(), c.kept ? 2 : 1) << c.what;
+        EXPECT_EQ(model->history().first().bytes, 2'000'000'000) << c.what;
+        EXPECT_EQ(model->freedSoFar(), 2'000'000'000 + (c.kept ? QByteArray(c.bytes).toLongLong() : 0)) << c.what;
+        for (const HistoryEntry& entry : model->history()) {
+            EXPECT_GE(entry.bytes, 0) << c.what;
+            EXPECT_GE(entry.count, 0) << c.what;
+            EXPECT_GE(entry.date.date().year(), 1970) << c.what;
+            EXPECT_LT(entry.date.date().year(), 2200) << c.what;
+        }
+    }
+}
+
+TEST_F(Settings, TheSpaceFreedSoFarHoldsAtTheLargestFigureInsteadOfWrapping)
+{
+    // Each a petabyte, believable alone: ten thousand of them pass the 64-bit range.
+    QList<HistoryEntry> entries;
+    for (int i = 0; i < 10'000; ++i)
+        entries.append(HistoryEntry{QUuid::createUuid(), fakes.now, 1'000'000'000'000'000, 1, false});
+    const auto model = makeModel();
+    model->setHistory(entries);
+    EXPECT_EQ(model->freedSoFar(), std::numeric_limits<qint64>::max());
 }
 
 TEST_F(Settings, IgnoredIsStoredSortedByCodePoint)
@@ -391,7 +452,7 @@ TEST_F(Settings, AFileThatCannotBeReadAsAWholeIsSetAsideByteForByteAndAFreshOneS
         EXPECT_EQ(fileBytes(QFileInfo(SettingsStore::applicationPath()).dir().filePath(aside.first())), bytes) << what;
         EXPECT_EQ(setAsideLines(errors), 1) << what << ": " << errors;
         EXPECT_NE(errors.find(aside.first().toStdString()), std::string::npos) << errors;
-        EXPECT_EQ(stored()->allKeys(), (QStringList{"lowSpaceGB", "migratedFromQuillabrenz"})) << what;
+        EXPECT_EQ(storedKeys(), (QStringList{"lowSpaceGB", "migratedFromQuillabrenz"})) << what;
 
         // The next start reads the fresh file and sets nothing more aside.
         EXPECT_EQ(makeModel()->lowSpaceGB(), 15) << what;

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -11,6 +13,16 @@
 namespace {
 
 using State = SettingsStore::State;
+
+// The keys of the object the file holds, as any other JSON reader sees them, sorted.
+QStringList fileKeys(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QStringList keys = QJsonDocument::fromJson(file.readAll()).object().keys();
+    keys.sort();
+    return keys;
+}
 
 TEST(SettingsStore, KeepsTypesAcrossReopen)
 {
@@ -76,9 +88,8 @@ TEST(SettingsStore, WritesChangeOnlyTheirKeysAndKeepWhatOtherWritersStored)
     SettingsStore::application()->setValue("theirs", "kept");
     mine->setValue("mine", 1);
     mine->remove("absent");
-    const auto reread = SettingsStore::application();
-    EXPECT_EQ(reread->allKeys(), (QStringList{"mine", "theirs"}));
-    EXPECT_EQ(reread->value("theirs").toString(), "kept");
+    EXPECT_EQ(fileKeys(SettingsStore::applicationPath()), (QStringList{"mine", "theirs"}));
+    EXPECT_EQ(SettingsStore::application()->value("theirs").toString(), "kept");
 
     // Copies keep the other file's text as written, and never replace a key.
     TestSupport::writeText(SettingsStore::legacySuitePath(), R"({"mine": 2, "big": 12345678901234567, "x": 1})");
@@ -118,18 +129,17 @@ TEST(SettingsStore, EveryJsonObjectIsReadAsAWholeAndWrittenBackAsItWas)
         TestSupport::writeText(SettingsStore::applicationPath(), c.text);
         auto settings = SettingsStore::application();
         EXPECT_EQ(settings->state(), State::read) << c.text.constData();
-        QStringList keys = settings->allKeys();
-        keys.sort();
-        QStringList expected = c.keys;
-        expected.sort();
-        EXPECT_EQ(keys, expected) << c.text.constData();
+        for (const QString& key : c.keys)
+            EXPECT_TRUE(settings->contains(key)) << key.toStdString() << " in " << c.text.constData();
         ASSERT_TRUE(settings->setValue("added", true));
         QFile file(SettingsStore::applicationPath());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray written = file.readAll();
         for (const QByteArray& member : c.kept)
             EXPECT_TRUE(written.contains(member)) << member.constData() << " in " << written.constData();
-        EXPECT_EQ(SettingsStore::application()->allKeys().size(), c.keys.size() + 1) << written.constData();
+        QStringList expected = c.keys + QStringList{"added"};
+        expected.sort();
+        EXPECT_EQ(fileKeys(SettingsStore::applicationPath()), expected) << written.constData();
     }
 }
 
@@ -144,7 +154,7 @@ TEST(SettingsStore, WhatIsNotAFileInItsPlaceIsNeverOpenedForLongNorReplaced)
 
         testing::internal::CaptureStderr();
         auto settings = SettingsStore::application();
-        EXPECT_TRUE(settings->allKeys().isEmpty()) << TestSupport::describe(kind);
+        EXPECT_FALSE(settings->value("language").isValid()) << TestSupport::describe(kind);
         const bool written = settings->setValue("language", "en");
         EXPECT_EQ(settings->value("language").toString(), "en") << TestSupport::describe(kind);
         settings.reset();
