@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 
 namespace {
@@ -327,6 +328,117 @@ TEST_F(Settings, TheSpaceFreedSoFarHoldsAtTheLargestFigureInsteadOfWrapping)
     const auto model = makeModel();
     model->setHistory(entries);
     EXPECT_EQ(model->freedSoFar(), std::numeric_limits<qint64>::max());
+}
+
+TEST_F(Settings, TwoModelsOnOneFileKeepWhatEachAddedAndWhatTheUserRemovedStaysRemoved)
+{
+    // Each starts from a file with one cleanup (of 100 bytes) and one ignored item.
+    const auto cleanup = [](AppModel& model, qint64 bytes) {
+        QList<HistoryEntry> history = model.history();
+        history.append(HistoryEntry{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), bytes, 1, false});
+        model.setHistory(history);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(AppModel& a, AppModel& b)> run;
+        QList<qint64> history; // the bytes of the entries stored, in order
+        QStringList ignored;
+    };
+    const QList<Case> cases{
+        {"both clean up, in turns",
+         [&](AppModel& a, AppModel& b) {
+             cleanup(a, 1);
+             cleanup(b, 2);
+             cleanup(a, 3);
+             cleanup(b, 4);
+         },
+         {100, 1, 2, 3, 4},
+         {"shared"}},
+        {"one resets while the other cleans up",
+         [&](AppModel& a, AppModel& b) {
+             cleanup(b, 2);
+             a.setHistory({});
+             cleanup(b, 4);
+         },
+         {2, 4},
+         {"shared"}},
+        {"both ignore an item",
+         [](AppModel& a, AppModel& b) {
+             a.ignore(item("from-a", GB));
+             b.ignore(item("from-b", GB));
+         },
+         {100},
+         {"from-a", "from-b", "shared"}},
+        {"one stops ignoring while the other ignores",
+         [](AppModel& a, AppModel& b) {
+             a.unignore("shared");
+             b.ignore(item("from-b", GB));
+         },
+         {100},
+         {"from-b"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SettingsStore::setFolderForTesting(home("config-" + QString::number(n++)));
+        {
+            const auto model = makeModel();
+            model->setHistory({HistoryEntry{QUuid::createUuid(), fakes.now, 100, 1, false}});
+            model->ignore(item("shared", GB));
+        }
+        const auto a = makeModel();
+        const auto b = makeModel();
+        c.run(*a, *b);
+
+        const auto reread = makeModel();
+        QList<qint64> bytes;
+        for (const HistoryEntry& entry : reread->history())
+            bytes.append(entry.bytes);
+        EXPECT_EQ(bytes, c.history) << c.what;
+        EXPECT_EQ(stored()->value("ignored").toStringList(), c.ignored) << c.what;
+        EXPECT_EQ(reread->ignoredNames().keys(), c.ignored) << c.what;
+    }
+}
+
+TEST_F(Settings, TwoProcessesSharingTheFileKeepBothHistoriesAndIgnoredItems)
+{
+    const HistoryEntry first{QUuid::createUuid(), fakes.now, 100, 1, false};
+    {
+        const auto model = makeModel();
+        model->setHistory({first});
+        model->ignore(item("shared", GB));
+    }
+    const QString folder = QFileInfo(SettingsStore::applicationPath()).absolutePath();
+    constexpr int count = 25;
+    QProcess a;
+    QProcess b;
+    a.start(QStringLiteral(PULVO_SETTINGS_WRITER), {folder, "a", QString::number(count), "--unignore", "shared"});
+    b.start(QStringLiteral(PULVO_SETTINGS_WRITER), {folder, "b", QString::number(count)});
+    for (QProcess* writer : {&a, &b}) {
+        // Both have read the file before either writes.
+        while (!writer->canReadLine() && writer->waitForReadyRead(60000)) {
+        }
+        ASSERT_EQ(writer->readLine(), "ready\n") << writer->readAllStandardError().toStdString();
+    }
+    TestSupport::writeText(folder + "/go", "");
+    for (QProcess* writer : {&a, &b}) {
+        ASSERT_TRUE(writer->waitForFinished(120000));
+        EXPECT_EQ(writer->exitCode(), 0) << writer->readAllStandardError().toStdString();
+    }
+
+    const auto model = makeModel();
+    QSet<QUuid> ids;
+    for (const HistoryEntry& entry : model->history())
+        ids.insert(entry.id);
+    EXPECT_EQ(model->history().size(), 1 + 2 * count);
+    EXPECT_EQ(ids.size(), 1 + 2 * count);
+    EXPECT_TRUE(ids.contains(first.id));
+    QStringList expected;
+    for (const char* name : {"a", "b"})
+        for (int i = 0; i < count; ++i)
+            expected.append(QStringLiteral("%1-%2").arg(QLatin1String(name)).arg(i));
+    expected.sort();
+    EXPECT_EQ(sorted(model->ignored()), expected);
+    EXPECT_EQ(model->ignoredNames().keys(), expected);
 }
 
 TEST_F(Settings, IgnoredIsStoredSortedByCodePoint)

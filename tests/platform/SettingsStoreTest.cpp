@@ -8,7 +8,9 @@
 #include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -179,6 +181,61 @@ TEST(SettingsStore, WhatIsNotAFileInItsPlaceIsNeverOpenedForLongNorReplaced)
             EXPECT_EQ(after.st_mode, before.st_mode) << TestSupport::describe(kind);
             EXPECT_NE(errors.find("kept for the next write"), std::string::npos) << errors;
         }
+    }
+}
+
+// A write that the folder or its file system refuses says why on standard
+// error, not that another writer holds the lock, and keeps the change.
+void expectRefusedSaying(const QString& folder, const std::string& reason)
+{
+    SettingsStore::setFolderForTesting(folder);
+    testing::internal::CaptureStderr();
+    const auto settings = SettingsStore::application();
+    const bool written = settings->setValue("language", "en");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(written) << reason;
+    EXPECT_EQ(settings->value("language").toString(), "en") << reason;
+    EXPECT_NE(errors.find("(" + reason + ")"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("another writer"), std::string::npos) << errors;
+}
+
+TEST(SettingsStore, AWriteInAFolderWithoutWritePermissionSaysSo)
+{
+    if (TestSupport::runningAsRoot())
+        GTEST_SKIP() << "root writes in every folder";
+    TestSupport::ScratchDir dir;
+    TestSupport::writeText(dir("Pulvo/settings.json"), R"({"language": "it"})");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir("Pulvo")).constData(), 0555), 0);
+    expectRefusedSaying(dir("Pulvo"), "Permission denied");
+    EXPECT_EQ(SettingsStore::application()->value("language").toString(), "it");
+}
+
+TEST(SettingsStore, AWriteOnAFullOrReadOnlyFileSystemSaysWhich)
+{
+    struct Case {
+        const char* options;
+        bool fill;
+        std::string reason;
+    };
+    const QList<Case> cases{
+        {"size=64k", true, "No space left on device"},
+        {"size=64k,ro", false, "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        TestSupport::ScratchDir dir;
+        TestSupport::makeDir(dir("volume"));
+        TestSupport::Mount volume(dir("volume"), "tmpfs", c.options);
+        if (!volume.mounted())
+            GTEST_SKIP() << volume.why;
+        if (c.fill) {
+            const int fd = ::open(QFile::encodeName(dir("volume/filler")).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            const QByteArray block(4096, 'x');
+            while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+            }
+            ::close(fd);
+        }
+        expectRefusedSaying(dir("volume"), c.reason);
     }
 }
 
