@@ -277,6 +277,8 @@ StoredSettings::StoredSettings() : StoredSettings(SettingsStore::application()) 
 
 StoredSettings::StoredSettings(std::unique_ptr<SettingsStore> given) : file_(std::move(given)) {}
 
+StoredSettings::StoredSettings(StoredSettings&& other) noexcept = default;
+
 StoredSettings::~StoredSettings() = default;
 
 QVariant StoredSettings::valueOf(Key key) const
@@ -407,9 +409,8 @@ QList<HistoryEntry> StoredSettings::loadHistory(const SettingsStore& file)
     return HistoryEntry::decodeList(data.toByteArray()).value_or(QList<HistoryEntry>{});
 }
 
-void StoredSettings::installLanguageReader()
+void StoredSettings::installLanguageReader() const
 {
     // L10n applies its own rule to the stored object: only "it" and "en" choose.
-    L10n::setStoredLanguageReader(
-        [] { return SettingsStore(SettingsStore::applicationPath()).value(nameOf(Key::language)); });
+    L10n::setStoredLanguageReader([stored = file_->value(nameOf(Key::language))] { return stored; });
 }

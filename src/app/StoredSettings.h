@@ -50,6 +50,7 @@ public:
     // The application's settings file, read now.
     StoredSettings();
     explicit StoredSettings(std::unique_ptr<SettingsStore> file);
+    StoredSettings(StoredSettings&& other) noexcept;
     ~StoredSettings();
 
     // Each setting by its key's rule: an absent or unusable value gives the
@@ -89,9 +90,10 @@ public:
     // "history": empty when absent or unreadable.
     static QList<HistoryEntry> loadHistory(const SettingsStore& file);
 
-    // Lets the texts' language decision read the stored "language" value;
-    // called once at start, before any text is built.
-    static void installLanguageReader();
+    // Lets the texts' language decision take the "language" value as this
+    // object read it, so that the start reads the file once; called at
+    // start, before any text is built.
+    void installLanguageReader() const;
 
 private:
     QVariant valueOf(Key key) const;

@@ -678,8 +678,8 @@ TEST(StoredLanguage, TheStoredChoiceDecidesOncePerProcess)
     L10n::setItalianForTesting(std::nullopt);
     TestSupport::ScratchDir dir;
     SettingsStore::setFolderForTesting(dir.path());
-    StoredSettings::installLanguageReader();
     StoredSettings().write(StoredSettings::Key::language, QStringLiteral("it"));
+    StoredSettings().installLanguageReader();
     EXPECT_TRUE(L10n::isItalian());
     EXPECT_EQ(L10n::locale().name(), "it_IT");
     StoredSettings().write(StoredSettings::Key::language, QStringLiteral("en"));
