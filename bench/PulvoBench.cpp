@@ -56,7 +56,7 @@ int measure(const QStringList& paths)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    StoredSettings::installLanguageReader();
+    StoredSettings().installLanguageReader();
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty())
         return usage();

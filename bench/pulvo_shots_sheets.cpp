@@ -1,7 +1,7 @@
 // The sheets as the main window opens them (settings in its states, onboarding
-// before and after the grant, history empty and full), the help window and
-// the tray menu. The settings sheet scrolls: its "-full" shots give the whole
-// form, as tall as its content.
+// before and after the grant, history empty, full and with its list focused),
+// the help window and the tray menu. The settings sheet scrolls: its "-full"
+// shots give the whole form, as tall as its content.
 #include "pulvo_shots.h"
 
 #include "model/FS.h"
@@ -181,7 +181,7 @@ QImage onboarding(Studio& studio, bool granted)
     return Studio::picture(sheet);
 }
 
-QImage history(Studio& studio, bool full)
+QImage history(Studio& studio, bool full, bool listFocused = false)
 {
     if (full) {
         QList<HistoryEntry> entries;
@@ -194,6 +194,13 @@ QImage history(Studio& studio, bool full)
     MainWindow& window = studio.window();
     studio.model().setShowHistory(true);
     Studio::waitFor([&window] { return window.historySheet() != nullptr; });
+    if (listFocused) {
+        // Reached with Tab, as a keyboard user does: the focus frame shows on the first row.
+        auto* list = Studio::part<QWidget>(*window.historySheet(), QStringLiteral("historyList"));
+        window.historySheet()->activateWindow();
+        list->setFocus(Qt::TabFocusReason);
+        Studio::settle();
+    }
     return Studio::picture(window.historySheet());
 }
 
@@ -232,6 +239,7 @@ QList<Shot> sheetShots()
         {QStringLiteral("onboarding-granted"), [](Studio& s) { return onboarding(s, true); }},
         {QStringLiteral("history-empty"), [](Studio& s) { return history(s, false); }},
         {QStringLiteral("history-full"), [](Studio& s) { return history(s, true); }},
+        {QStringLiteral("history-focused"), [](Studio& s) { return history(s, true, true); }},
         {QStringLiteral("help"), help},
         {QStringLiteral("tray-menu"), [](Studio& s) { return trayMenu(s, false); }},
         {QStringLiteral("tray-menu-freed"), [](Studio& s) { return trayMenu(s, true); }},

@@ -7,6 +7,11 @@
 //       list has re-filtered, regrouped and repainted, of one tick of an item's
 //       box until the row has repainted, and the process's resident memory
 //       with the pane shown.
+//   results-bench history [--entries N] [--runs N]
+//       Opens the history sheet over N past cleanups (default 10000) on the
+//       offscreen platform and prints, as JSON, the median, minimum and
+//       maximum time in milliseconds from making the sheet until its list has
+//       painted, and the process's resident memory with the sheet shown.
 //   results-bench icons --out FILE.png [--dark] NAME...
 //       Draws the named theme icons side by side, to choose symbols by eye.
 //   results-bench shot --out DIR [--lang it|en] [--dark]
@@ -16,6 +21,7 @@
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "app/AppModel.h"
+#include "app/HistoryEntry.h"
 #include "model/L10n.h"
 #include "platform/SettingsStore.h"
 #include "ui/kit/Divider.h"
@@ -24,6 +30,7 @@
 #include "ui/results/ResultsDelegate.h"
 #include "ui/results/ResultsList.h"
 #include "ui/results/ResultsModel.h"
+#include "ui/sheets/HistorySheet.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -53,6 +60,7 @@ struct Options {
     QString command;
     int items = 3000;
     int runs = 10;
+    int entries = 10000; // the history sheet's timing run
     QString out;
     QString lang = QStringLiteral("en");
     bool dark = false;
@@ -67,7 +75,9 @@ std::optional<Options> parseOptions(const QStringList& arguments)
     const QCommandLineOption out(QStringLiteral("out"), QStringLiteral("where pictures go"), QStringLiteral("PATH"));
     const QCommandLineOption lang(QStringLiteral("lang"), QStringLiteral("it or en"), QStringLiteral("LANG"));
     const QCommandLineOption dark(QStringLiteral("dark"), QStringLiteral("a dark palette"));
-    parser.addOptions({items, runs, out, lang, dark});
+    const QCommandLineOption entries(QStringLiteral("entries"), QStringLiteral("past cleanups of the history run"),
+                                     QStringLiteral("N"));
+    parser.addOptions({items, runs, out, lang, dark, entries});
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("time, shot or icons"));
     if (!parser.parse(arguments) || parser.positionalArguments().isEmpty())
         return std::nullopt;
@@ -76,9 +86,12 @@ std::optional<Options> parseOptions(const QStringList& arguments)
     options.command = options.names.takeFirst();
     options.items = parser.isSet(items) ? parser.value(items).toInt() : options.items;
     options.runs = parser.isSet(runs) ? parser.value(runs).toInt() : options.runs;
+    options.entries = parser.isSet(entries) ? parser.value(entries).toInt() : options.entries;
     options.out = parser.value(out);
     options.lang = parser.isSet(lang) ? parser.value(lang) : options.lang;
     options.dark = parser.isSet(dark);
+    if (options.entries < 0)
+        return std::nullopt;
     if (options.items < 1 || options.runs < 1 || (options.lang != QLatin1String("it") && options.lang != QLatin1String("en")))
         return std::nullopt;
     return options;
@@ -87,6 +100,7 @@ std::optional<Options> parseOptions(const QStringList& arguments)
 int usage()
 {
     std::fprintf(stderr, "usage: results-bench time [--items N] [--runs N]\n"
+                         "       results-bench history [--entries N] [--runs N]\n"
                          "       results-bench shot --out DIR [--lang it|en] [--dark]\n"
                          "       results-bench icons --out FILE.png [--dark] THEME-ICON-NAME...\n");
     return 2;
@@ -563,6 +577,61 @@ int shots(const Options& options)
     return 0;
 }
 
+// The history of the timing run: one cleanup every few hours, going back from
+// the bench's "now", with counts and sizes of every width.
+QList<HistoryEntry> syntheticHistory(int count)
+{
+    std::mt19937 random(11);
+    std::uniform_int_distribution<qint64> bytes(0, 40'000'000'000);
+    std::uniform_int_distribution<int> items(1, 2500);
+    QList<HistoryEntry> entries;
+    entries.reserve(count);
+    for (int n = 0; n < count; ++n)
+        entries.append(HistoryEntry{QUuid::createUuid(), benchNow.addSecs(-qint64(count - n) * 4 * 3600),
+                                    bytes(random), items(random), n % 3 == 0});
+    return entries;
+}
+
+// The history sheet opened again and again over a long history, as the
+// header's button opens it.
+int historyTiming(const Options& options)
+{
+    L10n::setItalianForTesting(false);
+    usePalette(false);
+    QTemporaryDir settings;
+    SettingsStore::setFolderForTesting(settings.path());
+    AppModel::Services services;
+    services.scan = [](const ScanOptions&, const Scanner::Report&) { return ScanResult{}; };
+    services.currentDisk = [] { return DiskInfo{QStringLiteral("Disk"), 1'000'000'000'000, 300'000'000'000}; };
+    services.fullDiskAccessGranted = [] { return true; };
+    services.now = [] { return benchNow; };
+    services.loginItemEnabled = [] { return false; };
+    services.setLoginItemEnabled = [](bool) { return std::optional<QString>(); };
+    AppModel model(services);
+    model.setHistory(syntheticHistory(options.entries));
+
+    QList<double> opening;
+    double shown = 0;
+    for (int run = 0; run < options.runs + 1; ++run) {
+        QElapsedTimer timer;
+        timer.start();
+        HistorySheet sheet(model, nullptr);
+        sheet.show();
+        auto* list = sheet.findChild<QAbstractItemView*>(QStringLiteral("historyList"));
+        if (!list && options.entries > 0)
+            qFatal("the history sheet shows no list");
+        PaintCounter counter;
+        (list ? list->viewport() : static_cast<QWidget*>(&sheet))->installEventFilter(&counter);
+        untilPainted(counter);
+        if (run > 0) // the first round warms the caches
+            opening.append(double(timer.nsecsElapsed()) / 1e6);
+        shown = residentMB();
+    }
+    const QJsonObject result{{"entries", options.entries}, {"open", summary(opening)}, {"residentMBWithSheet", shown}};
+    std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
+    return 0;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -575,6 +644,8 @@ int main(int argc, char** argv)
         return usage();
     if (options->command == QLatin1String("time"))
         return timing(*options);
+    if (options->command == QLatin1String("history"))
+        return historyTiming(*options);
     if (options->command == QLatin1String("shot"))
         return shots(*options);
     if (options->command == QLatin1String("icons") && !options->out.isEmpty())

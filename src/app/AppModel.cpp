@@ -36,7 +36,10 @@ AppModel::Services AppModel::Services::standard()
 
 AppModel::AppModel(QObject* parent) : AppModel(Services::standard(), parent) {}
 
-AppModel::AppModel(Services given, QObject* parent) : QObject(parent), services_(std::move(given))
+AppModel::AppModel(Services given, QObject* parent) : AppModel(std::move(given), StoredSettings(), parent) {}
+
+AppModel::AppModel(Services given, StoredSettings settings, QObject* parent)
+    : QObject(parent), services_(std::move(given)), settings_(std::move(settings))
 {
     // A test replaces only what it fakes; the rest is the real thing.
     const Services standard = Services::standard();

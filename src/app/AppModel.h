@@ -85,6 +85,8 @@ public:
     // Writes nothing but the migration.
     explicit AppModel(QObject* parent = nullptr);
     explicit AppModel(Services services, QObject* parent = nullptr);
+    // On settings already read (the shell reads the file once, for the language too).
+    AppModel(Services services, StoredSettings settings, QObject* parent = nullptr);
     // Waits for the model's background work. The shell raises the process-wide
     // stop request first, so a running scan or cleanup returns quickly.
     ~AppModel() override;

@@ -1,18 +1,26 @@
 #include "HistoryEntry.h"
 
+#include "model/ByteSum.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QVariant>
 #include <cmath>
+#include <limits>
 
 namespace {
 
 // 1 January 2001 00:00:00 UTC, the reference date of the stored "date".
 constexpr qint64 referenceMSecs = 978307200000LL;
-// Beyond this a date no longer fits the millisecond clock (and is no real cleanup).
-constexpr double maxSeconds = 1.0e14;
+// When a cleanup can have finished: not before the system clock's own start
+// (a clock that lost its time reads 1970), and not in a century to come
+// (1 January 2200), in milliseconds since 1 January 1970 UTC.
+constexpr double earliestMSecs = 0;
+constexpr double latestMSecs = 7258118400000.0;
+// No cleanup removes more items than a scan could ever find.
+constexpr qint64 believableCount = 1'000'000'000;
 
 const QString idKey = QStringLiteral("id");
 const QString dateKey = QStringLiteral("date");
@@ -20,7 +28,8 @@ const QString bytesKey = QStringLiteral("bytes");
 const QString countKey = QStringLiteral("count");
 const QString trashKey = QStringLiteral("movedToTrash");
 
-// A JSON integer: a number without fraction inside the signed 64-bit range.
+// A JSON integer: a number without fraction. One beyond the signed 64-bit
+// range is held at its end, where no figure is believed.
 std::optional<qint64> integerOf(const QJsonValue& value)
 {
     if (!value.isDouble())
@@ -29,9 +38,13 @@ std::optional<qint64> integerOf(const QJsonValue& value)
     if (variant.typeId() == QMetaType::LongLong)
         return variant.toLongLong();
     const double d = value.toDouble();
-    if (std::isfinite(d) && d == std::trunc(d) && std::abs(d) < 9.0e15)
-        return static_cast<qint64>(d);
-    return std::nullopt;
+    if (!std::isfinite(d) || d != std::trunc(d))
+        return std::nullopt;
+    if (d >= 0x1p63)
+        return std::numeric_limits<qint64>::max();
+    if (d < -0x1p63)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(d);
 }
 
 }
@@ -77,12 +90,16 @@ std::optional<QList<HistoryEntry>> HistoryEntry::decodeList(const QByteArray& da
         const QUuid uuid = QUuid::fromString(idText);
         if (idText.size() != 36 || (uuid.isNull() && idText != QLatin1String("00000000-0000-0000-0000-000000000000")))
             return std::nullopt;
-        const double seconds = date.toDouble();
-        if (!std::isfinite(seconds) || std::abs(seconds) > maxSeconds)
-            return std::nullopt;
+        // An entry whose figures cannot be true (written by hand, or by a
+        // writer that lied) is left out; the others are still the history.
+        const double sinceReference = date.toDouble() * 1000.0;
+        const double msecs = double(referenceMSecs) + sinceReference;
+        if (!(msecs >= earliestMSecs && msecs < latestMSecs) || !ByteSum::isBelievable(*bytes) || *count < 0
+            || *count > believableCount)
+            continue;
         HistoryEntry entry;
         entry.id = uuid;
-        entry.date = QDateTime::fromMSecsSinceEpoch(referenceMSecs + std::llround(seconds * 1000.0), Qt::UTC);
+        entry.date = QDateTime::fromMSecsSinceEpoch(referenceMSecs + std::llround(sinceReference), Qt::UTC);
         entry.bytes = *bytes;
         entry.count = *count;
         entry.movedToTrash = trash.toBool();

@@ -20,6 +20,8 @@ struct HistoryEntry {
     // "bytes", "count" and "movedToTrash". None when a date cannot be written.
     static std::optional<QByteArray> encodeList(const QList<HistoryEntry>& entries);
     // None when the data are not such an array: a missing key or a value of
-    // another type in any object makes the whole array unreadable.
+    // another type in any object makes the whole array unreadable. Entries
+    // whose figures cannot be true are left out: bytes or a count below zero
+    // or beyond belief, a date before 1970 or after 2199.
     static std::optional<QList<HistoryEntry>> decodeList(const QByteArray& data);
 };

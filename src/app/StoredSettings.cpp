@@ -199,11 +199,85 @@ QVariant readByRule(const SettingsStore& file, Key key)
     return setting.fallback;
 }
 
+QSet<QUuid> idsOfEntries(const QList<HistoryEntry>& entries)
+{
+    QSet<QUuid> ids;
+    ids.reserve(entries.size());
+    for (const HistoryEntry& entry : entries)
+        ids.insert(entry.id);
+    return ids;
+}
+
+// The history as a write stores it: what the file holds (`stored`) without the
+// entries removed here since `base`, then the entries added here since. A file
+// that holds no readable history tells nothing to merge with: `ours` stands.
+QList<HistoryEntry> mergedHistory(const QVariant& stored, const QSet<QUuid>& base, const QList<HistoryEntry>& ours)
+{
+    if (stored.typeId() != QMetaType::QByteArray)
+        return ours;
+    const std::optional<QList<HistoryEntry>> theirs = HistoryEntry::decodeList(stored.toByteArray());
+    if (!theirs)
+        return ours;
+    const QSet<QUuid> kept = idsOfEntries(ours);
+    QList<HistoryEntry> merged;
+    merged.reserve(theirs->size() + ours.size());
+    QSet<QUuid> present;
+    for (const HistoryEntry& entry : *theirs) {
+        if (base.contains(entry.id) && !kept.contains(entry.id))
+            continue; // removed here
+        merged.append(entry);
+        present.insert(entry.id);
+    }
+    for (const HistoryEntry& entry : ours) {
+        // An entry of `base` that the file lacks was removed by the other writer.
+        if (!base.contains(entry.id) && !present.contains(entry.id))
+            merged.append(entry);
+    }
+    return merged;
+}
+
+// The ignored items as a write stores them, by the same rule.
+QSet<QString> mergedIgnored(const QVariant& stored, const QSet<QString>& base, const QSet<QString>& ours)
+{
+    const std::optional<QStringList> theirs = stringArray(stored);
+    if (!theirs)
+        return ours;
+    return (QSet<QString>(theirs->begin(), theirs->end()) - (base - ours)) | (ours - base);
+}
+
+// The names of the ignored items, by the same rule; a name changed here replaces the file's.
+QVariantMap mergedIgnoredNames(const QVariant& stored, const QMap<QString, QString>& base,
+                               const QMap<QString, QString>& ours)
+{
+    QVariantMap merged;
+    const std::optional<QVariantMap> theirs = stringMap(stored);
+    if (theirs) {
+        merged = *theirs;
+        for (auto it = base.begin(); it != base.end(); ++it)
+            if (!ours.contains(it.key()))
+                merged.remove(it.key());
+    }
+    for (auto it = ours.begin(); it != ours.end(); ++it)
+        if (!theirs || !base.contains(it.key()) || base.value(it.key()) != it.value())
+            merged.insert(it.key(), it.value());
+    return merged;
+}
+
+// Code-point order, no locale rules: capitals before small letters.
+QStringList codePointSorted(const QSet<QString>& ids)
+{
+    QStringList sorted(ids.begin(), ids.end());
+    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
+    return sorted;
+}
+
 }
 
 StoredSettings::StoredSettings() : StoredSettings(SettingsStore::application()) {}
 
 StoredSettings::StoredSettings(std::unique_ptr<SettingsStore> given) : file_(std::move(given)) {}
+
+StoredSettings::StoredSettings(StoredSettings&& other) noexcept = default;
 
 StoredSettings::~StoredSettings() = default;
 
@@ -235,7 +309,8 @@ QStringList StoredSettings::projectRoots() const
 QSet<QString> StoredSettings::ignored() const
 {
     const QStringList ids = valueOf(Key::ignored).toStringList();
-    return QSet<QString>(ids.begin(), ids.end());
+    ignoredBase_ = QSet<QString>(ids.begin(), ids.end());
+    return *ignoredBase_;
 }
 
 QMap<QString, QString> StoredSettings::ignoredNames() const
@@ -244,12 +319,15 @@ QMap<QString, QString> StoredSettings::ignoredNames() const
     const QVariantMap stored = valueOf(Key::ignoredNames).toMap();
     for (auto it = stored.begin(); it != stored.end(); ++it)
         names.insert(it.key(), it.value().toString());
+    ignoredNamesBase_ = names;
     return names;
 }
 
 QList<HistoryEntry> StoredSettings::history() const
 {
-    return loadHistory(*file_);
+    QList<HistoryEntry> entries = loadHistory(*file_);
+    historyBase_ = idsOfEntries(entries);
+    return entries;
 }
 
 std::optional<QString> StoredSettings::skippedUpdateVersion()
@@ -289,26 +367,33 @@ void StoredSettings::write(Key key, const QVariant& value)
 
 void StoredSettings::writeIgnored(const QSet<QString>& ids)
 {
-    QStringList sorted(ids.begin(), ids.end());
-    // Code-point order, no locale rules: capitals before small letters.
-    std::sort(sorted.begin(), sorted.end(), [](const QString& a, const QString& b) { return a.toUcs4() < b.toUcs4(); });
-    write(Key::ignored, sorted);
+    if (!ignoredBase_)
+        ignored();
+    file_->merge(nameOf(Key::ignored), [base = *ignoredBase_, ids](const QVariant& stored) {
+        return std::optional<QVariant>(codePointSorted(mergedIgnored(stored, base, ids)));
+    });
+    ignoredBase_ = ids;
 }
 
 void StoredSettings::writeIgnoredNames(const QMap<QString, QString>& names)
 {
-    QVariantMap map;
-    for (auto it = names.begin(); it != names.end(); ++it)
-        map.insert(it.key(), it.value());
-    write(Key::ignoredNames, map);
+    if (!ignoredNamesBase_)
+        ignoredNames();
+    file_->merge(nameOf(Key::ignoredNames), [base = *ignoredNamesBase_, names](const QVariant& stored) {
+        return std::optional<QVariant>(mergedIgnoredNames(stored, base, names));
+    });
+    ignoredNamesBase_ = names;
 }
 
 void StoredSettings::writeHistory(const QList<HistoryEntry>& entries)
 {
-    if (const std::optional<QByteArray> data = HistoryEntry::encodeList(entries))
-        write(Key::history, *data);
-    else
-        file_->remove(nameOf(Key::history));
+    if (!historyBase_)
+        history();
+    file_->merge(nameOf(Key::history), [base = *historyBase_, entries](const QVariant& stored) {
+        const std::optional<QByteArray> data = HistoryEntry::encodeList(mergedHistory(stored, base, entries));
+        return data ? std::optional<QVariant>(*data) : std::nullopt;
+    });
+    historyBase_ = idsOfEntries(entries);
 }
 
 QStringList StoredSettings::loadProjectRoots(const SettingsStore& file)
@@ -324,9 +409,8 @@ QList<HistoryEntry> StoredSettings::loadHistory(const SettingsStore& file)
     return HistoryEntry::decodeList(data.toByteArray()).value_or(QList<HistoryEntry>{});
 }
 
-void StoredSettings::installLanguageReader()
+void StoredSettings::installLanguageReader() const
 {
     // L10n applies its own rule to the stored object: only "it" and "en" choose.
-    L10n::setStoredLanguageReader(
-        [] { return SettingsStore(SettingsStore::applicationPath()).value(nameOf(Key::language)); });
+    L10n::setStoredLanguageReader([stored = file_->value(nameOf(Key::language))] { return stored; });
 }

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 #include <QVariant>
 #include <memory>
 #include <optional>
@@ -18,6 +19,13 @@
 // spells a key. A value of the wrong type counts as absent and gives the
 // default; reading writes nothing. Every write goes to the file at once
 // (a write that cannot be made now is kept for the next, see SettingsStore).
+//
+// Two processes may share the file (two starts that do not see each other's
+// single-instance lock). The history and the ignored items are lists both add
+// to, so their writes merge with what the file holds at that moment, entry by
+// entry (history entries by id, ignored items by id): what the other process
+// added stays, and what was removed here since it was read (Reset, an item no
+// longer ignored) is removed, also when the other process still holds it.
 class StoredSettings {
 public:
     enum class Key {
@@ -42,10 +50,12 @@ public:
     // The application's settings file, read now.
     StoredSettings();
     explicit StoredSettings(std::unique_ptr<SettingsStore> file);
+    StoredSettings(StoredSettings&& other) noexcept;
     ~StoredSettings();
 
     // Each setting by its key's rule: an absent or unusable value gives the
-    // key's default.
+    // key's default. Reading the history or the ignored items also notes what
+    // the later writes of that key start from.
     bool flag(Key key) const;
     qint64 integer(Key key) const;
     QString text(Key key) const;
@@ -66,7 +76,9 @@ public:
 
     // Stores a Boolean, integer, text or list setting as it is given.
     void write(Key key, const QVariant& value);
-    // Stored sorted by code point (capitals before small letters).
+    // These three merge with what the file holds (see above); what was read
+    // or written last is what they start from. The ignored items are stored
+    // sorted by code point (capitals before small letters).
     void writeIgnored(const QSet<QString>& ids);
     void writeIgnoredNames(const QMap<QString, QString>& names);
     // The list in its stored form; one that cannot be encoded removes the key.
@@ -78,12 +90,18 @@ public:
     // "history": empty when absent or unreadable.
     static QList<HistoryEntry> loadHistory(const SettingsStore& file);
 
-    // Lets the texts' language decision read the stored "language" value;
-    // called once at start, before any text is built.
-    static void installLanguageReader();
+    // Lets the texts' language decision take the "language" value as this
+    // object read it, so that the start reads the file once; called at
+    // start, before any text is built.
+    void installLanguageReader() const;
 
 private:
     QVariant valueOf(Key key) const;
 
     std::unique_ptr<SettingsStore> file_;
+    // What this object last read or wrote of the merged keys: the changes a
+    // write makes are those between this and what it is given.
+    mutable std::optional<QSet<QUuid>> historyBase_;
+    mutable std::optional<QSet<QString>> ignoredBase_;
+    mutable std::optional<QMap<QString, QString>> ignoredNamesBase_;
 };

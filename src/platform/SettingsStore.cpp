@@ -2,6 +2,7 @@
 
 #include "model/NativePath.h"
 #include "model/SmallFile.h"
+#include "walk/SysError.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -273,6 +274,38 @@ std::optional<QString> setAside(const QString& path)
     return std::nullopt;
 }
 
+// Why nothing can be written in `folder` (or in the nearest folder above it
+// that exists, when it does not) now, in the system's own words: permission
+// denied, a read-only file system, no space left. It writes a file without a
+// name there, which vanishes when closed, so no other writer can see it. None
+// when such a write succeeds.
+std::optional<QString> whyNoWriteIn(QString folder)
+{
+    while (!QFileInfo(folder).isDir() && !QFileInfo(folder).isRoot())
+        folder = QFileInfo(folder).absolutePath();
+    const std::optional<QByteArray> native = NativePath::encode(folder);
+    if (!native)
+        return std::nullopt;
+    const int fd = ::open(native->constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        if (error != EOPNOTSUPP && error != EISDIR && error != EINVAL)
+            return QString::fromStdString(systemErrorText(error));
+        // A file system without nameless files: only the folder's permissions can tell.
+        if (::access(native->constData(), W_OK | X_OK) != 0)
+            return QString::fromStdString(systemErrorText(errno));
+        return std::nullopt;
+    }
+    // A full file system still makes the file; the first block of its contents is refused.
+    const char block[4096] = {};
+    const ssize_t written = ::write(fd, block, sizeof block);
+    const int error = written < 0 ? errno : ENOSPC;
+    ::close(fd);
+    if (written != ssize_t(sizeof block))
+        return QString::fromStdString(systemErrorText(error));
+    return std::nullopt;
+}
+
 void tell(const QString& text)
 {
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
@@ -347,10 +380,19 @@ SettingsStore::Members SettingsStore::current() const
 void SettingsStore::apply(const QList<Change>& changes, Members& members)
 {
     for (const Change& change : changes) {
-        if (!change.json)
+        if (change.merge) {
+            const auto found = members.constFind(change.key);
+            const std::optional<QVariant> merged =
+                change.merge(found == members.cend() ? QVariant() : variantOf(parsedText(*found)));
+            if (merged)
+                members.insert(change.key, jsonText(jsonOf(*merged)));
+            else
+                members.remove(change.key);
+        } else if (!change.json) {
             members.remove(change.key);
-        else if (!change.onlyIfAbsent || !members.contains(change.key))
+        } else if (!change.onlyIfAbsent || !members.contains(change.key)) {
             members.insert(change.key, *change.json);
+        }
     }
 }
 
@@ -366,11 +408,6 @@ bool SettingsStore::contains(const QString& key) const
     return current().contains(key);
 }
 
-QStringList SettingsStore::allKeys() const
-{
-    return current().keys();
-}
-
 bool SettingsStore::setValue(const QString& key, const QVariant& value)
 {
     return change({{key, jsonText(jsonOf(value))}});
@@ -379,6 +416,11 @@ bool SettingsStore::setValue(const QString& key, const QVariant& value)
 bool SettingsStore::remove(const QString& key)
 {
     return change({{key, std::nullopt}});
+}
+
+bool SettingsStore::merge(const QString& key, Merge merge)
+{
+    return change({{key, std::nullopt, false, std::move(merge)}});
 }
 
 bool SettingsStore::copyAbsent(const SettingsStore& other, const QStringList& keys)
@@ -406,16 +448,25 @@ bool SettingsStore::writePending()
 {
     if (pending_.isEmpty())
         return true;
-    if (!QDir().mkpath(QFileInfo(path_).absolutePath()))
-        return keepForLater(QStringLiteral("its folder cannot be made"));
+    const QString folderPath = QFileInfo(path_).absolutePath();
+    if (!QDir().mkpath(folderPath))
+        return keepForLater(QStringLiteral("its folder cannot be made: ")
+                            + whyNoWriteIn(folderPath).value_or(QStringLiteral("unknown error")));
     const QString lockPath = path_ + QStringLiteral(".lock");
     if (!isPlainLockEntry(lockPath))
         return keepForLater(lockPath + QStringLiteral(" is not a lock file"));
     // Another writer holds the lock for a moment; one that is gone from this
     // host leaves a stale lock that is taken over at once.
     QLockFile lock(lockPath);
-    if (!lock.tryLock(int(lockWait.count())))
-        return keepForLater(QStringLiteral("another writer holds ") + lockPath);
+    if (!lock.tryLock(int(lockWait.count()))) {
+        // The lock file cannot be made where the folder takes no writes at
+        // all; that, not a writer, is what keeps the change back.
+        if (const std::optional<QString> why = whyNoWriteIn(folderPath))
+            return keepForLater(*why);
+        if (lock.error() == QLockFile::LockFailedError)
+            return keepForLater(QStringLiteral("another writer holds ") + lockPath);
+        return keepForLater(lockPath + QStringLiteral(" cannot be made"));
+    }
 
     // Read again under the lock: what other writers stored since stays.
     FileContents found = readSettingsFile(path_);
@@ -443,7 +494,7 @@ bool SettingsStore::writePending()
 
     QSaveFile file(path_);
     if (!file.open(QIODevice::WriteOnly) || file.write(fileText(members)) < 0 || !file.commit())
-        return keepForLater(file.errorString());
+        return keepForLater(whyNoWriteIn(folderPath).value_or(file.errorString()));
     known_ = std::move(members);
     pending_.clear();
     state_ = State::read;

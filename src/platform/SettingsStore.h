@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,8 +23,10 @@
 // write that would replace it first sets it aside under a name of its own in
 // the same folder, says so on standard error, and starts a fresh file. A write
 // that cannot be made now (the lock held past `lockWait`, something other than
-// a file in the file's place, a failed save) keeps its change in memory for
-// the next write, and the reads of this object see it.
+// a file in the file's place, a folder or file system that takes no writes, a
+// failed save) keeps its change in memory for the next write, and the reads of
+// this object see it; standard error says why, in the system's words where the
+// folder refuses (permission denied, no space left, a read-only file system).
 class SettingsStore {
 public:
     // What was found at the file's place at the last read.
@@ -39,6 +42,11 @@ public:
     static constexpr qint64 sizeBound = 64 * 1024 * 1024;
     // How long a write waits for another writer's lock before it keeps its change for later.
     static constexpr std::chrono::milliseconds lockWait{1000};
+
+    // What a merging write makes of the value the file holds at the moment of
+    // writing (an invalid variant when it holds none): the value to store, or
+    // none to remove the key.
+    using Merge = std::function<std::optional<QVariant>(const QVariant& stored)>;
 
     // Reads the file at `path` now, without blocking on whatever is there.
     explicit SettingsStore(QString path);
@@ -61,12 +69,16 @@ public:
     // The stored object (an invalid variant when absent or `null`).
     QVariant value(const QString& key) const;
     bool contains(const QString& key) const;
-    QStringList allKeys() const;
 
     // Each changes the key and writes the file at once; false when the change
     // is kept in memory for the next write.
     bool setValue(const QString& key, const QVariant& value);
     bool remove(const QString& key);
+    // Changes the key from what the file holds under the lock, so that what
+    // another process stored since this one read it is merged, not replaced.
+    // `merge` runs at each attempt and for each read of a change kept for
+    // later: it must depend on nothing but its argument.
+    bool merge(const QString& key, Merge merge);
     // Stores each of `keys` that the file lacks at the moment of writing and
     // `other` holds, exactly as `other` holds it; one write.
     bool copyAbsent(const SettingsStore& other, const QStringList& keys);
@@ -77,11 +89,13 @@ public:
     void reload();
 
 private:
-    // One change: the key's new JSON text, or none to remove it.
+    // One change: the key's new JSON text, or none to remove it; or what a
+    // merge makes of the value found.
     struct Change {
         QString key;
         std::optional<QByteArray> json;
         bool onlyIfAbsent = false;
+        Merge merge = {};
     };
     using Members = QMap<QString, QByteArray>; // key -> the value's JSON text as written
 

@@ -7,6 +7,9 @@
 #include "platform/SettingsStore.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSemaphore>
 #include <QTest>
 #include <atomic>
@@ -150,6 +153,14 @@ protected:
 
     // The stored settings as a fresh reader sees them.
     static std::unique_ptr<SettingsStore> stored() { return SettingsStore::application(); }
+    // The keys the settings file holds on disk, sorted.
+    static QStringList storedKeys()
+    {
+        QFile file(SettingsStore::applicationPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        return QJsonDocument::fromJson(file.readAll()).object().keys();
+    }
 
     std::unique_ptr<AppModel> makeModel() { return std::make_unique<AppModel>(fakes.services()); }
 

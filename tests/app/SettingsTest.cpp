@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QSignalSpy>
 
 namespace {
@@ -78,7 +79,7 @@ TEST_F(Settings, FirstStartGivesTheDefaultsAndWritesOnlyTheMigrationFlag)
     EXPECT_TRUE(model->launchAtLogin());
     EXPECT_TRUE(fakes.loginItemCalls.isEmpty()); // reading the state changes nothing
 
-    EXPECT_EQ(stored()->allKeys(), QStringList{"migratedFromQuillabrenz"});
+    EXPECT_EQ(storedKeys(), QStringList{"migratedFromQuillabrenz"});
     EXPECT_EQ(stored()->value("migratedFromQuillabrenz"), QVariant(true));
 }
 
@@ -127,7 +128,7 @@ TEST_F(Settings, ValuesOfTheWrongTypeGiveTheDefaultsAndLooseBooleansReadLoosely)
         const auto model = makeModel();
         EXPECT_EQ(c.read(*model), c.expected) << c.json;
         // Nothing is written back: the key and the migration flag, no more.
-        EXPECT_EQ(stored()->allKeys().size(), 2) << c.json;
+        EXPECT_EQ(storedKeys().size(), 2) << c.json;
     }
 }
 
@@ -181,7 +182,7 @@ TEST_F(Settings, UnreadableOlderSuiteCopiesNothingButStillSetsTheFlag)
 {
     TestSupport::writeText(SettingsStore::legacySuitePath(), "{ not json");
     const auto model = makeModel();
-    EXPECT_EQ(stored()->allKeys(), QStringList{"migratedFromQuillabrenz"});
+    EXPECT_EQ(storedKeys(), QStringList{"migratedFromQuillabrenz"});
 }
 
 TEST_F(Settings, HistoryRoundTripInItsStoredForm)
@@ -233,7 +234,6 @@ TEST_F(Settings, UnreadableHistoryReadsAsEmptyAndStaysStoredUntilTheNextWrite)
         R"([{"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1.5,"bytes":1.5,"count":1,"movedToTrash":false}])",
         R"([{"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1.5,"bytes":1,"count":1,"movedToTrash":1}])",
         R"([{"id":"not-a-uuid","date":1.5,"bytes":1,"count":1,"movedToTrash":false}])",
-        "[" + good + R"(, {"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1e300,"bytes":1,"count":1,"movedToTrash":false}])",
         "[" + good + ", 5]",
         good, // an object, not an array
         "not json",
@@ -266,6 +266,179 @@ TEST_F(Settings, UnreadableHistoryReadsAsEmptyAndStaysStoredUntilTheNextWrite)
     const auto model = makeModel();
     ASSERT_EQ(model->history().size(), 1);
     EXPECT_EQ(model->history().first().date, QDateTime(QDate(2000, 12, 31), QTime(23, 59, 57), Qt::UTC));
+}
+
+TEST_F(Settings, HistoryEntriesWhoseFiguresCannotBeTrueAreLeftOutAndTheRestIsRead)
+{
+    // Beside each, an entry that is true: it stays, and the total is its own.
+    const QByteArray good =
+        R"({"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":737000000,"bytes":2000000000,"count":3,"movedToTrash":false})";
+    struct Case {
+        const char* what;
+        const char* date;
+        const char* bytes;
+        const char* count;
+        bool kept;
+    };
+    const QList<Case> cases{
+        {"negative bytes", "737000000", "-5000000000", "1", false},
+        {"a negative count", "737000000", "1000", "-7", false},
+        {"the largest 64-bit size", "737000000", "9223372036854775807", "1", false},
+        {"a size near the largest", "737000000", "9223372036854000000", "1", false},
+        {"a size beyond 64 bits", "737000000", "1e19", "1", false},
+        {"a size beyond any volume", "737000000", "1000000000000001", "1", false},
+        {"the largest 64-bit count", "737000000", "1000", "9223372036854775807", false},
+        {"a date in the year 3170874", "1e14", "1000", "1", false},
+        {"a date beyond every clock", "1e300", "1000", "1", false},
+        {"a date before 1970", "-978307201", "1000", "1", false},
+        {"1 January 2200", "6279811200", "1000", "1", false},
+        {"a petabyte", "737000000", "1000000000000000", "1", true},
+        {"no bytes and no items", "737000000", "0", "0", true},
+        {"the clock's first second", "-978307200", "1000", "1", true},
+        {"the last second of 2199", "6279811199.5", "1000", "1", true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SettingsStore::setFolderForTesting(home("config-" + QString::number(n++)));
+        const QByteArray other = QStringLiteral(R"({"id":"%1","date":%2,"bytes":%3,"count":%4,"movedToTrash":false})")
+                                     .arg(QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(),
+                                          QString::fromLatin1(c.date), QString::fromLatin1(c.bytes),
+                                          QString::fromLatin1(c.count))
+                                     .toUtf8();
+        stored()->setValue("history", QByteArray("[" + good + "," + other + "]"));
+        const auto model = makeModel();
+        ASSERT_EQ(model->history().size(), c.kept ? 2 : 1) << c.what;
+        EXPECT_EQ(model->history().first().bytes, 2'000'000'000) << c.what;
+        EXPECT_EQ(model->freedSoFar(), 2'000'000'000 + (c.kept ? QByteArray(c.bytes).toLongLong() : 0)) << c.what;
+        for (const HistoryEntry& entry : model->history()) {
+            EXPECT_GE(entry.bytes, 0) << c.what;
+            EXPECT_GE(entry.count, 0) << c.what;
+            EXPECT_GE(entry.date.date().year(), 1970) << c.what;
+            EXPECT_LT(entry.date.date().year(), 2200) << c.what;
+        }
+    }
+}
+
+TEST_F(Settings, TheSpaceFreedSoFarHoldsAtTheLargestFigureInsteadOfWrapping)
+{
+    // Each a petabyte, believable alone: ten thousand of them pass the 64-bit range.
+    QList<HistoryEntry> entries;
+    for (int i = 0; i < 10'000; ++i)
+        entries.append(HistoryEntry{QUuid::createUuid(), fakes.now, 1'000'000'000'000'000, 1, false});
+    const auto model = makeModel();
+    model->setHistory(entries);
+    EXPECT_EQ(model->freedSoFar(), std::numeric_limits<qint64>::max());
+}
+
+TEST_F(Settings, TwoModelsOnOneFileKeepWhatEachAddedAndWhatTheUserRemovedStaysRemoved)
+{
+    // Each starts from a file with one cleanup (of 100 bytes) and one ignored item.
+    const auto cleanup = [](AppModel& model, qint64 bytes) {
+        QList<HistoryEntry> history = model.history();
+        history.append(HistoryEntry{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), bytes, 1, false});
+        model.setHistory(history);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(AppModel& a, AppModel& b)> run;
+        QList<qint64> history; // the bytes of the entries stored, in order
+        QStringList ignored;
+    };
+    const QList<Case> cases{
+        {"both clean up, in turns",
+         [&](AppModel& a, AppModel& b) {
+             cleanup(a, 1);
+             cleanup(b, 2);
+             cleanup(a, 3);
+             cleanup(b, 4);
+         },
+         {100, 1, 2, 3, 4},
+         {"shared"}},
+        {"one resets while the other cleans up",
+         [&](AppModel& a, AppModel& b) {
+             cleanup(b, 2);
+             a.setHistory({});
+             cleanup(b, 4);
+         },
+         {2, 4},
+         {"shared"}},
+        {"both ignore an item",
+         [](AppModel& a, AppModel& b) {
+             a.ignore(item("from-a", GB));
+             b.ignore(item("from-b", GB));
+         },
+         {100},
+         {"from-a", "from-b", "shared"}},
+        {"one stops ignoring while the other ignores",
+         [](AppModel& a, AppModel& b) {
+             a.unignore("shared");
+             b.ignore(item("from-b", GB));
+         },
+         {100},
+         {"from-b"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SettingsStore::setFolderForTesting(home("config-" + QString::number(n++)));
+        {
+            const auto model = makeModel();
+            model->setHistory({HistoryEntry{QUuid::createUuid(), fakes.now, 100, 1, false}});
+            model->ignore(item("shared", GB));
+        }
+        const auto a = makeModel();
+        const auto b = makeModel();
+        c.run(*a, *b);
+
+        const auto reread = makeModel();
+        QList<qint64> bytes;
+        for (const HistoryEntry& entry : reread->history())
+            bytes.append(entry.bytes);
+        EXPECT_EQ(bytes, c.history) << c.what;
+        EXPECT_EQ(stored()->value("ignored").toStringList(), c.ignored) << c.what;
+        EXPECT_EQ(reread->ignoredNames().keys(), c.ignored) << c.what;
+    }
+}
+
+TEST_F(Settings, TwoProcessesSharingTheFileKeepBothHistoriesAndIgnoredItems)
+{
+    const HistoryEntry first{QUuid::createUuid(), fakes.now, 100, 1, false};
+    {
+        const auto model = makeModel();
+        model->setHistory({first});
+        model->ignore(item("shared", GB));
+    }
+    const QString folder = QFileInfo(SettingsStore::applicationPath()).absolutePath();
+    constexpr int count = 25;
+    QProcess a;
+    QProcess b;
+    a.start(QStringLiteral(PULVO_SETTINGS_WRITER), {folder, "a", QString::number(count), "--unignore", "shared"});
+    b.start(QStringLiteral(PULVO_SETTINGS_WRITER), {folder, "b", QString::number(count)});
+    for (QProcess* writer : {&a, &b}) {
+        // Both have read the file before either writes.
+        while (!writer->canReadLine() && writer->waitForReadyRead(60000)) {
+        }
+        ASSERT_EQ(writer->readLine(), "ready\n") << writer->readAllStandardError().toStdString();
+    }
+    TestSupport::writeText(folder + "/go", "");
+    for (QProcess* writer : {&a, &b}) {
+        ASSERT_TRUE(writer->waitForFinished(120000));
+        EXPECT_EQ(writer->exitCode(), 0) << writer->readAllStandardError().toStdString();
+    }
+
+    const auto model = makeModel();
+    QSet<QUuid> ids;
+    for (const HistoryEntry& entry : model->history())
+        ids.insert(entry.id);
+    EXPECT_EQ(model->history().size(), 1 + 2 * count);
+    EXPECT_EQ(ids.size(), 1 + 2 * count);
+    EXPECT_TRUE(ids.contains(first.id));
+    QStringList expected;
+    for (const char* name : {"a", "b"})
+        for (int i = 0; i < count; ++i)
+            expected.append(QStringLiteral("%1-%2").arg(QLatin1String(name)).arg(i));
+    expected.sort();
+    EXPECT_EQ(sorted(model->ignored()), expected);
+    EXPECT_EQ(model->ignoredNames().keys(), expected);
 }
 
 TEST_F(Settings, IgnoredIsStoredSortedByCodePoint)
@@ -391,7 +564,7 @@ TEST_F(Settings, AFileThatCannotBeReadAsAWholeIsSetAsideByteForByteAndAFreshOneS
         EXPECT_EQ(fileBytes(QFileInfo(SettingsStore::applicationPath()).dir().filePath(aside.first())), bytes) << what;
         EXPECT_EQ(setAsideLines(errors), 1) << what << ": " << errors;
         EXPECT_NE(errors.find(aside.first().toStdString()), std::string::npos) << errors;
-        EXPECT_EQ(stored()->allKeys(), (QStringList{"lowSpaceGB", "migratedFromQuillabrenz"})) << what;
+        EXPECT_EQ(storedKeys(), (QStringList{"lowSpaceGB", "migratedFromQuillabrenz"})) << what;
 
         // The next start reads the fresh file and sets nothing more aside.
         EXPECT_EQ(makeModel()->lowSpaceGB(), 15) << what;
@@ -505,8 +678,8 @@ TEST(StoredLanguage, TheStoredChoiceDecidesOncePerProcess)
     L10n::setItalianForTesting(std::nullopt);
     TestSupport::ScratchDir dir;
     SettingsStore::setFolderForTesting(dir.path());
-    StoredSettings::installLanguageReader();
     StoredSettings().write(StoredSettings::Key::language, QStringLiteral("it"));
+    StoredSettings().installLanguageReader();
     EXPECT_TRUE(L10n::isItalian());
     EXPECT_EQ(L10n::locale().name(), "it_IT");
     StoredSettings().write(StoredSettings::Key::language, QStringLiteral("en"));

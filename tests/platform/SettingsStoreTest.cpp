@@ -4,13 +4,27 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 using State = SettingsStore::State;
+
+// The keys of the object the file holds, as any other JSON reader sees them, sorted.
+QStringList fileKeys(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    QStringList keys = QJsonDocument::fromJson(file.readAll()).object().keys();
+    keys.sort();
+    return keys;
+}
 
 TEST(SettingsStore, KeepsTypesAcrossReopen)
 {
@@ -76,9 +90,8 @@ TEST(SettingsStore, WritesChangeOnlyTheirKeysAndKeepWhatOtherWritersStored)
     SettingsStore::application()->setValue("theirs", "kept");
     mine->setValue("mine", 1);
     mine->remove("absent");
-    const auto reread = SettingsStore::application();
-    EXPECT_EQ(reread->allKeys(), (QStringList{"mine", "theirs"}));
-    EXPECT_EQ(reread->value("theirs").toString(), "kept");
+    EXPECT_EQ(fileKeys(SettingsStore::applicationPath()), (QStringList{"mine", "theirs"}));
+    EXPECT_EQ(SettingsStore::application()->value("theirs").toString(), "kept");
 
     // Copies keep the other file's text as written, and never replace a key.
     TestSupport::writeText(SettingsStore::legacySuitePath(), R"({"mine": 2, "big": 12345678901234567, "x": 1})");
@@ -118,18 +131,17 @@ TEST(SettingsStore, EveryJsonObjectIsReadAsAWholeAndWrittenBackAsItWas)
         TestSupport::writeText(SettingsStore::applicationPath(), c.text);
         auto settings = SettingsStore::application();
         EXPECT_EQ(settings->state(), State::read) << c.text.constData();
-        QStringList keys = settings->allKeys();
-        keys.sort();
-        QStringList expected = c.keys;
-        expected.sort();
-        EXPECT_EQ(keys, expected) << c.text.constData();
+        for (const QString& key : c.keys)
+            EXPECT_TRUE(settings->contains(key)) << key.toStdString() << " in " << c.text.constData();
         ASSERT_TRUE(settings->setValue("added", true));
         QFile file(SettingsStore::applicationPath());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray written = file.readAll();
         for (const QByteArray& member : c.kept)
             EXPECT_TRUE(written.contains(member)) << member.constData() << " in " << written.constData();
-        EXPECT_EQ(SettingsStore::application()->allKeys().size(), c.keys.size() + 1) << written.constData();
+        QStringList expected = c.keys + QStringList{"added"};
+        expected.sort();
+        EXPECT_EQ(fileKeys(SettingsStore::applicationPath()), expected) << written.constData();
     }
 }
 
@@ -144,7 +156,7 @@ TEST(SettingsStore, WhatIsNotAFileInItsPlaceIsNeverOpenedForLongNorReplaced)
 
         testing::internal::CaptureStderr();
         auto settings = SettingsStore::application();
-        EXPECT_TRUE(settings->allKeys().isEmpty()) << TestSupport::describe(kind);
+        EXPECT_FALSE(settings->value("language").isValid()) << TestSupport::describe(kind);
         const bool written = settings->setValue("language", "en");
         EXPECT_EQ(settings->value("language").toString(), "en") << TestSupport::describe(kind);
         settings.reset();
@@ -169,6 +181,61 @@ TEST(SettingsStore, WhatIsNotAFileInItsPlaceIsNeverOpenedForLongNorReplaced)
             EXPECT_EQ(after.st_mode, before.st_mode) << TestSupport::describe(kind);
             EXPECT_NE(errors.find("kept for the next write"), std::string::npos) << errors;
         }
+    }
+}
+
+// A write that the folder or its file system refuses says why on standard
+// error, not that another writer holds the lock, and keeps the change.
+void expectRefusedSaying(const QString& folder, const std::string& reason)
+{
+    SettingsStore::setFolderForTesting(folder);
+    testing::internal::CaptureStderr();
+    const auto settings = SettingsStore::application();
+    const bool written = settings->setValue("language", "en");
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(written) << reason;
+    EXPECT_EQ(settings->value("language").toString(), "en") << reason;
+    EXPECT_NE(errors.find("(" + reason + ")"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("another writer"), std::string::npos) << errors;
+}
+
+TEST(SettingsStore, AWriteInAFolderWithoutWritePermissionSaysSo)
+{
+    if (TestSupport::runningAsRoot())
+        GTEST_SKIP() << "root writes in every folder";
+    TestSupport::ScratchDir dir;
+    TestSupport::writeText(dir("Pulvo/settings.json"), R"({"language": "it"})");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir("Pulvo")).constData(), 0555), 0);
+    expectRefusedSaying(dir("Pulvo"), "Permission denied");
+    EXPECT_EQ(SettingsStore::application()->value("language").toString(), "it");
+}
+
+TEST(SettingsStore, AWriteOnAFullOrReadOnlyFileSystemSaysWhich)
+{
+    struct Case {
+        const char* options;
+        bool fill;
+        std::string reason;
+    };
+    const QList<Case> cases{
+        {"size=64k", true, "No space left on device"},
+        {"size=64k,ro", false, "Read-only file system"},
+    };
+    for (const Case& c : cases) {
+        TestSupport::ScratchDir dir;
+        TestSupport::makeDir(dir("volume"));
+        TestSupport::Mount volume(dir("volume"), "tmpfs", c.options);
+        if (!volume.mounted())
+            GTEST_SKIP() << volume.why;
+        if (c.fill) {
+            const int fd = ::open(QFile::encodeName(dir("volume/filler")).constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            const QByteArray block(4096, 'x');
+            while (::write(fd, block.constData(), size_t(block.size())) > 0) {
+            }
+            ::close(fd);
+        }
+        expectRefusedSaying(dir("volume"), c.reason);
     }
 }
 

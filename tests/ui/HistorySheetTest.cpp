@@ -2,10 +2,13 @@
 #include "SheetTestSupport.h"
 #include "ui/sheets/HistorySheet.h"
 
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
@@ -26,11 +29,11 @@ protected:
         return {};
     }
 
-    static QStringList row(const QTreeWidget& list, int index)
+    static QStringList row(const QTreeView& list, int index)
     {
         QStringList texts;
-        for (int column = 0; column < list.columnCount(); ++column)
-            texts << list.topLevelItem(index)->text(column);
+        for (int column = 0; column < list.model()->columnCount(); ++column)
+            texts << list.model()->index(index, column).data().toString();
         return texts;
     }
 };
@@ -59,13 +62,13 @@ TEST_F(HistorySheetTest, EntriesAreListedNewestFirstAndOnlyPermanentOnesCountAsF
     HistorySheet sheet(*model, nullptr);
     sheet.show();
     EXPECT_EQ(totalLine(sheet), "Space freed so far: 4 GB");
-    auto* list = child<QTreeWidget>(sheet, "historyList");
-    ASSERT_EQ(list->topLevelItemCount(), 3);
+    auto* list = child<QTreeView>(sheet, "historyList");
+    ASSERT_EQ(list->model()->rowCount(), 3);
     EXPECT_EQ(row(*list, 0), QStringList({"May 21, 2024 at 11:13 PM", "7 items", "", "3 GB"}));
     EXPECT_EQ(row(*list, 1), QStringList({"May 20, 2024 at 11:13 PM", "2 items", "to Trash", "2 GB"}));
     EXPECT_EQ(row(*list, 2), QStringList({"May 19, 2024 at 11:13 PM", "1 item", "", "1 GB"}));
     EXPECT_EQ(list->columnWidth(3), 90);
-    EXPECT_TRUE(list->topLevelItem(0)->textAlignment(3) & Qt::AlignRight);
+    EXPECT_TRUE(list->model()->index(0, 3).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
 }
 
 TEST_F(HistorySheetTest, ResetEmptiesTheHistoryAndItsStoredValueAndTheSheetStaysOpen)
@@ -99,6 +102,75 @@ TEST_F(HistorySheetTest, ReturnPressesDone)
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(sheet.result(), QDialog::Accepted);
     EXPECT_EQ(model->history().size(), 1);
+}
+
+TEST_F(HistorySheetTest, TheFocusFrameGoesRoundTheWholeRow)
+{
+    auto model = makeModel();
+    model->setHistory({entry(QDateTime::currentDateTime(), GB, 3, true)});
+    HistorySheet sheet(*model, nullptr);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    auto* list = child<QTreeView>(sheet, "historyList");
+    settle();
+    const QImage unfocused = list->viewport()->grab().toImage();
+    list->setFocus(Qt::TabFocusReason);
+    settle();
+    ASSERT_TRUE(list->hasFocus());
+    ASSERT_EQ(list->currentIndex().row(), 0);
+    const QImage focused = list->viewport()->grab().toImage();
+
+    // The frame shows on every column of the row, the size at its right end too.
+    const int rowHeight = list->visualRect(list->model()->index(0, 0)).height();
+    for (int column = 0; column < list->model()->columnCount(); ++column) {
+        const QRect cell = list->visualRect(list->model()->index(0, column));
+        bool changed = false;
+        for (int x = cell.left(); x <= cell.right() && !changed; ++x)
+            for (int y = 0; y < rowHeight && !changed; ++y)
+                changed = focused.pixel(x, y) != unfocused.pixel(x, y);
+        EXPECT_TRUE(changed) << "column " << column;
+    }
+}
+
+TEST_F(HistorySheetTest, ColumnsFitTheWidestTextOfEveryEntryHoweverFarDown)
+{
+    // Far below the rows near the top, one cleanup of many items moved to the Trash.
+    QList<HistoryEntry> entries{entry(QDateTime(QDate(2020, 1, 1), QTime(9, 0)), GB, 123456, true)};
+    for (int i = 0; i < 3000; ++i)
+        entries.append(entry(QDateTime(QDate(2021, 1, 1), QTime(9, 0)).addSecs(i * 60), GB, 1, false));
+    auto model = makeModel();
+    model->setHistory(entries);
+    HistorySheet sheet(*model, nullptr);
+    sheet.show();
+    settle();
+    auto* list = child<QTreeView>(sheet, "historyList");
+    ASSERT_EQ(list->model()->rowCount(), 3001);
+    const QModelIndex oldest = list->model()->index(3000, 1);
+    EXPECT_EQ(oldest.data().toString(), "123456 items");
+    EXPECT_GE(list->columnWidth(1), QFontMetrics(list->font()).horizontalAdvance("123456 items"));
+    EXPECT_GE(list->columnWidth(2), list->sizeHintForIndex(oldest.siblingAtColumn(2)).width());
+    EXPECT_EQ(list->columnWidth(3), 90);
+    EXPECT_EQ(sheet.width(), 480);
+}
+
+TEST_F(HistorySheetTest, StoredEntriesThatCannotBeTrueAreNotListedNorCounted)
+{
+    const QString good = R"({"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":737000000,"bytes":2000000000,"count":3,"movedToTrash":false})";
+    const QStringList spoiled{
+        R"({"id":"1F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":737000000,"bytes":-5000000000,"count":1,"movedToTrash":false})",
+        R"({"id":"2F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":737000000,"bytes":1000,"count":-7,"movedToTrash":false})",
+        R"({"id":"3F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":737000000,"bytes":9223372036854775807,"count":1,"movedToTrash":false})",
+        R"({"id":"4F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1e14,"bytes":1000,"count":1,"movedToTrash":false})",
+    };
+    stored()->setValue("history", ("[" + good + "," + spoiled.join(",") + "]").toUtf8());
+    auto model = makeModel();
+    HistorySheet sheet(*model, nullptr);
+    sheet.show();
+    EXPECT_EQ(totalLine(sheet), "Space freed so far: 2 GB");
+    auto* list = child<QTreeView>(sheet, "historyList");
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    EXPECT_EQ(row(*list, 0).mid(1), QStringList({"3 items", "", "2 GB"}));
 }
 
 TEST(HistorySheetItalian, DatesFollowTheLanguageOfTheRun)

@@ -39,12 +39,4 @@ protected:
                 result.append(found);
         return result;
     }
-
-    // The keys written to the stored settings so far.
-    static QStringList storedKeys()
-    {
-        QStringList keys = stored()->allKeys();
-        keys.sort();
-        return keys;
-    }
 };

@@ -7,12 +7,15 @@
 #include "ui/kit/SheetWidgets.h"
 #include "ui/kit/TextStyles.h"
 
+#include <QAbstractTableModel>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -25,7 +28,80 @@ constexpr int rowHeight = 26;
 constexpr int listMinimumHeight = 220;
 constexpr int listPreferredMaximum = 360;
 
+QString countText(qint64 count)
+{
+    return L10n::count(count, QStringLiteral("elemento"), QStringLiteral("elementi"), QStringLiteral("item"),
+                       QStringLiteral("items"));
 }
+
+QString trashText()
+{
+    return L10n::text(QStringLiteral("nel Cestino"), QStringLiteral("to Trash"));
+}
+
+}
+
+// The sheet's rows, newest first. A row's texts are made when the list asks
+// for them, which it does only for the rows it shows.
+class HistoryRowsModel final : public QAbstractTableModel {
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setEntries(QList<HistoryEntry> entries, const QBrush& secondary, const QFont& caption)
+    {
+        beginResetModel();
+        entries_ = std::move(entries);
+        secondary_ = secondary;
+        caption_ = caption;
+        endResetModel();
+    }
+
+    // The entry a row shows: the newest, appended last, on top.
+    const HistoryEntry& entry(int row) const { return entries_[entries_.size() - 1 - row]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(entries_.size()); }
+    int columnCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : Column::columnCount;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= entries_.size())
+            return {};
+        const HistoryEntry& shown = entry(index.row());
+        const int column = index.column();
+        switch (role) {
+        case Qt::DisplayRole:
+            if (column == dateColumn)
+                return HistorySheet::dateText(shown.date);
+            if (column == countColumn)
+                return countText(shown.count);
+            if (column == trashColumn)
+                return shown.movedToTrash ? trashText() : QString();
+            return formatBytes(shown.bytes);
+        case Qt::ForegroundRole:
+            if (column == countColumn || (column == trashColumn && shown.movedToTrash))
+                return secondary_;
+            return {};
+        case Qt::FontRole:
+            return column == trashColumn && shown.movedToTrash ? QVariant(caption_) : QVariant();
+        case Qt::TextAlignmentRole:
+            if (column == countColumn || column == sizeColumn)
+                return int(Qt::AlignRight | Qt::AlignVCenter);
+            return {};
+        case Qt::SizeHintRole:
+            return column == dateColumn ? QVariant(QSize(1, rowHeight)) : QVariant();
+        default:
+            return {};
+        }
+    }
+
+private:
+    QList<HistoryEntry> entries_;
+    QBrush secondary_;
+    QFont caption_;
+};
 
 HistorySheet::HistorySheet(AppModel& model, QWidget* parent) : QDialog(parent), model_(model)
 {
@@ -41,21 +117,25 @@ HistorySheet::HistorySheet(AppModel& model, QWidget* parent) : QDialog(parent), 
     total_ = SheetWidgets::label(QString());
     total_->setFont(SheetWidgets::headline(font()));
 
-    list_ = new QTreeWidget(this);
+    rows_ = new HistoryRowsModel(this);
+    list_ = new QTreeView(this);
     list_->setObjectName(QStringLiteral("historyList"));
-    list_->setColumnCount(columnCount);
+    list_->setModel(rows_);
     list_->setHeaderHidden(true);
     list_->setRootIsDecorated(false);
     list_->setIndentation(0);
     list_->setUniformRowHeights(true);
     list_->setSelectionMode(QAbstractItemView::NoSelection);
+    // The keyboard's focus frame goes round the whole row, not its date alone.
+    list_->setAllColumnsShowFocus(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     list_->setAccessibleName(text(QStringLiteral("Storico"), QStringLiteral("History")));
     QHeaderView* header = list_->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(dateColumn, QHeaderView::Stretch);
-    header->setSectionResizeMode(countColumn, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(trashColumn, QHeaderView::ResizeToContents);
+    // Fitted to every entry's text (see fitColumns), not only to the rows the view would measure.
+    header->setSectionResizeMode(countColumn, QHeaderView::Fixed);
+    header->setSectionResizeMode(trashColumn, QHeaderView::Fixed);
     header->setSectionResizeMode(sizeColumn, QHeaderView::Fixed);
     header->resizeSection(sizeColumn, sizeColumnWidth);
 
@@ -88,6 +168,8 @@ HistorySheet::HistorySheet(AppModel& model, QWidget* parent) : QDialog(parent), 
     done_->setFocus();
 }
 
+HistorySheet::~HistorySheet() = default;
+
 QString HistorySheet::dateText(const QDateTime& date)
 {
     const QDateTime local = date.toLocalTime();
@@ -102,30 +184,8 @@ void HistorySheet::refresh()
     const QList<HistoryEntry>& history = model_.history();
     total_->setText(text(QStringLiteral("Spazio liberato finora: "), QStringLiteral("Space freed so far: "))
                     + formatBytes(model_.freedSoFar()));
-
-    list_->clear();
-    const QBrush secondary(TextStyles::secondary(palette()));
-    const QFont caption = TextStyles::caption(font());
-    QList<QTreeWidgetItem*> rows;
-    rows.reserve(history.size());
-    for (auto entry = history.crbegin(); entry != history.crend(); ++entry) {
-        auto* row = new QTreeWidgetItem;
-        row->setText(dateColumn, dateText(entry->date));
-        row->setText(countColumn, L10n::count(entry->count, QStringLiteral("elemento"), QStringLiteral("elementi"),
-                                              QStringLiteral("item"), QStringLiteral("items")));
-        row->setForeground(countColumn, secondary);
-        row->setTextAlignment(countColumn, Qt::AlignRight | Qt::AlignVCenter);
-        if (entry->movedToTrash) {
-            row->setText(trashColumn, text(QStringLiteral("nel Cestino"), QStringLiteral("to Trash")));
-            row->setFont(trashColumn, caption);
-            row->setForeground(trashColumn, secondary);
-        }
-        row->setText(sizeColumn, formatBytes(entry->bytes));
-        row->setTextAlignment(sizeColumn, Qt::AlignRight | Qt::AlignVCenter);
-        row->setSizeHint(dateColumn, QSize(1, rowHeight));
-        rows.append(row);
-    }
-    list_->addTopLevelItems(rows);
+    rows_->setEntries(history, QBrush(TextStyles::secondary(palette())), TextStyles::caption(font()));
+    fitColumns();
 
     const bool isEmpty = history.isEmpty();
     list_->setVisible(!isEmpty);
@@ -134,6 +194,40 @@ void HistorySheet::refresh()
     const int frame = 2 * list_->frameWidth();
     list_->setFixedHeight(std::clamp(int(history.size()) * rowHeight + frame, listMinimumHeight, listPreferredMaximum));
     adjustSize();
+}
+
+void HistorySheet::fitColumns()
+{
+    // As wide as the widest text of the column among all entries, measured
+    // once per distinct count: a view measures only the rows near those it shows.
+    list_->ensurePolished();
+    const QFontMetrics metrics(list_->font());
+    QHash<qint64, int> rowOfCount;
+    int trashRow = -1;
+    for (int row = 0; row < rows_->rowCount(); ++row) {
+        const HistoryEntry& entry = rows_->entry(row);
+        if (!rowOfCount.contains(entry.count))
+            rowOfCount.insert(entry.count, row);
+        if (trashRow < 0 && entry.movedToTrash)
+            trashRow = row;
+    }
+    int widestRow = -1;
+    int widest = -1;
+    for (auto it = rowOfCount.cbegin(); it != rowOfCount.cend(); ++it) {
+        const int width = metrics.horizontalAdvance(countText(it.key()));
+        if (width > widest || (width == widest && it.value() < widestRow)) {
+            widest = width;
+            widestRow = it.value();
+        }
+    }
+    QHeaderView* header = list_->header();
+    const auto fit = [this, header](int column, int row) {
+        const int contents = row < 0 ? 0 : list_->sizeHintForIndex(rows_->index(row, column)).width();
+        header->resizeSection(column, std::clamp(std::max(contents, header->sectionSizeHint(column)),
+                                                 header->minimumSectionSize(), header->maximumSectionSize()));
+    };
+    fit(countColumn, widestRow);
+    fit(trashColumn, trashRow);
 }
 
 void HistorySheet::changeEvent(QEvent* event)

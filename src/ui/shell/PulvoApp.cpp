@@ -78,8 +78,10 @@ int PulvoApp::run()
 
 void PulvoApp::start(std::optional<AppModel::Services> services)
 {
-    // Before any text is made: the language is decided once, from the stored choice.
-    StoredSettings::installLanguageReader();
+    // Before any text is made: the language is decided once, from the stored
+    // choice. The model keeps the settings read here: the file is read once.
+    StoredSettings settings;
+    settings.installLanguageReader();
     installQtTranslations();
     QApplication::setQuitOnLastWindowClosed(false);
 
@@ -89,7 +91,7 @@ void PulvoApp::start(std::optional<AppModel::Services> services)
         chosen.notifier = std::make_shared<DesktopNotifier>(
             [this](const QString& title, const QString& body) { return showTrayMessage(title, body); });
     }
-    model_ = std::make_unique<AppModel>(std::move(chosen));
+    model_ = std::make_unique<AppModel>(std::move(chosen), std::move(settings));
 
     main_ = std::make_unique<MainWindow>(*model_);
     connect(main_.get(), &MainWindow::helpRequested, this, &PulvoApp::showHelp);
