@@ -1,6 +1,7 @@
 #include "AppModel.h"
 
 #include "app/HistoryEntry.h"
+#include "model/ByteSum.h"
 #include "model/L10n.h"
 
 #include <algorithm>
@@ -103,14 +104,14 @@ void AppModel::finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& 
     for (const CleanItem& item : cleanup.items) {
         if (!deleted.contains(item.id))
             continue;
-        removedBytes += item.size;
+        removedBytes = ByteSum::add(removedBytes, item.size);
         includedDocker = includedDocker || item.category == Category::docker;
     }
     // What the partly removed items shrank; one that grew adds nothing.
     qint64 shrink = 0;
     for (qsizetype i = 0; i < cleanup.notFullyRemoved.size() && i < remeasured.size(); ++i)
-        shrink += std::max<qint64>(0, cleanup.notFullyRemoved[i].size - remeasured[i].size);
-    const qint64 freed = removedBytes + shrink;
+        shrink = ByteSum::add(shrink, std::max<qint64>(0, cleanup.notFullyRemoved[i].size - remeasured[i].size));
+    const qint64 freed = ByteSum::add(removedBytes, shrink);
 
     QList<CleanItem> items = items_;
     items.removeIf([&deleted](const CleanItem& item) { return deleted.contains(item.id); });
