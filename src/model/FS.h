@@ -56,7 +56,6 @@ QString displayPath(const QString& path);
 // The last component for showing (an item named after a file), escaped as displayPath escapes it.
 QString displayName(const QString& path);
 QString canonicalPath(const QString& path);
-bool isOwnedByCurrentUser(const QString& path);
 Measurement measure(const QStringList& paths);
 // Each path measured on its own, exactly as measure({path}) would (hard links
 // counted once within each path's tree, not across paths), all in one
