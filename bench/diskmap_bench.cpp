@@ -9,7 +9,8 @@
 //       Renders the disk-map view of FOLDER (taken as the home folder) to a
 //       picture, after measuring it; --hover N puts the pointer on tile N.
 //   diskmap-bench preview --out FILE.png [--lang it|en] [--dark] PATH
-//       Renders the preview window showing PATH.
+//       Renders the preview window showing PATH, named by the argument's own
+//       bytes (also where they are not UTF-8).
 //   diskmap-bench progress --out FILE.png [--fraction F] MESSAGE
 //       Renders the progress pane (a spinner without --fraction).
 //
@@ -17,6 +18,7 @@
 #include "diskmap/DiskMapModel.h"
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "model/NativePath.h"
 #include "ui/diskmap/DiskMapCanvas.h"
 #include "ui/diskmap/DiskMapView.h"
 #include "ui/kit/ProgressPane.h"
@@ -190,7 +192,9 @@ int preview(QStringList args)
     L10n::setItalianForTesting(lang == QLatin1String("it"));
     usePalette(dark);
     PreviewWindow window;
-    window.showFile(QDir(args.first()).absolutePath());
+    const QString path = args.first();
+    window.showFile(QDir::isAbsolutePath(path) ? FS::standardized(path)
+                                               : FS::expandedFolder(QStringLiteral("./") + path).value_or(path));
     window.waitForReadingForTesting();
     QApplication::processEvents();
     return window.grab().save(out) ? 0 : 1;
@@ -217,7 +221,11 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    QStringList args = QApplication::arguments().mid(1);
+    // The arguments Qt left, as their bytes give them: a path whose name is
+    // not UTF-8 still names that entry.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << NativePath::decode(QByteArray(argv[i])).value_or(QString());
     if (args.isEmpty())
         return usage();
     const QString command = args.takeFirst();

@@ -2,6 +2,7 @@
 
 #include "app/NaturalOrder.h"
 #include "model/Blanks.h"
+#include "model/ByteSum.h"
 #include "model/L10n.h"
 
 #include <algorithm>
@@ -191,7 +192,7 @@ qint64 AppModel::selectedBytes() const
     qint64 sum = 0;
     for (const CleanItem& item : items_) {
         if (selection_.contains(item.id))
-            sum += item.size;
+            sum = ByteSum::add(sum, item.size);
     }
     return sum;
 }
@@ -200,7 +201,7 @@ qint64 AppModel::totalBytes() const
 {
     qint64 sum = 0;
     for (const CleanItem& item : items_)
-        sum += item.size;
+        sum = ByteSum::add(sum, item.size);
     return sum;
 }
 

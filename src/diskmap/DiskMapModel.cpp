@@ -1,5 +1,6 @@
 #include "DiskMapModel.h"
 
+#include "model/ByteSum.h"
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/NativePath.h"
@@ -118,7 +119,7 @@ qint64 DiskMapModel::total() const
 {
     qint64 sum = 0;
     for (const Node& node : nodes_)
-        sum += node.size;
+        sum = ByteSum::add(sum, node.size);
     return sum;
 }
 

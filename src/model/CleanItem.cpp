@@ -3,6 +3,7 @@
 #include "FS.h"
 #include "FormatBytes.h"
 #include "L10n.h"
+#include "NativePath.h"
 
 #include <QHashFunctions>
 
@@ -61,12 +62,13 @@ QString CleanItem::removalPreview() const
 {
     if (const auto* docker = std::get_if<RemovalKind::Docker>(&removal))
         return "docker " + DockerTargetInfo::commands(docker->target).first().join(' ');
+    // A model's name and a command's words come from tools and files: shown as a path is.
     if (const auto* ollama = std::get_if<RemovalKind::Ollama>(&removal))
-        return FS::displayPath(ollama->root) + QString::fromUtf8(" · ollama rm ") + ollama->model;
+        return FS::displayPath(ollama->root) + QString::fromUtf8(" · ollama rm ") + NativePath::displayText(ollama->model);
     if (const auto* command = std::get_if<RemovalKind::Command>(&removal)) {
         QStringList words{FS::lastComponent(command->exe)};
         words += command->args;
-        return words.join(' ');
+        return NativePath::displayText(words.join(' '));
     }
     if (urls.isEmpty())
         return {};

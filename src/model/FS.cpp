@@ -351,13 +351,6 @@ QString canonicalPath(const QString& path)
     return standardized(appending(resolvedParent, lastComponent(standard)));
 }
 
-bool isOwnedByCurrentUser(const QString& path)
-{
-    struct stat st;
-    const std::optional<QByteArray> native = nativeOf(path);
-    return native && ::lstat(native->constData(), &st) == 0 && st.st_uid == ::getuid();
-}
-
 Measurement measure(const QStringList& paths)
 {
     std::vector<std::string> roots;

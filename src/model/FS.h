@@ -50,12 +50,12 @@ bool isExecutableFile(const QString& path);
 // the working folder. Absent when "~name" names no known user.
 std::optional<QString> expandedFolder(const QString& value);
 std::optional<QDateTime> modificationDate(const QString& path);
-// A path for showing: "~" for the home folder, bytes that are not UTF-8 as "\xHH".
+// A path for showing: "~" for the home folder, every character that would
+// not show as itself escaped (NativePath::displayText).
 QString displayPath(const QString& path);
-// The last component for showing (an item named after a file), bytes as displayPath shows them.
+// The last component for showing (an item named after a file), escaped as displayPath escapes it.
 QString displayName(const QString& path);
 QString canonicalPath(const QString& path);
-bool isOwnedByCurrentUser(const QString& path);
 Measurement measure(const QStringList& paths);
 // Each path measured on its own, exactly as measure({path}) would (hard links
 // counted once within each path's tree, not across paths), all in one

@@ -75,6 +75,79 @@ void appendUtf8(QByteArray& bytes, char32_t c)
     }
 }
 
+// What a shown text escapes: only what no text can carry (bytes that are not
+// UTF-8, NUL, lone surrogates), or also every character that would not show
+// as itself.
+enum class Escapes { untextual, disguises };
+
+// A character that would not show as itself: a control, which moves or
+// breaks the line, a format character, which is invisible or reorders the
+// text around it, and the line and paragraph separators.
+bool disguises(char32_t c)
+{
+    if (c < 0x20)
+        return true;
+    if (c < 0x7F)
+        return false;
+    if (c <= 0x9F)
+        return true;
+    switch (QChar::category(c)) {
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph: return true;
+    default: return false;
+    }
+}
+
+// Whether the text at `i` needs an escape; `length` is told how many units
+// the character there takes.
+bool needsEscape(const QString& text, qsizetype i, Escapes escapes, int& length)
+{
+    const char16_t unit = text.at(i).unicode();
+    length = 1;
+    if (unit >= 0x20 && unit < 0x7F)
+        return false;
+    if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+        length = 2;
+        return escapes == Escapes::disguises
+               && disguises(QChar::surrogateToUcs4(unit, text.at(i + 1).unicode()));
+    }
+    if (QChar::isSurrogate(unit) || unit == 0)
+        return true;
+    return escapes == Escapes::disguises && disguises(unit);
+}
+
+QString escapedText(const QString& text, Escapes escapes)
+{
+    // Nearly every text shows as it is: it is given back without a copy.
+    qsizetype first = 0;
+    int length = 1;
+    while (first < text.size() && !needsEscape(text, first, escapes, length))
+        first += length;
+    if (first == text.size())
+        return text;
+
+    QString shown;
+    shown.reserve(text.size() + 16);
+    shown.append(QStringView(text).left(first));
+    for (qsizetype i = first; i < text.size(); i += length) {
+        if (!needsEscape(text, i, escapes, length)) {
+            shown.append(QStringView(text).mid(i, length));
+            continue;
+        }
+        const char32_t c = length == 2 ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        if (c >= escapeFirst && c <= escapeLast)
+            shown += QString::asprintf("\\x%02X", unsigned(c - escapeBase));
+        else if (c < 0x80)
+            shown += QString::asprintf("\\x%02X", unsigned(c));
+        else if (c <= 0xFFFF)
+            shown += QString::asprintf("\\u%04X", unsigned(c));
+        else
+            shown += QString::asprintf("\\U%08X", unsigned(c));
+    }
+    return shown;
+}
+
 // One component after another from "/", none of them a link.
 UniqueFd openStepwise(const QByteArray& path, int& error)
 {
@@ -178,24 +251,12 @@ QString displayText(const QByteArray& bytes)
 
 QString displayText(const QString& text)
 {
-    QString shown;
-    shown.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text.at(i);
-        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
-            shown += c;
-            shown += text.at(++i);
-        } else if (c.unicode() >= escapeFirst && c.unicode() <= escapeLast) {
-            shown += QString::asprintf("\\x%02X", unsigned(c.unicode() - escapeBase));
-        } else if (c.isSurrogate()) {
-            shown += QString::asprintf("\\u%04X", unsigned(c.unicode()));
-        } else if (c.unicode() == 0) {
-            shown += QStringLiteral("\\x00");
-        } else {
-            shown += c;
-        }
-    }
-    return shown;
+    return escapedText(text, Escapes::disguises);
+}
+
+QString clipboardText(const QString& path)
+{
+    return escapedText(path, Escapes::untextual);
 }
 
 bool isPlainName(const QByteArray& name)

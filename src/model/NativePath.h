@@ -28,14 +28,28 @@ namespace NativePath {
 // holding a NUL, which no path holds.
 [[nodiscard]] std::optional<QString> decode(const QByteArray& bytes);
 
-// Native bytes for showing to the user: valid UTF-8 as it stands, every other
-// byte as "\xHH", so that a name that is not UTF-8 is still told apart.
+// The one way a name, a path or any text from the disk or a tool is shown:
+// what would not show as itself shows as an escape, so that no name can pass
+// for another, reorder the text beside it or break its line.
+// - "\xHH" is a byte: one that is not UTF-8 (0x80 to 0xFF), or a control
+//   character of the C0 set or DEL (0x00 to 0x1F, 0x7F), whose byte it is.
+// - "\uHHHH" is a character: a C1 control (U+0080 to U+009F), a format
+//   character (the direction controls U+202A to U+202E, U+2066 to U+2069,
+//   U+200E and U+200F, the invisible U+200B to U+200D, U+2060, U+FEFF and
+//   every other one), a line or paragraph separator (U+2028, U+2029), or a
+//   lone surrogate that stands for no byte.
+// - "\UHHHHHHHH" is such a character beyond U+FFFF (the tags U+E0001 on).
+// Each escape is ASCII, so showing a shown text again changes nothing, and
+// text without those characters comes back unchanged.
+[[nodiscard]] QString displayText(const QString& text);
+
+// Native bytes for showing: valid UTF-8 decoded, then shown as above.
 [[nodiscard]] QString displayText(const QByteArray& bytes);
 
-// A path text for showing: an escaped byte as "\xHH" (as its bytes show),
-// each NUL as "\x00" and any other lone surrogate as "\uHHHH". Text without
-// those comes back unchanged, so showing a shown text again changes nothing.
-[[nodiscard]] QString displayText(const QString& text);
+// A path text for the clipboard: the path itself, only each byte that is not
+// UTF-8 (which no text can carry) as "\xHH", a NUL as "\x00" and any other
+// lone surrogate as "\uHHHH".
+[[nodiscard]] QString clipboardText(const QString& path);
 
 // Whether `name` is one entry of a folder: not empty, not "." or "..", with
 // no "/" and no NUL.

@@ -280,7 +280,7 @@ QList<Candidate> homebrewItems(const std::optional<QString>& brew)
     const qsizetype at = estimate->indexOf(marker);
     if (at < 0)
         return {};
-    const qint64 size = Docker::parseSize(estimate->mid(at + marker.size())).value_or(0);
+    const qint64 size = Docker::parseReportedSize(estimate->mid(at + marker.size())).value_or(0);
     const qint64 n = std::count_if(lines.cbegin(), lines.cend(),
                                    [](const QString& line) { return line.startsWith(QLatin1String("Would remove")); });
 

@@ -1,6 +1,7 @@
 // Simulators and simulator runtimes, as the simulator tool reports them.
 #include "DevTools.h"
 
+#include "model/ByteSum.h"
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
@@ -9,6 +10,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
 
@@ -131,6 +133,9 @@ QList<Candidate> simulatorItems(const QString& xcrun, const QString& devicesDir)
     QHash<QString, int> counts;
     QStringList unavailable;
     QList<Candidate> items;
+    // An identifier the tool lists twice is one simulator or runtime: one row,
+    // the first, as two rows with one id would be ticked together.
+    QSet<QString> ids;
 
     const auto devicesJSON = runJSON(
         Shell::run(xcrun, {QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("devices"), QStringLiteral("-j")}, 30));
@@ -151,11 +156,13 @@ QList<Candidate> simulatorItems(const QString& xcrun, const QString& devicesDir)
                 // Every listed device counts for its runtime; only a proper
                 // identifier may go on to name a folder or a command argument.
                 counts[runtime] += 1;
-                if (!isUUID(*udid))
+                const QString id = QStringLiteral("sim:") + *udid;
+                if (!isUUID(*udid) || ids.contains(id))
                     continue;
                 const QString folder = FS::appending(devicesDir, *udid);
                 if (!FS::isDirectory(folder))
                     continue;
+                ids.insert(id);
                 if (boolOf(device, QStringLiteral("isAvailable")) == false) {
                     unavailable.append(folder);
                     continue;
@@ -184,7 +191,7 @@ QList<Candidate> simulatorItems(const QString& xcrun, const QString& devicesDir)
                 Candidate candidate({folder}, name, detail, Category::developerTools,
                                     lastBoot ? Safety::review : Safety::regenerable);
                 candidate.knownSize = size;
-                candidate.id = QStringLiteral("sim:") + *udid;
+                candidate.id = id;
                 candidate.removal = RemovalKind::Command{xcrun, {QStringLiteral("simctl"), QStringLiteral("delete"), *udid}};
                 candidate.date = lastBoot;
                 items.append(candidate);
@@ -214,13 +221,16 @@ QList<Candidate> simulatorItems(const QString& xcrun, const QString& devicesDir)
                 continue;
             const QVariantMap runtime = value.toMap();
             const std::optional<QString> identifier = textOf(runtime, QStringLiteral("identifier"));
-            if (!identifier || !isUUID(*identifier))
+            const QString id = identifier ? QStringLiteral("runtime:") + *identifier : QString();
+            if (!identifier || !isUUID(*identifier) || ids.contains(id))
                 continue;
             if (boolOf(runtime, QStringLiteral("deletable")) == false)
                 continue;
+            // A size beyond any disk is not believed: passed over like one that cannot be read.
             const std::optional<qint64> bytes = numberOf(runtime, QStringLiteral("sizeBytes"));
-            if (!bytes || *bytes < 1)
+            if (!bytes || *bytes < 1 || !ByteSum::isBelievable(*bytes))
                 continue;
+            ids.insert(id);
             const QString rid = textOf(runtime, QStringLiteral("runtimeIdentifier")).value_or(QString());
             const QString version = textOf(runtime, QStringLiteral("version")).value_or(QString());
             const QString build = textOf(runtime, QStringLiteral("build")).value_or(QString());
@@ -246,7 +256,7 @@ QList<Candidate> simulatorItems(const QString& xcrun, const QString& devicesDir)
 
             Candidate candidate({}, name, detail, Category::developerTools, Safety::review);
             candidate.knownSize = *bytes;
-            candidate.id = QStringLiteral("runtime:") + *identifier;
+            candidate.id = id;
             candidate.removal = RemovalKind::Command{
                 xcrun, {QStringLiteral("simctl"), QStringLiteral("runtime"), QStringLiteral("delete"), *identifier}};
             candidate.date = lastUsed;

@@ -1,6 +1,7 @@
 #include "Scanner.h"
 
 #include "model/FS.h"
+#include "model/NativePath.h"
 
 #include <QSet>
 
@@ -27,8 +28,12 @@ std::optional<CleanItem> Scanner::makeItem(const Candidate& candidate)
     CleanItem item;
     item.id = id;
     item.urls = candidate.urls;
-    item.name = candidate.name;
-    item.detail = candidate.detail;
+    // Names and details are made of file names, tool output and what files
+    // hold: here, once for every view and the scan's output, whatever would
+    // not show as itself becomes a visible escape. Parts already shown that
+    // way (FS::displayName) stay as they are.
+    item.name = NativePath::displayText(candidate.name);
+    item.detail = NativePath::displayText(candidate.detail);
     item.category = candidate.category;
     item.safety = candidate.safety;
     item.contentsOnly = candidate.contentsOnly;

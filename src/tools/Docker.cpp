@@ -1,5 +1,6 @@
 #include "tools/Docker.h"
 
+#include "model/ByteSum.h"
 #include "model/FS.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
@@ -11,6 +12,7 @@
 #include <QJsonValue>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Docker {
@@ -97,7 +99,8 @@ QString virtualDiskNote()
 
 Candidate candidateFor(const Usage& row, const QString& note)
 {
-    const int n = row.count - row.active;
+    // Objects not in use: none below zero and never more than there are, whatever the counts say.
+    const qint64 n = std::clamp(qint64(row.count) - row.active, qint64(0), std::max(qint64(row.count), qint64(0)));
     Candidate c;
     c.category = Category::docker;
     c.safety = Safety::regenerable;
@@ -222,6 +225,14 @@ std::optional<qint64> parseSize(const QString& text)
     return qint64(product);
 }
 
+std::optional<qint64> parseReportedSize(const QString& text)
+{
+    const std::optional<qint64> bytes = parseSize(text);
+    if (!bytes || !ByteSum::isBelievable(*bytes))
+        return std::nullopt;
+    return bytes;
+}
+
 QList<Usage> parseUsage(const QString& output)
 {
     QList<Usage> rows;
@@ -240,8 +251,8 @@ QList<Usage> parseUsage(const QString& output)
             continue;
         Usage row;
         row.target = *target;
-        row.reclaimable = parseSize(fieldText(object, QStringLiteral("Reclaimable"))).value_or(0);
-        row.total = parseSize(fieldText(object, QStringLiteral("Size"))).value_or(0);
+        row.reclaimable = parseReportedSize(fieldText(object, QStringLiteral("Reclaimable"))).value_or(0);
+        row.total = parseReportedSize(fieldText(object, QStringLiteral("Size"))).value_or(0);
         row.count = integerText(fieldText(object, QStringLiteral("TotalCount")));
         row.active = integerText(fieldText(object, QStringLiteral("Active")));
         rows.append(row);

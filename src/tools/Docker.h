@@ -38,6 +38,10 @@ UsageOutcome usage(const QString& docker);
 // The rows of the usage command's output; malformed lines are skipped.
 QList<Usage> parseUsage(const QString& output);
 std::optional<qint64> parseSize(const QString& text);
+// A size a tool printed, as parseSize reads it, when a volume could hold it:
+// a negative figure or one beyond any disk is not believed, and reads as
+// nothing, like a figure that cannot be read.
+std::optional<qint64> parseReportedSize(const QString& text);
 QStringList virtualDisks();
 // Absent on success, else the error text for the cleanup summary.
 std::optional<QString> remove(DockerTarget target, const std::optional<QString>& docker);

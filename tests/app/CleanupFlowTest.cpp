@@ -232,6 +232,31 @@ TEST_F(CleanupFlow, HiddenSelectedItemsAreRemovedToo)
     EXPECT_EQ(ids(handed), (QStringList{"a", "hidden"}));
 }
 
+// Sizes that together pass the largest count: the footer's total, the
+// selection (the disk bar's and the confirmation's figure) and the freed
+// total hold at the largest count instead of wrapping into a negative size.
+TEST_F(CleanupFlow, TotalsHoldAtTheLargestCountInsteadOfWrapping)
+{
+    constexpr qint64 largest = std::numeric_limits<qint64>::max();
+    const qint64 huge = largest / 2 + 1;
+    const auto model = selectedModel({item("a", huge), item("b", huge), item("c", huge), item("d", 20'000'000)});
+    EXPECT_EQ(model->totalBytes(), largest);
+    EXPECT_EQ(model->selectedBytes(), largest);
+    model->deselectAll();
+    model->setSelected(model->items()[0], true);
+    model->setSelected(model->items()[3], true);
+    EXPECT_EQ(model->selectedBytes(), huge + 20'000'000);
+
+    model->selectVisible();
+    // "c" is only partly removed: what it shrank is added too.
+    fakes.totalSize = [](const QStringList& paths) { return paths == QStringList{"/fixture/c"} ? qint64(1) : 0; };
+    deleterRemoving({"a", "b", "d"}, 0);
+    model->performDelete();
+    ASSERT_TRUE(waitIdle(*model));
+    EXPECT_EQ(model->summary()->deletedCount, 3);
+    EXPECT_EQ(model->summary()->deletedBytes, largest);
+}
+
 TEST_F(CleanupFlow, FreedSoFarCountsPermanentDeletionsOnly)
 {
     const auto model = makeModel();

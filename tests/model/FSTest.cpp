@@ -117,7 +117,7 @@ TEST(FS, ExistenceFollowsLinks)
               (QStringList{dir("folder"), dir("toFolder")}));
 }
 
-TEST(FS, ModificationDateAndOwner)
+TEST(FS, ModificationDate)
 {
     TestSupport::ScratchDir dir;
     const QDateTime when = QDateTime::fromSecsSinceEpoch(1600000000, Qt::UTC);
@@ -125,8 +125,6 @@ TEST(FS, ModificationDateAndOwner)
     ASSERT_TRUE(FS::modificationDate(dir("f")));
     EXPECT_EQ(*FS::modificationDate(dir("f")), when);
     EXPECT_FALSE(FS::modificationDate(dir("missing")));
-    EXPECT_TRUE(FS::isOwnedByCurrentUser(dir("f")));
-    EXPECT_FALSE(FS::isOwnedByCurrentUser(dir("missing")));
 }
 
 // The entry itself is read, a link included, under its own bytes; where its

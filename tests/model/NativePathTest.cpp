@@ -57,7 +57,7 @@ TEST(NativePath, BytesThatAreNotUtf8)
     };
     const Case cases[] = {
         {"/a/b\xc3\xa9", QStringLiteral("/a/bé")},
-        {"\xef\xbb\xbf" "bom", QString(QChar(0xFEFF)) + QStringLiteral("bom")},
+        {"\xef\xbb\xbf" "bom", QStringLiteral("\\uFEFFbom")},
         {"/a/bad\xff.log", QStringLiteral("/a/bad\\xFF.log")},
         {"/a/\xc3", QStringLiteral("/a/\\xC3")},                                // cut short
         {"/a/\xe2\x82", QStringLiteral("/a/\\xE2\\x82")},                       // cut short, two bytes
@@ -75,6 +75,33 @@ TEST(NativePath, BytesThatAreNotUtf8)
         EXPECT_EQ(NativePath::displayText(*text), c.shown);
     }
     EXPECT_FALSE(NativePath::decode(QByteArray("a\0b", 3)));
+}
+
+// Names that hide or reorder what they are: every character that would not
+// show as itself shows as a visible escape, in the one form that every view
+// uses, and a shown name shown again stays as it is. The clipboard gets the
+// real characters: only a byte that is not UTF-8, which no text can carry,
+// is written as it shows.
+TEST(NativePath, DisguisedNamesShowAsVisibleEscapes)
+{
+    for (const DisguisedName& c : disguisedNames()) {
+        const std::optional<QString> text = NativePath::decode(c.bytes);
+        ASSERT_TRUE(text) << c.what;
+        EXPECT_EQ(NativePath::displayText(c.bytes), c.shown) << c.what;
+        EXPECT_EQ(NativePath::displayText(*text), c.shown) << c.what;
+        EXPECT_EQ(NativePath::displayText(c.shown), c.shown) << c.what;
+        const QString copied = NativePath::clipboardText(*text);
+        if (QString::fromUtf8(c.bytes).toUtf8() == c.bytes) { // all of it UTF-8
+            EXPECT_EQ(copied.toUtf8(), c.bytes) << c.what;
+        }
+        EXPECT_FALSE(copied.contains(QChar(0xFFFD))) << c.what;
+    }
+    EXPECT_EQ(NativePath::clipboardText(*NativePath::decode("/a/\xe2\x80\xae\xff.sh")),
+              QString::fromUtf8("/a/\u202E") + QStringLiteral("\\xFF.sh"));
+    // Ordinary text, whatever its script, shows as it is.
+    const QString plain = QString::fromUtf8("/home/al/Café – 東京 › שלום ٣.txt 🙂");
+    EXPECT_EQ(NativePath::displayText(plain), plain);
+    EXPECT_EQ(NativePath::clipboardText(plain), plain);
 }
 
 // A folder is opened only along a path with no link in it, in both ways:

@@ -189,6 +189,12 @@ TEST_F(DevToolsProducts, HomebrewOutputsThatGiveNoItemOrASizeOfZero)
         {"echo 'Would remove: /x'\n", 0, 0},
         {"echo 'This operation would free approximately'\n", 0, 0},
         {"echo 'Would remove: /x'\necho 'This operation would free approximately lots of disk space.'\n", 1, 0},
+        // Figures no disk holds are not believed: read as no size, like an unreadable one.
+        {"echo 'Would remove: /x'\necho 'This operation would free approximately 9200PB of disk space.'\n", 1, 0},
+        {"echo 'Would remove: /x'\necho 'This operation would free approximately 9.2e18B of disk space.'\n", 1, 0},
+        {"echo 'Would remove: /x'\necho 'This operation would free approximately -3GB of disk space.'\n", 1, 0},
+        {"echo 'Would remove: /x'\necho 'This operation would free approximately 1PB of disk space.'\n", 1,
+         1'000'000'000'000'000},
     };
     for (const Case& c : cases) {
         const QString brew = writeScript(home("brew"), c.body);

@@ -1,7 +1,9 @@
 #include "fixtures/TestSupport.h"
 #include "model/FS.h"
+#include "model/ItemGroup.h"
 #include "model/L10n.h"
 #include "probes/DevTools.h"
+#include "scan/Scanner.h"
 
 #include <QDir>
 
@@ -152,6 +154,71 @@ TEST(SimulatorsTest, OffersStoppedSimulatorsUnavailableOnesAndRuntimes)
     EXPECT_EQ(items[5].detail, "System used by simulators. Download it again from Xcode › Settings › Components.");
     for (const Candidate& item : items)
         EXPECT_EQ(item.category, Category::developerTools);
+}
+
+// A simulator tool that lies: a runtime of a size no disk holds is passed
+// over like one whose size cannot be read, a simulator or a runtime listed
+// twice gives one row (two rows with one id would be ticked together), and a
+// name holding a newline, a NUL and a direction override shows escaped once
+// it is an item, on one line. The group then adds up to a sane total.
+TEST(SimulatorsTest, ALyingToolGivesOneRowPerIdentifierAndSaneFigures)
+{
+    L10n::setItalianForTesting(false);
+    const QByteArray devices = R"({ "devices" : {
+      "com.apple.CoreSimulator.SimRuntime.iOS-17-2" : [
+        { "udid" : "11111111-1111-4111-8111-111111111111", "state" : "Shutdown", "name" : "iPhone\n\u0000\u202e 15" }
+      ],
+      "com.apple.CoreSimulator.SimRuntime.iOS-18-0" : [
+        { "udid" : "11111111-1111-4111-8111-111111111111", "state" : "Shutdown", "name" : "The same, again" },
+        { "udid" : "55555555-5555-4555-8555-555555555551", "isAvailable" : false },
+        { "udid" : "55555555-5555-4555-8555-555555555551", "isAvailable" : false }
+      ]
+    } })";
+    struct Runtime {
+        const char* what;
+        const char* identifier;
+        const char* sizeBytes; // as the tool prints it
+        bool offered;
+    };
+    const Runtime runtimes[] = {
+        {"the largest count", "AAAAAAAA-0000-4000-8000-000000000001", "9223372036854775807", false},
+        {"exabytes as a fraction", "AAAAAAAA-0000-4000-8000-000000000002", "9.2e18", false},
+        {"just above a petabyte", "AAAAAAAA-0000-4000-8000-000000000003", "1000000000000001", false},
+        {"a runtime", "AAAAAAAA-0000-4000-8000-000000000004", "7300000000", true},
+        {"the same runtime again", "AAAAAAAA-0000-4000-8000-000000000004", "7300000000", false},
+        {"a petabyte", "AAAAAAAA-0000-4000-8000-000000000006", "1000000000000000", true},
+    };
+    QByteArrayList entries;
+    QStringList offered{QStringLiteral("sim:11111111-1111-4111-8111-111111111111"), QStringLiteral("sim:unavailable")};
+    for (const Runtime& r : runtimes) {
+        entries << "\"" + QByteArray::number(entries.size()) + ' ' + r.what + "\" : { \"identifier\" : \"" + r.identifier + "\", \"sizeBytes\" : "
+                       + r.sizeBytes + ", \"version\" : \"17.0\" }";
+        if (r.offered)
+            offered << QStringLiteral("runtime:") + QString::fromLatin1(r.identifier);
+    }
+    const QByteArray runtimeList = "{\n" + entries.join(",\n") + "\n}";
+    SimulatorFixture fixture(devices, runtimeList);
+    writeFile(FS::appending(fixture.devices, neverBooted + "/data/large"), 6'000'000);
+
+    const QList<Candidate> candidates = DevTools::simulatorItems(fixture.xcrun, fixture.devices);
+    QStringList ids;
+    QList<CleanItem> items;
+    for (const Candidate& candidate : candidates) {
+        ids << candidate.id.value_or(QString());
+        if (const std::optional<CleanItem> item = Scanner::makeItem(candidate))
+            items << *item;
+    }
+    EXPECT_EQ(ids, offered) << ids.join(' ').toStdString();
+    ASSERT_EQ(candidates.size(), 4);
+    EXPECT_EQ(candidates[1].urls.size(), 1); // the unavailable simulator, listed twice
+    ASSERT_EQ(items.size(), 3);              // the unavailable one is too small to offer
+    EXPECT_EQ(items[0].name, QString::fromUtf8("Simulator › iPhone\\x0A\\x00\\u202E 15 (iOS 17.2)"));
+    qint64 sum = 0;
+    for (const CleanItem& item : items)
+        sum += item.size;
+    EXPECT_GT(sum, 1'000'007'306'000'000);
+    EXPECT_LT(sum, 1'000'007'400'000'000);
+    EXPECT_EQ((ItemGroup{Category::developerTools, items}).totalSize(), sum);
 }
 
 TEST(SimulatorsTest, IdentifiersThatAreNoUUIDNeverBecomeItems)

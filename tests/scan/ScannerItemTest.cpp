@@ -1,4 +1,6 @@
 #include "fixtures/TestSupport.h"
+#include "model/FS.h"
+#include "model/NativePath.h"
 #include "scan/Scanner.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +60,40 @@ TEST(ScannerItem, UnknownSizeIsAlwaysKept)
     EXPECT_FALSE(item->sizeKnown);
     EXPECT_EQ(item->date, when);
     EXPECT_EQ(item->removal, candidate.removal);
+}
+
+// A name or a detail made of what a tool printed or a file held (a simulator
+// named with a newline, a model with a direction override) becomes an item
+// that shows it escaped, in its name, its detail and what its removal runs,
+// while the removal itself and the paths keep the real text.
+TEST(ScannerItem, WhatAToolOrAFileNamedShowsEscaped)
+{
+    for (const DisguisedName& c : disguisedNames()) {
+        const QString raw = *NativePath::decode(c.bytes);
+        const QString path = QStringLiteral("/nowhere/") + raw;
+        Candidate candidate({path}, QStringLiteral("Simulator › ") + raw, QStringLiteral("Used by ") + raw + '.',
+                            Category::developerTools, Safety::review);
+        candidate.knownSize = 6'000'000;
+        candidate.removal = RemovalKind::Command{QStringLiteral("/usr/bin/xcrun"), {QStringLiteral("delete"), raw}};
+        const std::optional<CleanItem> item = Scanner::makeItem(candidate);
+        ASSERT_TRUE(item) << c.what;
+        EXPECT_EQ(item->name, QStringLiteral("Simulator › ") + c.shown) << c.what;
+        EXPECT_EQ(item->detail, QStringLiteral("Used by ") + c.shown + '.') << c.what;
+        EXPECT_EQ(item->removalPreview(), QStringLiteral("xcrun delete ") + c.shown) << c.what;
+        EXPECT_EQ(item->urls, QStringList{path}) << c.what;
+        EXPECT_EQ(item->id, path) << c.what;
+        EXPECT_EQ(item->removal, candidate.removal) << c.what;
+        candidate.removal = RemovalKind::Ollama{raw + QStringLiteral(":latest"), QStringLiteral("/m")};
+        EXPECT_EQ(Scanner::makeItem(candidate)->removalPreview(),
+                  QString::fromUtf8("/m · ollama rm ") + c.shown + QStringLiteral(":latest"))
+            << c.what;
+
+        // A name already shown as a path shows stays as it is.
+        candidate.name = FS::displayName(path);
+        candidate.removal = RemovalKind::Files{};
+        EXPECT_EQ(Scanner::makeItem(candidate)->name, c.shown) << c.what;
+        EXPECT_EQ(Scanner::makeItem(candidate)->removalPreview(), QStringLiteral("/nowhere/") + c.shown) << c.what;
+    }
 }
 
 TEST(ScannerItem, IdentityFallsBackToFirstPath)

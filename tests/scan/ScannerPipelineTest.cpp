@@ -186,6 +186,45 @@ TEST(ScanPipeline, NamesThatAreNotUtf8AreOfferedUnderTheirRealPaths)
     EXPECT_FALSE(FS::exists(path("Documents/big\xff.bin")));
 }
 
+// Names that hide or reorder what they are (an override that shows
+// "invoice<U+202E>fdp.sh" as "invoicehs.pdf", a zero width space, a newline),
+// in the scan's output, which pulvo-bench scan prints: every such character
+// shows as a visible escape in the item's name and removal text, while its
+// path and identity stay the real ones.
+TEST(ScanPipeline, DisguisedNamesAreShownEscapedAndOfferedUnderTheirRealPaths)
+{
+    PipelineHome home;
+    const QList<TestSupport::DisguisedName> names = TestSupport::disguisedNames();
+    for (const TestSupport::DisguisedName& c : names)
+        TestSupport::writeFile(home("Documents/") + *NativePath::decode(c.bytes), 200'000);
+    const QString invoice = home(*NativePath::decode("Downloads/invoice\xe2\x80\xae" "fdp.sh"));
+    TestSupport::writeFile(invoice, 21'000'000);
+    TestSupport::setMTime(invoice, TestSupport::daysAgo(200));
+
+    Scanner scanner;
+    ScanOptions options;
+    options.wholeHome = false;
+    options.largeFileThreshold = 100'000;
+    const ScanResult result = scanner.scan(options);
+    const auto itemAt = [&](const QString& path) -> const CleanItem* {
+        const auto found = std::find_if(result.items.begin(), result.items.end(),
+                                        [&](const CleanItem& i) { return i.urls == QStringList{path}; });
+        return found == result.items.end() ? nullptr : &*found;
+    };
+    for (const TestSupport::DisguisedName& c : names) {
+        const QString path = home("Documents/") + *NativePath::decode(c.bytes);
+        const CleanItem* item = itemAt(path);
+        ASSERT_NE(item, nullptr) << c.what;
+        EXPECT_EQ(item->name, c.shown) << c.what;
+        EXPECT_EQ(item->removalPreview(), QStringLiteral("~/Documents/") + c.shown) << c.what;
+        EXPECT_EQ(item->id, path) << c.what;
+    }
+    const CleanItem* offered = itemAt(invoice);
+    ASSERT_NE(offered, nullptr);
+    EXPECT_EQ(offered->name, QStringLiteral("invoice\\u202Efdp.sh"));
+    EXPECT_EQ(offered->removalPreview(), QStringLiteral("~/Downloads/invoice\\u202Efdp.sh"));
+}
+
 // The names of this process's threads, but for the walking engine's shared
 // ones, which serve every walk of the process and stay.
 QStringList ownThreads()

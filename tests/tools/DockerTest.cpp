@@ -120,6 +120,50 @@ TEST_F(DockerTest, ParseUsageReadsCountsAndSkipsWhatItCannotRead)
     EXPECT_EQ(rows[1], (Docker::Usage{DockerTarget::images, 0, 0, 0, 0}));
 }
 
+// A docker that lies: a figure no volume can hold is not believed (the row
+// then reads as reclaiming nothing and offers no item, as for a figure that
+// cannot be read), and counts that contradict each other give no number of
+// unused objects below zero or above the number there is.
+TEST_F(DockerTest, FiguresNoDiskCanHoldAreNotBelieved)
+{
+    struct Case {
+        const char* what;
+        QByteArray row;
+        std::optional<qint64> offered; // the item's size, or no item
+        QString detail;                // how the item's detail begins
+    };
+    const QString images = QStringLiteral("Images not used by any container (");
+    const Case cases[] = {
+        {"exabytes", R"({"Type":"Images","Reclaimable":"9.2e18B","Size":"9.2e18B","TotalCount":"2","Active":"1"})",
+         std::nullopt, {}},
+        {"the largest count", R"({"Type":"Images","Reclaimable":"9223372036854775807B","Size":"1GB","TotalCount":"2","Active":"1"})",
+         std::nullopt, {}},
+        {"just above a petabyte", R"({"Type":"Images","Reclaimable":"1000.001TB","Size":"2PB","TotalCount":"2","Active":"1"})",
+         std::nullopt, {}},
+        {"below zero", R"({"Type":"Images","Reclaimable":"-3GB","Size":"1GB","TotalCount":"2","Active":"1"})",
+         std::nullopt, {}},
+        {"a petabyte", R"({"Type":"Images","Reclaimable":"1PB","Size":"9.2e18B","TotalCount":"2","Active":"1"})",
+         1'000'000'000'000'000, images + "1 of 2)"},
+        {"more in use than there are", R"({"Type":"Images","Reclaimable":"2GB","Size":"3GB","TotalCount":"2","Active":"5"})",
+         2'000'000'000, images + "0 of 2)"},
+        {"counts at the ends of their range",
+         R"({"Type":"Images","Reclaimable":"2GB","Size":"3GB","TotalCount":"2147483647","Active":"-2147483648"})",
+         2'000'000'000, images + "2147483647 of 2147483647)"},
+    };
+    for (const Case& c : cases) {
+        fakeDocker("cat <<'EOF'\n" + c.row + "\nEOF\n");
+        const Docker::ScanOutcome outcome = Docker::scan();
+        ASSERT_EQ(outcome.items.size(), c.offered ? 1 : 0) << c.what;
+        if (c.offered) {
+            EXPECT_EQ(outcome.items[0].knownSize, *c.offered) << c.what;
+            EXPECT_TRUE(outcome.items[0].detail.startsWith(c.detail)) << c.what << ": " << outcome.items[0].detail.toStdString();
+        }
+        const QList<Docker::Usage> rows = Docker::parseUsage(QString::fromUtf8(c.row));
+        ASSERT_EQ(rows.size(), 1) << c.what;
+        EXPECT_TRUE(rows[0].total >= 0 && rows[0].total <= 1'000'000'000'000'000) << c.what;
+    }
+}
+
 TEST_F(DockerTest, VirtualDisksInTheirFixedOrder)
 {
     writeFile(home(".colima/_lima/default/datadisk"), 10);

@@ -29,9 +29,25 @@ qint64 sum(const QList<CleanItem>& items)
     return total;
 }
 
+// A name or an error's part in a direction run of its own (U+2068 … U+2069).
+QString isolated(const QString& text)
+{
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
+// A line that shows names runs left to right whatever the names: it starts with a left-to-right mark.
+const QChar leftToRight(0x200E);
+
 QString bullet(const QString& name, qint64 size)
 {
-    return QStringLiteral("• ") + name + QStringLiteral(" (") + formatBytes(size) + QStringLiteral(")");
+    return leftToRight + QStringLiteral("• ") + isolated(name) + QStringLiteral(" (") + formatBytes(size)
+           + QStringLiteral(")");
+}
+
+// An error line of the summary: what failed, then why.
+QString errorLine(const QString& what, const QString& why)
+{
+    return leftToRight + isolated(what) + QStringLiteral(": ") + isolated(why);
 }
 
 QStringList paragraphs(const QString& message)
@@ -84,7 +100,7 @@ TEST_F(AlertsTest, EqualSizesKeepTheirOrderAndUnknownSizesComeLastAsADash)
                                  appCacheItem("third", 5 * MB)};
     const QStringList lines = paragraphs(Alerts::deleteConfirmationMessage(items, 15 * MB, true))[1].split('\n');
     EXPECT_EQ(lines, QStringList({bullet("first", 5 * MB), bullet("second", 5 * MB), bullet("third", 5 * MB),
-                                  QStringLiteral("• unknown (—)")}));
+                                  leftToRight + QStringLiteral("• ") + isolated("unknown") + QStringLiteral(" (—)")}));
 }
 
 TEST_F(AlertsTest, NotesFollowTheListInTheirOrder)
@@ -203,9 +219,9 @@ TEST_F(AlertsTest, SummaryMessages)
          "1 item done" + now + " (" + formatBytes(5) + " more than before)."},
         {"no Docker item, small gain", DeleteSummary(1, 10 * GB, false, {}, 0, false), "1 item done" + now + "."},
         {"nothing removed, two errors", DeleteSummary(0, 0, false, {"first: denied", "second: busy"}, 0, false),
-         "0 items done" + now + ".\n\n2 errors:\nfirst: denied\nsecond: busy"},
+         "0 items done" + now + ".\n\n2 errors:\n" + errorLine("first", "denied") + "\n" + errorLine("second", "busy")},
         {"one error", DeleteSummary(1, GB, true, {"only: failed"}, 0, false),
-         "1 item done" + now + ".\n\n" + trash + "\n\n1 error:\nonly: failed"},
+         "1 item done" + now + ".\n\n" + trash + "\n\n1 error:\n" + errorLine("only", "failed")},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Alerts::summaryMessage(c.summary, available), c.message) << c.what;
@@ -220,7 +236,8 @@ TEST_F(AlertsTest, NineErrorsListEightAndAnEllipsisLine)
     const QString message = Alerts::summaryMessage(DeleteSummary(0, 0, false, errors, 0, false), GB);
     const QStringList lines = paragraphs(message).last().split('\n');
     EXPECT_EQ(lines.first(), QStringLiteral("9 errors:"));
-    EXPECT_EQ(lines.mid(1, 8), errors.mid(0, 8));
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(lines[1 + i], leftToRight + isolated(errors[i])); // no "what: why" to part
     EXPECT_EQ(lines.last(), QStringLiteral("…"));
     EXPECT_EQ(lines.size(), 10);
 
@@ -235,7 +252,8 @@ TEST_F(AlertsTest, ItalianSummaryMessage)
     EXPECT_EQ(message, "1 elemento completato. Ora hai " + formatBytes(50 * GB) + " disponibili (" + formatBytes(GB)
                            + " in più di prima).\n\nLo spazio si libera quando svuoti il Cestino.\n\nDocker tiene i "
                              "dati in un disco virtuale: lo spazio liberato al suo interno può tornare al Mac dopo "
-                             "qualche minuto, o solo riavviando Docker.\n\n1 errore:\nx: y");
+                             "qualche minuto, o solo riavviando Docker.\n\n1 errore:\n"
+                           + errorLine("x", "y"));
 }
 
 }

@@ -54,6 +54,19 @@ TEST_F(DiskMapCanvasTest, AtMost120TilesAndOneForTheOthers)
     EXPECT_EQ(canvas.tiles().last().sizeText, formatBytes(5 * 4096));
 }
 
+// Entries that together pass the largest count (a file system may report
+// anything): the others tile holds at the largest count instead of wrapping
+// into a negative size.
+TEST_F(DiskMapCanvasTest, TheOthersSizeHoldsAtTheLargestCount)
+{
+    L10n::setItalianForTesting(false);
+    DiskMapCanvas canvas;
+    canvas.resize(2000, 1500);
+    canvas.setNodes(equalNodes(125, std::numeric_limits<qint64>::max() / 4));
+    ASSERT_EQ(canvas.tiles().size(), 121);
+    EXPECT_EQ(canvas.tiles().last().sizeText, formatBytes(std::numeric_limits<qint64>::max()));
+}
+
 TEST_F(DiskMapCanvasTest, TheOthersLabelInItalian)
 {
     L10n::setItalianForTesting(true);

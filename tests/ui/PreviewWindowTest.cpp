@@ -5,6 +5,8 @@
 #include "fixtures/TestSupport.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
+#include "model/NativePath.h"
+#include "ui/kit/ElidedLabel.h"
 #include "ui/preview/PreviewWindow.h"
 
 #include <QFile>
@@ -123,6 +125,38 @@ TEST_F(PreviewWindowTest, ATextShowsItsFirstLines)
     EXPECT_EQ(lines.first(), QString::fromUtf8("line 1 · è"));
     EXPECT_EQ(lines[PreviewContent::maxLines - 1], QString::fromUtf8("line 200 · è"));
     EXPECT_EQ(lines.last(), QString::fromUtf8("…"));
+}
+
+// An entry whose name is not UTF-8, or hides or reorders what it is, is read
+// by its own bytes, and its title and facts show the name escaped.
+TEST_F(PreviewWindowTest, NamesAreReadByTheirBytesAndShownEscaped)
+{
+    struct Case {
+        QByteArray name;
+        QString shown;
+    };
+    const Case cases[] = {
+        {"caf\xe9.txt", QStringLiteral("caf\\xE9.txt")},
+        {"\xff\xfe.txt", QStringLiteral("\\xFF\\xFE.txt")},
+        {"invoice\xe2\x80\xae" "fdp.sh", QStringLiteral("invoice\\u202Efdp.sh")},
+    };
+    for (const Case& c : cases) {
+        const QString name = *NativePath::decode(c.name);
+        const QString file = dir(name + '/' + name);
+        writeFile(file, 16); // sixteen "x"
+        PreviewWindow window;
+        window.showFile(file);
+        window.waitForReadingForTesting();
+        ASSERT_EQ(window.shownKind(), PreviewContent::Kind::text) << window.shownFacts().join('|').toStdString();
+        EXPECT_EQ(window.shownText(), QString(16, QLatin1Char('x')));
+        EXPECT_EQ(window.findChild<ElidedLabel*>(QStringLiteral("previewTitle"))->text(), c.shown);
+        const QStringList facts = window.shownFacts();
+        EXPECT_TRUE(facts.contains(QStringLiteral("Name: ") + c.shown)) << facts.join('|').toStdString();
+        EXPECT_TRUE(std::any_of(facts.begin(), facts.end(), [&](const QString& f) {
+            return f.startsWith(QStringLiteral("Where: /")) && f.endsWith('/' + c.shown);
+        })) << facts.join('|').toStdString();
+        EXPECT_TRUE(std::any_of(facts.begin(), facts.end(), [](const QString& f) { return f.startsWith("Modified: "); }));
+    }
 }
 
 TEST_F(PreviewWindowTest, OtherFilesShowTheirFacts)

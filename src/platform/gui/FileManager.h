@@ -2,6 +2,8 @@
 
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+#include <optional>
 
 // Showing an entry in the desktop's file manager.
 namespace FileManager {
@@ -17,5 +19,11 @@ void reveal(const QStringList& paths);
 
 // The fallback alone: opens the folder that holds the entry, when it is a folder.
 void openParentFolder(const QString& path);
+
+// The file address of an absolute path, made from the path's own bytes
+// (NativePath::encode), each byte that an address cannot hold as itself
+// percent-encoded, so that a name that is not UTF-8 is still itself; nothing
+// for a path without faithful bytes.
+std::optional<QUrl> fileUrl(const QString& path);
 
 }

@@ -3,6 +3,7 @@
 #include "TileColors.h"
 #include "diskmap/KindColor.h"
 #include "diskmap/Squarify.h"
+#include "model/ByteSum.h"
 #include "model/FS.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
@@ -83,7 +84,7 @@ void DiskMapCanvas::relayout()
     const qsizetype shown = std::min(nodes_.size(), maxTiles);
     qint64 othersSize = 0;
     for (qsizetype i = shown; i < nodes_.size(); ++i)
-        othersSize += nodes_[i].size;
+        othersSize = ByteSum::add(othersSize, nodes_[i].size);
 
     QList<double> values;
     values.reserve(shown + 1);

@@ -122,8 +122,9 @@ DiskMapView::DiskMapView(DiskMapModel& model, QWidget* parent) : QWidget(parent)
     connect(canvas_, &DiskMapCanvas::previewRequested, this, &DiskMapView::previewRequested);
     connect(canvas_, &DiskMapCanvas::revealRequested, this, [](const QString& path) { FileManager::reveal(path); });
     connect(canvas_, &DiskMapCanvas::copyPathRequested, this, [](const QString& path) {
-        // As shown: a byte that is not UTF-8 would otherwise become a replacement character unseen.
-        QGuiApplication::clipboard()->setText(NativePath::displayText(path));
+        // The path itself; only a byte that is not UTF-8, which no text can
+        // carry, is written as it shows, not turned into a replacement character unseen.
+        QGuiApplication::clipboard()->setText(NativePath::clipboardText(path));
     });
 
     rebuildBreadcrumbs();

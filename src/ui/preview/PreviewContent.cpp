@@ -3,11 +3,11 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "model/NativePath.h"
 #include "model/SmallFile.h"
 #include "walk/SysError.h"
 
 #include <QBuffer>
-#include <QFile>
 #include <QImageReader>
 #include <QStringDecoder>
 #include <QtEndian>
@@ -123,12 +123,16 @@ PreviewContent PreviewContent::read(const QString& path, const QSize& maxImageSi
 {
     PreviewContent content;
     content.path = path;
-    content.name = FS::lastComponent(path);
-    const QByteArray native = QFile::encodeName(path);
+    content.name = FS::displayName(path);
+    // The entry's own bytes, also where its name is not UTF-8; a text that
+    // no bytes stand for names nothing.
+    const std::optional<QByteArray> encoded = NativePath::encode(path);
+    const QByteArray native = encoded.value_or(QByteArray());
 
     struct stat status;
-    if (path.isEmpty() || ::lstat(native.constData(), &status) != 0) {
-        content.problem = QString::fromStdString(systemErrorText(errno));
+    if (!encoded || native.isEmpty() || ::lstat(native.constData(), &status) != 0) {
+        content.problem = !encoded ? NativePath::refusalText()
+                                   : QString::fromStdString(systemErrorText(native.isEmpty() ? ENOENT : errno));
         content.kindText = Names::kind(path, false);
         return content;
     }

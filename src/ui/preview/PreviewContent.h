@@ -19,7 +19,7 @@ struct PreviewContent {
 
     Kind kind = Kind::facts;
     QString path;
-    QString name;
+    QString name; // the last component, as it is shown (escaped)
     QImage image;         // image: at most the size asked for, proportions kept
     QString text;         // text: the first lines
     bool textCut = false; // text: more follows

@@ -133,7 +133,7 @@ void PreviewWindow::showFile(const std::optional<QString>& path)
     }
     setFile(path);
     content_.reset();
-    title_->setText(FS::lastComponent(*path));
+    title_->setText(FS::displayName(*path));
     subtitle_->setText(FS::displayPath(*path));
     reading_->setMessage(FS::displayPath(*path));
     pages_->setCurrentWidget(reading_);

@@ -2,6 +2,7 @@
 
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
+#include "model/NativePath.h"
 
 #include <algorithm>
 
@@ -16,6 +17,35 @@ QString itemCount(qsizetype n)
 {
     return L10n::count(n, QStringLiteral("elemento"), QStringLiteral("elementi"), QStringLiteral("item"),
                        QStringLiteral("items"));
+}
+
+// A name in a direction run of its own (a first-strong isolate): letters of a
+// right-to-left script in it cannot carry the size or the words beside it
+// along, whatever the name holds.
+QString isolated(const QString& text)
+{
+    return QChar(0x2068) + text + QChar(0x2069);
+}
+
+// The start of a line that shows names. Qt takes a line's direction from its
+// first strong character, inside an isolate too, so a line whose first word
+// is a Hebrew name would run from the right, its size and punctuation with
+// it: a left-to-right mark, the direction of both languages' texts, leads.
+QString nameLineStart()
+{
+    return QChar(0x200E);
+}
+
+// An error reads "what: why", a name or a path and then the reason: each part
+// keeps to its own direction run, and whatever in it would not show as itself
+// (a tool's own message may hold anything) shows escaped.
+QString errorLine(const QString& error)
+{
+    const QString shown = NativePath::displayText(error);
+    const qsizetype colon = shown.indexOf(QStringLiteral(": "));
+    if (colon < 0)
+        return nameLineStart() + isolated(shown);
+    return nameLineStart() + isolated(shown.left(colon)) + QStringLiteral(": ") + isolated(shown.mid(colon + 2));
 }
 
 bool removedByTool(const CleanItem& item)
@@ -47,8 +77,8 @@ QString deleteConfirmationMessage(const QList<CleanItem>& selected, qint64 selec
     });
     QStringList lines;
     for (qsizetype i = 0; i < std::min(bySize.size(), listedItems); ++i)
-        lines << QStringLiteral("• ") + bySize[i].name + QStringLiteral(" (") + bySize[i].sizeText()
-                     + QStringLiteral(")");
+        lines << nameLineStart() + QStringLiteral("• ") + isolated(bySize[i].name) + QStringLiteral(" (")
+                     + bySize[i].sizeText() + QStringLiteral(")");
     const qsizetype more = bySize.size() - listedItems;
     if (more > 0)
         lines << L10n::text(QStringLiteral("…e altri ") + QString::number(more),
@@ -156,7 +186,9 @@ QString summaryMessage(const std::optional<DeleteSummary>& summary, qint64 avail
         message += paragraph
                    + L10n::count(errors.size(), QStringLiteral("errore"), QStringLiteral("errori"),
                                  QStringLiteral("error"), QStringLiteral("errors"))
-                   + QStringLiteral(":\n") + errors.mid(0, listedErrors).join('\n');
+                   + QStringLiteral(":");
+        for (const QString& error : errors.mid(0, listedErrors))
+            message += '\n' + errorLine(error);
         if (errors.size() > listedErrors)
             message += QStringLiteral("\n…");
     }
