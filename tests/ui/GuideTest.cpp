@@ -87,6 +87,24 @@ TEST(GuideView, KeepsItsSizeOpensItsLinksAndReturnCloses)
     EXPECT_EQ(opened.urls.size(), 2);
 }
 
+// Escape closes the help window as it closes a dialog, wherever the focus is.
+TEST(GuideView, EscapeCloses)
+{
+    L10n::setItalianForTesting(false);
+    WidgetTestApp app;
+    GuideView view;
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    for (const char* focused : {"Online guide", "Close"}) {
+        view.show();
+        QPushButton* button = buttonNamed(view, focused);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Escape);
+        EXPECT_FALSE(view.isVisible()) << focused;
+    }
+}
+
 TEST(GuideView, TheItalianGuideLinkOpensTheItalianPage)
 {
     L10n::setItalianForTesting(true);

@@ -6,6 +6,7 @@
 #include "app/Vendor.h"
 #include "model/L10n.h"
 #include "ui/kit/Divider.h"
+#include "ui/kit/ScreenFit.h"
 #include "ui/kit/SheetWidgets.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/TintedSymbol.h"
@@ -21,7 +22,7 @@ GuideView::GuideView(QWidget* parent) : QWidget(parent)
 {
     using L10n::text;
     setWindowTitle(text(QStringLiteral("Guida di Pulvo"), QStringLiteral("Pulvo Help")));
-    setFixedSize(560, 620);
+    ScreenFit::keep(this, ScreenFit::Sizes{QSize(560, 620), {}, true});
 
     auto* header = new QWidget(this);
     auto* headerRow = new QHBoxLayout(header);
@@ -97,10 +98,13 @@ GuideView::GuideView(QWidget* parent) : QWidget(parent)
 
 void GuideView::keyPressEvent(QKeyEvent* event)
 {
-    // Return presses Close wherever the focus is, as a default button does.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        close_->click();
-        return;
+    // Return presses Close wherever the focus is, as a default button does;
+    // Escape closes the window as it closes a dialog.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: close_->click(); return;
+    case Qt::Key_Escape: close(); return;
+    default: break;
     }
     QWidget::keyPressEvent(event);
 }

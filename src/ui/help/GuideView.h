@@ -6,8 +6,9 @@ class QPushButton;
 
 // The help window: a header with the version, the guide's sections in a
 // scrolling middle part, and a footer with the online guide, the support mail
-// and Close (Return closes). Fixed at 560 x 620; it keeps no state, so
-// reopening it builds the texts again.
+// and Close (Return and Escape close). 560 x 620 where the screen has room, the
+// sections scrolling in less; it keeps no state, so reopening it builds the
+// texts again.
 class GuideView final : public QWidget {
     Q_OBJECT
 public:
