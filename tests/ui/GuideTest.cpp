@@ -7,6 +7,8 @@
 
 #include <QDesktopServices>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -103,6 +105,35 @@ TEST(GuideView, EscapeCloses)
         QTest::keyClick(button, Qt::Key_Escape);
         EXPECT_FALSE(view.isVisible()) << focused;
     }
+}
+
+// Tab goes only to the buttons, where its focus shows; the page keys scroll
+// the sections from any of them (the arrows move between the buttons).
+TEST(GuideView, TabGoesToTheButtonsAndTheKeysScrollTheSections)
+{
+    L10n::setItalianForTesting(false);
+    WidgetTestApp app;
+    GuideView view;
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QPushButton* close = buttonNamed(view, "Close");
+    close->setFocus();
+    QStringList stops;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        stops << (button ? button->text() : QStringLiteral("something else"));
+    }
+    EXPECT_EQ(stops, QStringList({"Online guide", "Email support", "Close"}));
+    QScrollBar* scroll = view.findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    QTest::keyClick(close, Qt::Key_PageDown);
+    EXPECT_GT(scroll->value(), 0);
+    QTest::keyClick(close, Qt::Key_End);
+    EXPECT_EQ(scroll->value(), scroll->maximum());
+    QTest::keyClick(close, Qt::Key_Home);
+    EXPECT_EQ(scroll->value(), 0);
 }
 
 TEST(GuideView, TheItalianGuideLinkOpensTheItalianPage)

@@ -374,8 +374,10 @@ TEST_F(SettingsSheetTest, TabFollowsTheFormFromTopToBottomAlsoAfterItsRowsAreReb
         QPoint previous(-1, -1);
         int previousHeight = 0;
         for (QWidget* stop : stops) {
+            // A control of the form, not the form itself, whose focus could not be seen.
+            EXPECT_TRUE(contents->isAncestorOf(stop)) << when << ": " << stop->metaObject()->className();
             if (!contents->isAncestorOf(stop))
-                continue; // the form itself, whose contents follow
+                continue;
             const QPoint at = stop->mapTo(contents, QPoint(0, stop->height() / 2));
             const bool sameRow = std::abs(at.y() - previous.y()) < std::max(previousHeight, stop->height()) / 2;
             EXPECT_TRUE(sameRow ? at.x() > previous.x() : at.y() > previous.y())

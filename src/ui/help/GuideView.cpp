@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 GuideView::GuideView(QWidget* parent) : QWidget(parent)
@@ -63,6 +64,10 @@ GuideView::GuideView(QWidget* parent) : QWidget(parent)
     }
     blocks->addStretch(1);
     auto* scroll = new QScrollArea(this);
+    sections_ = scroll;
+    // No stop of Tab's, where its focus could not be seen: the page keys
+    // scroll it from anywhere in the window.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
@@ -104,6 +109,10 @@ void GuideView::keyPressEvent(QKeyEvent* event)
     case Qt::Key_Return:
     case Qt::Key_Enter: close_->click(); return;
     case Qt::Key_Escape: close(); return;
+    case Qt::Key_PageUp: sections_->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub); return;
+    case Qt::Key_PageDown: sections_->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); return;
+    case Qt::Key_Home: sections_->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum); return;
+    case Qt::Key_End: sections_->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum); return;
     default: break;
     }
     QWidget::keyPressEvent(event);

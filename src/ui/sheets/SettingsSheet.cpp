@@ -231,6 +231,9 @@ SettingsSheet::SettingsSheet(AppModel& model, QWidget* parent)
     sections->addWidget(makeAboutSection());
     sections->addStretch(1);
     auto* scroll = new QScrollArea(this);
+    // Not a stop of Tab's, where its focus could not be seen: the form
+    // follows the focus from control to control.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
