@@ -89,15 +89,27 @@ TEST(GuideView, KeepsItsSizeOpensItsLinksAndReturnCloses)
     EXPECT_EQ(opened.urls.size(), 2);
 }
 
-// Escape closes the help window as it closes a dialog, wherever the focus is.
-TEST(GuideView, EscapeCloses)
-{
-    L10n::setItalianForTesting(false);
+// The help window in English, shown and active.
+struct English {
+    English() { L10n::setItalianForTesting(false); }
+};
+
+class ShownGuide : public English, public ::testing::Test {
+protected:
+    ShownGuide()
+    {
+        view.show();
+        QApplication::setActiveWindow(&view);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+    }
+
     WidgetTestApp app;
     GuideView view;
-    view.show();
-    QApplication::setActiveWindow(&view);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+};
+
+// Escape closes the help window as it closes a dialog, wherever the focus is.
+TEST_F(ShownGuide, EscapeCloses)
+{
     for (const char* focused : {"Online guide", "Close"}) {
         view.show();
         QPushButton* button = buttonNamed(view, focused);
@@ -109,14 +121,8 @@ TEST(GuideView, EscapeCloses)
 
 // Tab goes only to the buttons, where its focus shows; the page keys scroll
 // the sections from any of them (the arrows move between the buttons).
-TEST(GuideView, TabGoesToTheButtonsAndTheKeysScrollTheSections)
+TEST_F(ShownGuide, TabGoesToTheButtonsAndTheKeysScrollTheSections)
 {
-    L10n::setItalianForTesting(false);
-    WidgetTestApp app;
-    GuideView view;
-    view.show();
-    QApplication::setActiveWindow(&view);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
     QPushButton* close = buttonNamed(view, "Close");
     close->setFocus();
     QStringList stops;
