@@ -2,12 +2,15 @@
 // menu in each of their states, with a fixture model, to PNG files named
 // <lang>-<palette>-<shot>.png.
 //
-//   pulvo-shots OUTDIR [--lang it|en] [--only NAME]
+//   pulvo-shots OUTDIR [--lang it|en] [--only NAME] [--screen WxH] [--scale S]
 //       Both languages unless --lang is given, each in a light and a dark
 //       palette; every pass runs in a process of its own, as the language and
 //       the icon theme are chosen once per process.
 //
-// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise, on a
+// screen of WxH device pixels (1920x1200 unless --screen is given) at the
+// scale S (1 unless --scale is given): the windows fit that screen as they
+// would on a desktop's, and a window that does not is reported.
 #include "pulvo_shots.h"
 
 #include "model/L10n.h"
@@ -17,7 +20,9 @@
 #include <QDir>
 #include <QPalette>
 #include <QProcess>
+#include <QFile>
 #include <QStyleFactory>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -33,8 +38,43 @@ QList<Shot> allShots()
 
 int usage()
 {
-    std::fprintf(stderr, "usage: pulvo-shots OUTDIR [--lang it|en] [--only NAME]\n");
+    std::fprintf(stderr, "usage: pulvo-shots OUTDIR [--lang it|en] [--only NAME] [--screen WxH] [--scale S]\n");
     return 2;
+}
+
+// The value after `name` among the program's arguments, read before the
+// application exists (the screen must be set up before it).
+QByteArray rawOption(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (qstrcmp(argv[i], name) == 0)
+            return argv[i + 1];
+    return {};
+}
+
+// The offscreen platform with one screen of `size` device pixels at `scale`,
+// described in a file that lives as long as `folder`. False for a size or
+// scale that does not read.
+bool setUpScreen(const QByteArray& size, const QByteArray& scale, const QTemporaryDir& folder)
+{
+    const QList<QByteArray> sides = size.split('x');
+    bool wide = false, high = false, scaled = false;
+    const int width = sides.size() == 2 ? sides[0].toInt(&wide) : 0;
+    const int height = sides.size() == 2 ? sides[1].toInt(&high) : 0;
+    const double factor = scale.toDouble(&scaled);
+    if (!wide || !high || !scaled || width < 320 || height < 240 || factor < 0.5 || factor > 4)
+        return false;
+    QFile config(folder.filePath(QStringLiteral("screen.json")));
+    if (!config.open(QIODevice::WriteOnly))
+        return false;
+    config.write(QStringLiteral(R"({"screens": [{"name": "shots", "x": 0, "y": 0, "width": %1, "height": %2, "logicalDpi": 96}]})")
+                     .arg(width)
+                     .arg(height)
+                     .toUtf8());
+    config.close();
+    qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + QFile::encodeName(config.fileName()));
+    qputenv("QT_SCALE_FACTOR", scale);
+    return true;
 }
 
 QString option(QStringList& args, const QString& name)
@@ -117,13 +157,20 @@ int pass(const QString& outDir, const QString& lang, bool dark, const QString& o
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const QByteArray screen = rawOption(argc, argv, "--screen");
+    const QByteArray scale = rawOption(argc, argv, "--scale");
+    QTemporaryDir screenFolder;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")
+        && !setUpScreen(screen.isEmpty() ? QByteArrayLiteral("1920x1200") : screen,
+                        scale.isEmpty() ? QByteArrayLiteral("1") : scale, screenFolder))
+        return usage();
     QApplication app(argc, argv);
     QStringList args = QApplication::arguments().mid(1);
     const QString lang = option(args, QStringLiteral("--lang"));
     const QString palette = option(args, QStringLiteral("--palette"));
     const QString only = option(args, QStringLiteral("--only"));
+    option(args, QStringLiteral("--screen"));
+    option(args, QStringLiteral("--scale"));
     if (args.size() != 1 || (!lang.isEmpty() && lang != QLatin1String("it") && lang != QLatin1String("en")))
         return usage();
     const QString outDir = args.first();
@@ -141,6 +188,8 @@ int main(int argc, char** argv)
             QStringList passArgs{outDir, QStringLiteral("--lang"), language, QStringLiteral("--palette"), shade};
             if (!only.isEmpty())
                 passArgs << QStringLiteral("--only") << only;
+            // The pass inherits the screen set up here, and its description
+            // lives until the pass ends.
             QProcess child;
             child.setProcessChannelMode(QProcess::ForwardedChannels);
             child.start(QCoreApplication::applicationFilePath(), passArgs);

@@ -51,7 +51,8 @@ public:
     Fixture& fixture() { return *fixture_; }
     // The model (made on first use, with the fixture's services).
     AppModel& model();
-    // The main window on the model, 1020 x 740, shown (made on first use).
+    // The main window on the model, shown at the size it takes on the
+    // screen (made on first use).
     MainWindow& window();
 
     // A scan that finds the fixture's items, run to its end.

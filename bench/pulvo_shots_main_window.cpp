@@ -2,6 +2,7 @@
 #include "pulvo_shots.h"
 
 #include "model/L10n.h"
+#include "ui/kit/SegmentedControl.h"
 #include "ui/main/MainWindow.h"
 #include "ui/results/ResultsList.h"
 #include "ui/results/ResultsModel.h"
@@ -158,7 +159,8 @@ QImage keyboardFocus(Studio& studio, bool noMatch)
     return Studio::picture(&window);
 }
 
-QImage updateBanner(Studio& studio)
+// The update offer, its text as long as a release's notes may run.
+void offerUpdate(Studio& studio)
 {
     studio.model().setAvailableUpdate(Release{
         QStringLiteral("2.1.0"),
@@ -171,7 +173,34 @@ QImage updateBanner(Studio& studio)
                        "many smaller things. Settings now keep your project folders across updates, and the window opens "
                        "faster than before."),
         QStringLiteral("https://pulvo.example/download")});
+}
+
+QImage updateBanner(Studio& studio)
+{
+    offerUpdate(studio);
     return Studio::picture(&studio.window());
+}
+
+// The keyboard's focus on one control, put there as Tab puts it: the
+// prominent buttons, the chosen segment of the tab switch and the banner's
+// borderless Skip must show it plainly.
+QImage focusOn(Studio& studio, const QString& control)
+{
+    const bool results = control == QLatin1String("deleteButton");
+    if (results) {
+        studio.fixture().items = findings(studio);
+        studio.scan();
+        selectAll(studio);
+    }
+    offerUpdate(studio);
+    MainWindow& window = studio.window();
+    QApplication::setActiveWindow(&window);
+    QWidget* target = Studio::part<QWidget>(window, control);
+    if (auto* segments = qobject_cast<SegmentedControl*>(target))
+        target = segments->segment(segments->current());
+    target->setFocus(Qt::TabFocusReason);
+    window.setAttribute(Qt::WA_KeyboardFocusChange);
+    return Studio::picture(&window);
 }
 
 // A folder with entries of every colour group, measured for the map.
@@ -244,6 +273,12 @@ QList<Shot> mainWindowShots()
         {QStringLiteral("main-focus-warning"), [](Studio& s) { return keyboardFocus(s, false); }},
         {QStringLiteral("main-focus-no-match"), [](Studio& s) { return keyboardFocus(s, true); }},
         {QStringLiteral("main-update-banner"), updateBanner},
+        {QStringLiteral("main-focus-welcome-scan"), [](Studio& s) { return focusOn(s, QStringLiteral("welcomeScanButton")); }},
+        {QStringLiteral("main-focus-delete"), [](Studio& s) { return focusOn(s, QStringLiteral("deleteButton")); }},
+        {QStringLiteral("main-focus-download"), [](Studio& s) { return focusOn(s, QStringLiteral("downloadUpdateButton")); }},
+        {QStringLiteral("main-focus-tab-switch"), [](Studio& s) { return focusOn(s, QStringLiteral("tabSwitch")); }},
+        {QStringLiteral("main-focus-skip"), [](Studio& s) { return focusOn(s, QStringLiteral("skipUpdateButton")); }},
+        {QStringLiteral("main-focus-later"), [](Studio& s) { return focusOn(s, QStringLiteral("laterUpdateButton")); }},
         {QStringLiteral("main-disk-map"), diskMap},
         {QStringLiteral("main-delete-confirmation"), deleteConfirmation},
         {QStringLiteral("main-summary"), summaryAlert},

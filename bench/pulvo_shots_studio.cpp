@@ -7,7 +7,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QScreen>
 #include <QThread>
+
+#include <cstdio>
 
 Studio::Studio() : fixture_(std::make_unique<Fixture>())
 {
@@ -61,7 +64,6 @@ MainWindow& Studio::window()
 {
     if (!window_) {
         window_ = std::make_unique<MainWindow>(model());
-        window_->resize(1020, 740);
         window_->show();
         settle();
     }
@@ -110,6 +112,14 @@ bool Studio::waitFor(const std::function<bool()>& condition)
 QImage Studio::picture(QWidget* widget)
 {
     settle();
+    // A window that reaches past the screen shows cut on a desktop, whatever its picture shows.
+    if (widget->isWindow() && widget->screen()
+        && !widget->screen()->availableGeometry().contains(widget->frameGeometry())) {
+        const QRect frame = widget->frameGeometry(), screen = widget->screen()->availableGeometry();
+        std::fprintf(stderr, "pulvo-shots: %s (%dx%d at %d,%d) reaches past the screen (%dx%d)\n",
+                     widget->metaObject()->className(), frame.width(), frame.height(), frame.x(), frame.y(),
+                     screen.width(), screen.height());
+    }
     return widget->grab().toImage();
 }
 

@@ -9,8 +9,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDesktopServices>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -29,30 +27,6 @@ public:
     QStringList shown;
 public slots:
     void ShowItems(const QStringList& uris, const QString&) { shown << uris; }
-};
-
-// A private session bus for one test, started before the application: the
-// process's own session bus from then on.
-class PrivateSessionBus {
-public:
-    PrivateSessionBus()
-    {
-        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        if (daemon.isEmpty())
-            return;
-        process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
-        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
-            return;
-        address = QString::fromUtf8(process.readLine()).trimmed();
-        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
-    }
-    ~PrivateSessionBus()
-    {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    QProcess process;
-    QString address;
 };
 
 class FileManagerTest : public ::testing::Test {

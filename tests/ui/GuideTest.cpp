@@ -7,6 +7,8 @@
 
 #include <QDesktopServices>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -85,6 +87,59 @@ TEST(GuideView, KeepsItsSizeOpensItsLinksAndReturnCloses)
     QTest::keyClick(guide, Qt::Key_Return);
     EXPECT_FALSE(view.isVisible());
     EXPECT_EQ(opened.urls.size(), 2);
+}
+
+// The help window in English, shown and active.
+struct English {
+    English() { L10n::setItalianForTesting(false); }
+};
+
+class ShownGuide : public English, public ::testing::Test {
+protected:
+    ShownGuide()
+    {
+        view.show();
+        QApplication::setActiveWindow(&view);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&view));
+    }
+
+    WidgetTestApp app;
+    GuideView view;
+};
+
+// Escape closes the help window as it closes a dialog, wherever the focus is.
+TEST_F(ShownGuide, EscapeCloses)
+{
+    for (const char* focused : {"Online guide", "Close"}) {
+        view.show();
+        QPushButton* button = buttonNamed(view, focused);
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Escape);
+        EXPECT_FALSE(view.isVisible()) << focused;
+    }
+}
+
+// Tab goes only to the buttons, where its focus shows; the page keys scroll
+// the sections from any of them (the arrows move between the buttons).
+TEST_F(ShownGuide, TabGoesToTheButtonsAndTheKeysScrollTheSections)
+{
+    QPushButton* close = buttonNamed(view, "Close");
+    close->setFocus();
+    QStringList stops;
+    for (int i = 0; i < 3; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+        stops << (button ? button->text() : QStringLiteral("something else"));
+    }
+    EXPECT_EQ(stops, QStringList({"Online guide", "Email support", "Close"}));
+    QScrollBar* scroll = view.findChild<QScrollArea*>()->verticalScrollBar();
+    ASSERT_GT(scroll->maximum(), 0);
+    QTest::keyClick(close, Qt::Key_PageDown);
+    EXPECT_GT(scroll->value(), 0);
+    QTest::keyClick(close, Qt::Key_End);
+    EXPECT_EQ(scroll->value(), scroll->maximum());
+    QTest::keyClick(close, Qt::Key_Home);
+    EXPECT_EQ(scroll->value(), 0);
 }
 
 TEST(GuideView, TheItalianGuideLinkOpensTheItalianPage)

@@ -64,6 +64,87 @@ TEST(DrawnControls, RingOnlyTheFocusTheKeyboardGave)
     }
 }
 
+// How many pixels of the control change clearly when the keyboard's focus
+// comes to it: a ring that can be seen, not a shade lighter.
+int plainlyChangedPixels(QWidget* control, QWidget* elsewhere)
+{
+    elsewhere->setFocus(Qt::MouseFocusReason);
+    const QImage unfocused = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    control->setFocus(Qt::TabFocusReason);
+    control->window()->setAttribute(Qt::WA_KeyboardFocusChange); // as the Tab key sets it
+    EXPECT_TRUE(control->hasFocus()) << control->objectName().toStdString();
+    const QImage focused = control->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int changed = 0;
+    for (int y = 0; y < focused.height(); ++y) {
+        for (int x = 0; x < focused.width(); ++x) {
+            const QColor a = unfocused.pixelColor(x, y), b = focused.pixelColor(x, y);
+            const int difference = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                             std::abs(a.blue() - b.blue())});
+            if (difference >= 80)
+                ++changed;
+        }
+    }
+    return changed;
+}
+
+// The filled buttons (the welcome pane's Scan, Delete, Download), the chosen
+// segment of the tab switch and the banner's borderless Skip show the
+// keyboard's focus as plainly as any other control: a ring along most of
+// their outline, in light and dark palettes.
+TEST_F(MainWindowTest, TheKeyboardsFocusShowsPlainlyOnFilledButtonsTheChosenTabAndSkip)
+{
+    for (const bool dark : {false, true}) {
+        if (dark) {
+            QPalette palette = QApplication::palette();
+            palette.setColor(QPalette::Window, QColor(0x2A, 0x2A, 0x2D));
+            palette.setColor(QPalette::WindowText, QColor(0xEC, 0xEC, 0xEE));
+            palette.setColor(QPalette::Button, QColor(0x3B, 0x3B, 0x3F));
+            palette.setColor(QPalette::ButtonText, QColor(0xEC, 0xEC, 0xEE));
+            QApplication::setPalette(palette);
+        }
+        window.reset();
+        model.reset();
+        makeModel();
+        model->setAvailableUpdate(Release{QStringLiteral("2.0"), {}, {}, {}});
+        MainWindow& w = showWindow();
+        QWidget* history = part("historyButton");
+        auto* tabs = part<SegmentedControl>("tabSwitch");
+        const auto expectPlainRing = [&](QWidget* control, const char* name) {
+            const int outline = control->width() + control->height();
+            EXPECT_GE(plainlyChangedPixels(control, history), outline) << name << (dark ? " (dark)" : " (light)");
+        };
+        expectPlainRing(part("welcomeScanButton"), "Scan");
+        expectPlainRing(part("downloadUpdateButton"), "Download");
+        expectPlainRing(part("skipUpdateButton"), "Skip");
+        expectPlainRing(tabs->segment(tabs->current()), "the chosen tab");
+        scanned({item(QStringLiteral("a"), 10'000'000)});
+        model->setItemsSelected(model->items(), true);
+        QCoreApplication::processEvents();
+        expectPlainRing(part("deleteButton"), "Delete");
+        EXPECT_TRUE(w.isVisible());
+    }
+}
+
+// Tab goes through the window as the user sees it: the update banner, which
+// comes after the window opened, at the top, so the first Tab goes to its
+// buttons, then to the header's controls.
+TEST_F(MainWindowTest, TheFirstTabGoesToTheBannerAtTheTop)
+{
+    makeModel();
+    showWindow();
+    model->setAvailableUpdate(Release{QStringLiteral("2.0"), {}, {}, {}});
+    QCoreApplication::processEvents();
+    QList<QWidget*> stops;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        stops.append(QApplication::focusWidget());
+    }
+    auto* tabs = part<SegmentedControl>("tabSwitch");
+    EXPECT_EQ(stops, QList<QWidget*>({part("skipUpdateButton"), part("laterUpdateButton"),
+                                      part("downloadUpdateButton"), tabs->segment(tabs->current()),
+                                      part("scanButton")}));
+}
+
 TEST(DiskBar, ColourThresholdsCompareStrictly)
 {
     struct Case {

@@ -17,7 +17,9 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QToolButton>
@@ -55,9 +57,14 @@ TEST_F(MainWindowTest, OpensTitledWithTheContentsMinimumSize)
 {
     MainWindow& w = showWindow();
     EXPECT_EQ(w.windowTitle(), "Pulvo");
-    EXPECT_GE(w.minimumSizeHint().width(), 860);
-    EXPECT_GE(w.minimumSizeHint().height(), 600);
-    EXPECT_EQ(w.centralWidget()->minimumSize(), QSize(860, 600));
+    // The test's screen, 800 x 800, has room for the content's 600 points of
+    // height but not for its 860 of width: that minimum gives way to the
+    // screen, never below what the controls need.
+    const int menu = w.height() - w.centralWidget()->height();
+    EXPECT_EQ(w.minimumSize().height() - menu, 600);
+    EXPECT_LT(w.minimumSize().width(), 860);
+    EXPECT_GE(w.minimumSize().width(), w.minimumSizeHint().width());
+    EXPECT_LE(w.frameGeometry().width(), w.screen()->availableGeometry().width());
 }
 
 // One window through a whole run: each state shows its pane, the footer only
@@ -484,6 +491,43 @@ TEST_F(MainWindowTest, TabMovesFromTheHeaderThroughTheResultsToTheFooter)
                                 part("selectRegenerableButton"), part("deleteButton")};
     for (qsizetype i = 1; i < order.size(); ++i)
         EXPECT_LT(chain.indexOf(order[i - 1]), chain.indexOf(order[i])) << order[i]->objectName().toStdString();
+}
+
+// The first Tab into the list after a scan puts the keyboard on its first
+// row, so that its ring shows where the keyboard is: after a scan started
+// from the keyboard, and after a later scan that no longer found the item
+// the keyboard was on.
+TEST_F(MainWindowTest, TheFirstTabIntoTheResultsAfterAScanMakesTheFirstRowCurrent)
+{
+    makeModel();
+    MainWindow& w = showWindow();
+    auto* view = namedChild<QListView>(w, QStringLiteral("resultsView"));
+    const auto tabIntoTheList = [&] {
+        for (int i = 0; i < 20 && !view->hasFocus(); ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        return view->hasFocus();
+    };
+    fakes.scan = [](const ScanOptions&, const Scanner::Report&) {
+        return ScanResult{{item(QStringLiteral("a"), GB), item(QStringLiteral("b"), GB)}, {}, false};
+    };
+    QWidget* scan = part("welcomeScanButton");
+    scan->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(scan, Qt::Key_Space);
+    ASSERT_TRUE(AppTest::waitFor([&] { return w.pane() == MainWindow::Pane::results; }));
+    ASSERT_TRUE(tabIntoTheList());
+    EXPECT_EQ(view->currentIndex().row(), 0);
+
+    // Scan again from the list, with the keyboard on an item that the next
+    // scan no longer finds.
+    QTest::keyClick(view, Qt::Key_Down);
+    ASSERT_EQ(view->currentIndex().row(), 1);
+    fakes.scan = [](const ScanOptions&, const Scanner::Report&) {
+        return ScanResult{{item(QStringLiteral("c"), GB), item(QStringLiteral("d"), GB)}, {}, false};
+    };
+    pressSequence(HeaderView::scanShortcut());
+    ASSERT_TRUE(AppTest::waitIdle(*model));
+    ASSERT_TRUE(tabIntoTheList());
+    EXPECT_EQ(view->currentIndex().row(), 0);
 }
 
 TEST_F(MainWindowTest, ChecksForUpdatesOnceWhenFirstShown)

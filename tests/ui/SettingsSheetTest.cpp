@@ -337,6 +337,68 @@ TEST_F(SettingsSheetTest, RestoreKeepsTheFormWhereItWasAndHandsTheFocusToANeighb
     EXPECT_EQ(scroll->value(), std::min(at, scroll->maximum()));
 }
 
+// Tab goes through the form from the top down and then to Done, as the user
+// reads it, also after a folder was added and an item restored: rows made
+// later must not go to the end of the order.
+TEST_F(SettingsSheetTest, TabFollowsTheFormFromTopToBottomAlsoAfterItsRowsAreRebuilt)
+{
+    stored()->setValue(QStringLiteral("projectRoots"), QStringList{home("work")});
+    fakes.fullDiskAccess = false; // the sheet offers Grant
+    auto model = makeModel();
+    model->setIgnored({"/fixture/a", "/fixture/b"});
+    auto sheet = openSheet(*model);
+    sheet->setFolderChooser([this](const QString&, const QString&) { return QStringList{home("code")}; });
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    settle();
+    QWidget* contents = form(*sheet)->widget();
+    QPushButton* done = buttonWithText<QPushButton>(*sheet, QStringLiteral("Done"));
+
+    // The controls that Tab reaches from Done until it comes back to it.
+    const auto tabStops = [&] {
+        done->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> stops;
+        for (int i = 0; i < 100; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            if (now == done)
+                break;
+            stops.append(now);
+        }
+        return stops;
+    };
+    // Each stop lies below the one before, or beside it to the right.
+    const auto expectTopToBottom = [&](const char* when) {
+        const QList<QWidget*> stops = tabStops();
+        ASSERT_GE(stops.size(), 10) << when;
+        QPoint previous(-1, -1);
+        int previousHeight = 0;
+        for (QWidget* stop : stops) {
+            // A control of the form, not the form itself, whose focus could not be seen.
+            EXPECT_TRUE(contents->isAncestorOf(stop)) << when << ": " << stop->metaObject()->className();
+            if (!contents->isAncestorOf(stop))
+                continue;
+            const QPoint at = stop->mapTo(contents, QPoint(0, stop->height() / 2));
+            const bool sameRow = std::abs(at.y() - previous.y()) < std::max(previousHeight, stop->height()) / 2;
+            EXPECT_TRUE(sameRow ? at.x() > previous.x() : at.y() > previous.y())
+                << when << ": " << stop->metaObject()->className() << " " << stop->objectName().toStdString()
+                << " at " << at.x() << "," << at.y() << " after " << previous.x() << "," << previous.y();
+            previous = at;
+            previousHeight = stop->height();
+        }
+    };
+
+    expectTopToBottom("as opened");
+    QTest::mouseClick(child<QPushButton>(*sheet, "addFolder"), Qt::LeftButton);
+    ASSERT_EQ(model->projectRoots().size(), 2);
+    settle();
+    expectTopToBottom("after a folder was added");
+    QTest::mouseClick(shown<QPushButton>(*sheet, "restore").first(), Qt::LeftButton);
+    ASSERT_EQ(model->ignored().size(), 1);
+    settle();
+    expectTopToBottom("after an item was restored");
+}
+
 TEST_F(SettingsSheetTest, TheUpdateCheckShowsItsProgressThenOneStatusLine)
 {
     // A port where nobody listens: the check fails.

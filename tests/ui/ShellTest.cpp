@@ -100,7 +100,7 @@ TEST_F(ShellTest, TheTrayMenuFollowsTheDiskFiguresTheHistoryAndThePhase)
     MenuBarContent& menu = app.trayMenu();
     ASSERT_NE(app.trayIcon(), nullptr);
     EXPECT_EQ(app.trayIcon()->contextMenu(), &menu);
-    EXPECT_EQ(app.trayIcon()->toolTip(), "500 GB free of 1 TB");
+    EXPECT_EQ(app.trayIcon()->toolTip(), "Pulvo\n500 GB free of 1 TB");
     auto* freeSpace = namedChild<QAction>(menu, "freeSpaceAction");
     auto* freed = namedChild<QAction>(menu, "freedAction");
     auto* open = namedChild<QAction>(menu, "openAction");
@@ -172,7 +172,7 @@ TEST_F(ShellTest, TheTrayIconComesAndGoesWithTheSetting)
     ASSERT_NE(app.trayIcon(), nullptr);
     fakes.available = 1'000'000'000;
     app.model().checkLowSpace();
-    EXPECT_EQ(app.trayIcon()->toolTip(), "1 GB free of 1 TB");
+    EXPECT_EQ(app.trayIcon()->toolTip(), "Pulvo\n1 GB free of 1 TB");
 }
 
 TEST_F(ShellTest, AVolumeLowAtStartIsNotifiedOnceTheTrayIsThere)

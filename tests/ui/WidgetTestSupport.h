@@ -6,6 +6,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QObject>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QWidget>
 
@@ -88,4 +90,29 @@ public:
     QList<QUrl> urls;
 public slots:
     void open(const QUrl& url) { urls << url; }
+};
+
+// A private session bus for one test, started before the application: the
+// process's own session bus from then on. Without dbus-daemon the address
+// stays empty.
+class PrivateSessionBus {
+public:
+    PrivateSessionBus()
+    {
+        const QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
+        if (daemon.isEmpty())
+            return;
+        process.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        if (!process.waitForStarted(5000) || !process.waitForReadyRead(5000))
+            return;
+        address = QString::fromUtf8(process.readLine()).trimmed();
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address.toUtf8());
+    }
+    ~PrivateSessionBus()
+    {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    QProcess process;
+    QString address;
 };

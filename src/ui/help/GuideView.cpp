@@ -6,6 +6,7 @@
 #include "app/Vendor.h"
 #include "model/L10n.h"
 #include "ui/kit/Divider.h"
+#include "ui/kit/ScreenFit.h"
 #include "ui/kit/SheetWidgets.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/TintedSymbol.h"
@@ -15,13 +16,14 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 GuideView::GuideView(QWidget* parent) : QWidget(parent)
 {
     using L10n::text;
     setWindowTitle(text(QStringLiteral("Guida di Pulvo"), QStringLiteral("Pulvo Help")));
-    setFixedSize(560, 620);
+    ScreenFit::keep(this, ScreenFit::Sizes{QSize(560, 620), {}, true});
 
     auto* header = new QWidget(this);
     auto* headerRow = new QHBoxLayout(header);
@@ -62,6 +64,10 @@ GuideView::GuideView(QWidget* parent) : QWidget(parent)
     }
     blocks->addStretch(1);
     auto* scroll = new QScrollArea(this);
+    sections_ = scroll;
+    // No stop of Tab's, where its focus could not be seen: the page keys
+    // scroll it from anywhere in the window.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
@@ -97,10 +103,17 @@ GuideView::GuideView(QWidget* parent) : QWidget(parent)
 
 void GuideView::keyPressEvent(QKeyEvent* event)
 {
-    // Return presses Close wherever the focus is, as a default button does.
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        close_->click();
-        return;
+    // Return presses Close wherever the focus is, as a default button does;
+    // Escape closes the window as it closes a dialog.
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: close_->click(); return;
+    case Qt::Key_Escape: close(); return;
+    case Qt::Key_PageUp: sections_->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepSub); return;
+    case Qt::Key_PageDown: sections_->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); return;
+    case Qt::Key_Home: sections_->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMinimum); return;
+    case Qt::Key_End: sections_->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum); return;
+    default: break;
     }
     QWidget::keyPressEvent(event);
 }

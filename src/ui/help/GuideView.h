@@ -3,11 +3,13 @@
 #include <QWidget>
 
 class QPushButton;
+class QScrollArea;
 
 // The help window: a header with the version, the guide's sections in a
 // scrolling middle part, and a footer with the online guide, the support mail
-// and Close (Return closes). Fixed at 560 x 620; it keeps no state, so
-// reopening it builds the texts again.
+// and Close (Return and Escape close; the page keys scroll the
+// sections). 560 x 620 where the screen has room, the sections scrolling in
+// less; it keeps no state, so reopening it builds the texts again.
 class GuideView final : public QWidget {
     Q_OBJECT
 public:
@@ -18,4 +20,5 @@ protected:
 
 private:
     QPushButton* close_ = nullptr;
+    QScrollArea* sections_ = nullptr;
 };

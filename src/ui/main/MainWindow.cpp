@@ -9,6 +9,7 @@
 #include "ui/kit/Divider.h"
 #include "ui/kit/EmptyStatePane.h"
 #include "ui/kit/ProgressPane.h"
+#include "ui/kit/ScreenFit.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/preview/PreviewWindow.h"
 #include "ui/results/FilterBar.h"
@@ -59,13 +60,17 @@ void closeLater(QDialog* dialog)
 MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), model_(model)
 {
     setWindowTitle(QStringLiteral("Pulvo"));
-    resize(1020, 740);
+    // 1020 x 740 where the screen has room; the content at least 860 x 600
+    // where the screen allows it (the menu bar comes on top of it).
+    ScreenFit::keep(this, [this] {
+        const int chrome = minimumSizeHint().height() - centralWidget()->minimumSizeHint().height();
+        return ScreenFit::Sizes{QSize(1020, 740), QSize(860, 600 + std::max(chrome, 0)), false};
+    });
 
     preview_ = new PreviewWindow(this);
     preview_->setObjectName(QStringLiteral("previewWindow"));
 
     auto* content = new QWidget(this);
-    content->setMinimumSize(860, 600);
     auto* stack = new QVBoxLayout(content);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);
@@ -124,6 +129,10 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
 
     refreshBanner();
     refreshState();
+    // The window opens with the keyboard on none of its controls, so that the
+    // first Tab goes to the topmost one: the update banner's first button
+    // when it shows (it comes after the window opened), else the tab switch.
+    content->setFocus();
 }
 
 MainWindow::~MainWindow()

@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "model/L10n.h"
 #include "ui/kit/Alpha.h"
+#include "ui/kit/BorderlessButton.h"
 #include "ui/kit/ClampedLabel.h"
 #include "ui/kit/ProminentButton.h"
 #include "ui/kit/Symbols.h"
@@ -37,9 +38,8 @@ UpdateBanner::UpdateBanner(AppModel& model, QWidget* parent) : QWidget(parent), 
     texts->addWidget(title_);
     texts->addWidget(notes_);
 
-    skip_ = new QPushButton(L10n::text(QStringLiteral("Salta"), QStringLiteral("Skip")), this);
+    skip_ = new BorderlessButton(L10n::text(QStringLiteral("Salta"), QStringLiteral("Skip")), this);
     skip_->setObjectName(QStringLiteral("skipUpdateButton"));
-    skip_->setFlat(true);
     TextStyles::setTone(skip_, TextStyles::Tone::secondary);
     later_ = new QPushButton(L10n::text(QStringLiteral("Più tardi"), QStringLiteral("Later")), this);
     later_->setObjectName(QStringLiteral("laterUpdateButton"));

@@ -6,6 +6,7 @@
 #include "model/Names.h"
 #include "ui/kit/ElidedLabel.h"
 #include "ui/kit/ProgressPane.h"
+#include "ui/kit/ScreenFit.h"
 #include "ui/kit/TextStyles.h"
 
 #include <QCloseEvent>
@@ -71,7 +72,7 @@ QString dateText(const QDateTime& date)
 PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
 {
     setWindowTitle(L10n::text(QStringLiteral("Anteprima rapida"), QStringLiteral("Quick Look")));
-    resize(720, 540);
+    ScreenFit::keep(this, ScreenFit::Sizes{QSize(720, 540), {}, false});
 
     title_ = new ElidedLabel(this);
     title_->setObjectName(QStringLiteral("previewTitle"));

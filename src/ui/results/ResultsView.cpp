@@ -259,6 +259,10 @@ void ResultsView::focusInEvent(QFocusEvent* event)
 {
     const Qt::FocusReason reason = event->reason();
     focusRing_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    // Qt makes a row current on focus only until the view had one; after a
+    // new scan's rows none is, and the ring would have nowhere to show.
+    if (focusRing_ && !currentIndex().isValid() && model() && model()->rowCount() > 0)
+        selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
     QListView::focusInEvent(event);
 }
 

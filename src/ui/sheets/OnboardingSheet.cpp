@@ -5,6 +5,7 @@
 #include "probes/FullDiskAccess.h"
 #include "ui/kit/AppIcon.h"
 #include "ui/kit/ProminentButton.h"
+#include "ui/kit/ScreenFit.h"
 #include "ui/kit/SheetWidgets.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/SystemColors.h"
@@ -236,7 +237,7 @@ void OnboardingSheet::refresh()
     // Return presses the form's prominent button.
     openSettings_->setDefault(!granted);
     continue_->setDefault(granted);
-    setFixedSize(sheetWidth, layout()->totalHeightForWidth(sheetWidth));
+    ScreenFit::fit(this, ScreenFit::Sizes{QSize(sheetWidth, layout()->totalHeightForWidth(sheetWidth)), {}, true});
 }
 
 void OnboardingSheet::finish()

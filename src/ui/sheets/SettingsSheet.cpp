@@ -10,9 +10,11 @@
 #include "ui/kit/Divider.h"
 #include "ui/kit/ElidedLabel.h"
 #include "ui/kit/FolderDialog.h"
+#include "ui/kit/ScreenFit.h"
 #include "ui/kit/SheetWidgets.h"
 #include "ui/kit/Spinner.h"
 #include "ui/kit/Symbols.h"
+#include "ui/kit/TabOrder.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/TintedSymbol.h"
 
@@ -213,7 +215,9 @@ SettingsSheet::SettingsSheet(AppModel& model, QWidget* parent)
 {
     setWindowModality(Qt::WindowModal);
     setWindowTitle(text(QStringLiteral("Impostazioni"), QStringLiteral("Settings")));
-    setFixedSize(580, 720);
+    // 580 x 720 where the screen has room; on a smaller screen the form
+    // scrolls above the Done bar.
+    ScreenFit::keep(this, ScreenFit::Sizes{QSize(580, 720), {}, true});
 
     auto* form = new QWidget;
     auto* sections = new QVBoxLayout(form);
@@ -227,6 +231,9 @@ SettingsSheet::SettingsSheet(AppModel& model, QWidget* parent)
     sections->addWidget(makeAboutSection());
     sections->addStretch(1);
     auto* scroll = new QScrollArea(this);
+    // Not a stop of Tab's, where its focus could not be seen: the form
+    // follows the focus from control to control.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
@@ -261,6 +268,7 @@ SettingsSheet::SettingsSheet(AppModel& model, QWidget* parent)
     refreshIgnored();
     refreshValues();
     showUpdateState();
+    TabOrder::followLayout(this);
     done_->setFocus();
 }
 
@@ -532,6 +540,7 @@ void SettingsSheet::refreshProjects()
         rows.append(row(layout));
     }
     projectGroup_->replaceRows(projectRows_, rows);
+    TabOrder::followLayout(this);
 }
 
 void SettingsSheet::addFolders()
@@ -583,6 +592,7 @@ void SettingsSheet::refreshIgnored()
         rows.append(row(layout));
     }
     ignoredGroup_->replaceRows(ignoredRows_, rows);
+    TabOrder::followLayout(this);
 }
 
 void SettingsSheet::refreshValues()

@@ -41,9 +41,9 @@ bool takeRelaunchMark()
 
 PulvoApp::PulvoApp(QObject* parent) : QObject(parent)
 {
-    // The application id: also the name the lock file records for its owner,
-    // which must be the program's file name.
-    QCoreApplication::setApplicationName(QStringLiteral("pulvo"));
+    // The name the desktop shows for the running program (the tray item's
+    // title, the window class); the application id is the desktop entry's.
+    QCoreApplication::setApplicationName(QStringLiteral("Pulvo"));
     QCoreApplication::setApplicationVersion(AppInfo::version());
     QGuiApplication::setDesktopFileName(QStringLiteral("pulvo"));
     QApplication::setWindowIcon(AppIcon::icon());
@@ -228,6 +228,7 @@ void PulvoApp::updateTray()
         });
     }
     tray_->setIcon(Symbols::icon(MenuBarContent::symbol(*model_)));
-    tray_->setToolTip(PlainText::toolTip(MenuBarContent::freeSpaceText(*model_)));
+    // Named first, as the desktop names the other items of its tray.
+    tray_->setToolTip(PlainText::toolTip(QStringLiteral("Pulvo\n") + MenuBarContent::freeSpaceText(*model_)));
     tray_->show();
 }

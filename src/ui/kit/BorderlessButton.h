@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QPushButton>
+
+// A push button drawn without a bezel, only its text (the update banner's
+// Skip). The style draws no frame around it, and so no focus either: it shows
+// the keyboard's focus with the kit's ring.
+class BorderlessButton final : public QPushButton {
+    Q_OBJECT
+public:
+    explicit BorderlessButton(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
