@@ -3,10 +3,10 @@
 #include "model/SmallFile.h"
 
 #include <QDateTime>
+#include <QXmlStreamReader>
 
-#include <algorithm>
 #include <cstdint>
-#include <string_view>
+#include <limits>
 #include <vector>
 
 #include <plist/plist.h>
@@ -16,77 +16,102 @@ namespace {
 // Property-list dates count seconds from 1 January 2001, 00:00 UTC.
 constexpr qint64 referenceEpoch = 978307200;
 
-// Where the text from `from` on first holds `what`, or npos.
-std::size_t plistFind(std::string_view text, std::size_t from, std::string_view what)
+// Whether a DOCTYPE, as the tokenizer gave it whole, holds an internal subset:
+// a '[' outside its quoted literals. The tokenizer has checked its grammar,
+// so a '[' can stand nowhere else.
+bool hasInternalSubset(QStringView doctype)
 {
-    return from > text.size() ? std::string_view::npos : text.find(what, from);
-}
-
-// Where the tag that starts at `from` ends: the first '<' or '>' outside double
-// quotes (libplist's own rule), or npos when none follows.
-std::size_t tagEnd(std::string_view text, std::size_t from)
-{
-    bool quoted = false;
-    for (std::size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"')
-            quoted = !quoted;
-        else if (!quoted && (c == '<' || c == '>'))
-            return i;
-    }
-    return std::string_view::npos;
-}
-
-// Whether libplist may be given this XML: no NUL in it, and elements nested
-// at most Plist::maxNesting deep. Counts every element, so it counts at least
-// what libplist nests; comments, character data, declarations and processing
-// instructions are passed over as libplist passes over them. Whatever is cut
-// short here, libplist refuses too.
-bool xmlFitForLibplist(std::string_view text)
-{
-    // Not XML, and a NUL inside a text makes libplist abort the program when
-    // the text is taken out.
-    if (text.find('\0') != std::string_view::npos)
-        return false;
-    int depth = 0;
-    std::size_t at = 0;
-    while ((at = text.find('<', at)) != std::string_view::npos) {
-        const std::string_view rest = text.substr(at);
-        std::size_t next = std::string_view::npos;
-        if (rest.starts_with("<!--")) {
-            next = plistFind(text, at + 4, "-->");
-            next = next == std::string_view::npos ? next : next + 3;
-        } else if (rest.starts_with("<![CDATA[")) {
-            next = plistFind(text, at + 9, "]]>");
-            next = next == std::string_view::npos ? next : next + 3;
-        } else if (rest.starts_with("<?")) {
-            next = plistFind(text, at + 2, "?>");
-            next = next == std::string_view::npos ? next : next + 2;
-        } else if (rest.starts_with("<!")) {
-            // A declaration, with its internal subset when it has one.
-            const std::size_t end = tagEnd(text, at + 1);
-            const std::size_t subset = text.substr(0, end == std::string_view::npos ? text.size() : end).find('[', at);
-            if (subset != std::string_view::npos) {
-                next = plistFind(text, subset, "]>");
-                next = next == std::string_view::npos ? next : next + 2;
-            } else {
-                next = end == std::string_view::npos ? end : end + 1;
-            }
-        } else {
-            const std::size_t end = tagEnd(text, at + 1);
-            if (end == std::string_view::npos || text[end] != '>')
-                return true; // a tag that never closes: libplist stops there
-            if (rest.starts_with("</"))
-                depth = std::max(0, depth - 1);
-            else if (text[end - 1] != '/' && ++depth > Plist::maxNesting)
-                return false;
-            next = end + 1;
-        }
-        if (next == std::string_view::npos)
+    QChar quote;
+    for (const QChar c : doctype) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'[') {
             return true;
-        at = next;
+        }
     }
-    return true;
+    return false;
+}
+
+void appendEscapedText(QByteArray& out, QStringView text)
+{
+    for (const char c : text.toUtf8()) {
+        switch (c) {
+        case '&': out.append("&amp;"); break;
+        case '<': out.append("&lt;"); break;
+        case '>': out.append("&gt;"); break;
+        default: out.append(c);
+        }
+    }
+}
+
+// The XML list as an XML tokenizer reads it, written again as elements and
+// their text alone (no declaration, DOCTYPE, comment, instruction, attribute
+// or character-data section), which is all libplist needs and leaves its own
+// looser reading nothing to read differently. Nothing when the tokenizer
+// cannot read it whole, when elements nest deeper than Plist::maxNesting (the
+// <plist> one counted), when a DOCTYPE brings an internal subset (where
+// entities multiply; a property list never needs one) or an entity is left
+// unresolved.
+std::optional<QByteArray> xmlForLibplist(const QByteArray& bytes)
+{
+    // A NUL is not XML, and one in a text ended the program inside libplist.
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    QXmlStreamReader reader(bytes);
+    reader.setNamespaceProcessing(false);
+    QByteArray out;
+    out.reserve(bytes.size());
+    int depth = 0;
+    // An element's start is closed when the next token shows whether it is empty.
+    bool startOpen = false;
+    const auto closeStart = [&] {
+        if (startOpen)
+            out.append('>');
+        startOpen = false;
+    };
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            if (hasInternalSubset(reader.text()))
+                return std::nullopt;
+            break;
+        case QXmlStreamReader::StartElement:
+            if (++depth > Plist::maxNesting)
+                return std::nullopt;
+            closeStart();
+            out.append('<').append(reader.qualifiedName().toUtf8());
+            startOpen = true;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            if (startOpen) {
+                out.append("/>");
+                startOpen = false;
+            } else {
+                out.append("</").append(reader.qualifiedName().toUtf8()).append('>');
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            closeStart();
+            appendEscapedText(out, reader.text());
+            break;
+        case QXmlStreamReader::EntityReference:
+        case QXmlStreamReader::Invalid:
+            return std::nullopt;
+        case QXmlStreamReader::NoToken:
+        case QXmlStreamReader::StartDocument:
+        case QXmlStreamReader::EndDocument:
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return std::nullopt;
+    return out;
 }
 
 // A big-endian unsigned number of `size` bytes (1 to 8).
@@ -357,9 +382,10 @@ std::optional<QVariant> parse(const QByteArray& bytes)
             return std::nullopt;
         plist_from_bin(bytes.constData(), size, &root);
     } else {
-        if (!xmlFitForLibplist(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+        const std::optional<QByteArray> xml = xmlForLibplist(bytes);
+        if (!xml || xml->size() > std::numeric_limits<uint32_t>::max())
             return std::nullopt;
-        plist_from_xml(bytes.constData(), size, &root);
+        plist_from_xml(xml->constData(), static_cast<uint32_t>(xml->size()), &root);
     }
     if (!root)
         return std::nullopt;

@@ -13,8 +13,11 @@
 // its tree, recurses once per level of nesting; a binary list may name one
 // object from many places, which libplist copies each time; and a text with
 // a NUL in it trips an assertion in libplist that ends the program. So before
-// libplist sees the bytes, their nesting, (binary) the number of values they
-// expand to, and their texts are checked without building anything; a list
+// libplist sees the bytes, they are checked without building anything: an XML
+// list is read by an XML tokenizer, which must read it whole, its nesting
+// counted on the tokenizer's elements, and libplist is given what the
+// tokenizer read, as bare elements and text; a binary list's nesting, the
+// values it expands to and its texts are checked on its object graph. A list
 // that fails is unreadable, like any that does not parse.
 namespace Plist {
 

@@ -130,3 +130,67 @@ TEST(Plist, TextsHoldingANulAreUnreadable)
         EXPECT_FALSE(Plist::parse(bytes));
     }
 }
+
+namespace {
+
+// XML that nests <array> `levels` deep after the DOCTYPE given.
+QByteArray nestedAfter(const QByteArray& doctype, int levels, const QByteArray& tail = {})
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + doctype + "\n<plist version=\"1.0\">"
+           + QByteArray("<array>").repeated(levels) + QByteArray("</array>").repeated(levels) + "</plist>\n" + tail;
+}
+
+// Entities that expand to a billion characters from a few hundred bytes.
+QByteArray entityBomb()
+{
+    QByteArray doctype = "<!DOCTYPE plist [\n<!ENTITY e0 \"laugh\">\n";
+    for (int i = 1; i < 10; ++i) {
+        doctype += "<!ENTITY e" + QByteArray::number(i) + " \"";
+        doctype += QByteArray("&e" + QByteArray::number(i - 1) + ";").repeated(10);
+        doctype += "\">\n";
+    }
+    doctype += "]>";
+    return "<?xml version=\"1.0\"?>\n" + doctype + "<plist version=\"1.0\"><string>&e9;</string></plist>\n";
+}
+
+}
+
+// Lists made to sink a scan, and honest ones. A quoted "[" in a DOCTYPE made
+// the check before libplist skip to a "]>" in a comment while libplist built
+// 200,000 levels and crashed freeing them.
+TEST(Plist, HostileListsAreUnreadableAndHonestOnesReadWhole)
+{
+    const QByteArray quotedBracket = "<!DOCTYPE plist \"[\">";
+    const QByteArray quotedBracketWellFormed = "<!DOCTYPE plist SYSTEM \"[\">";
+    const QByteArray appleDoctype =
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::optional<QVariant> expected; // nothing: unreadable
+    };
+    const Case cases[] = {
+        {"XML, a quoted [ in the DOCTYPE, 200,000 levels, ]> in a comment",
+         nestedAfter(quotedBracket, 200'000, "<!-- ]> -->\n"), std::nullopt},
+        {"XML, a quoted [ in a well-formed DOCTYPE, 200,000 levels, ]> in a comment",
+         nestedAfter(quotedBracketWellFormed, 200'000, "<!-- ]> -->\n"), std::nullopt},
+        {"XML, an empty internal subset", nestedAfter("<!DOCTYPE plist [ ]>", 1), std::nullopt},
+        {"XML, an entity bomb", entityBomb(), std::nullopt},
+        {"XML, an entity nobody declared",
+         "<?xml version=\"1.0\"?>" + appleDoctype + "<plist><string>&x;</string></plist>", std::nullopt},
+        {"XML, cut short", nestedAfter(appleDoctype, 2).chopped(10), std::nullopt},
+        {"XML, markup in comments, character data, instructions and quotes, read as XML reads it",
+         "<?xml version=\"1.0\"?>" + appleDoctype
+             + "<plist version='1.0\">'><array><!-- <array> ]> --><string><![CDATA[<array>]]></string>"
+               "<?pi <array> ?><string q='\"'>&lt;x&gt; &amp; &#65;</string><true/></array></plist>",
+         QVariantList{QStringLiteral("<array>"), QStringLiteral("<x> & A"), true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<QVariant> value = Plist::parse(c.bytes);
+        ASSERT_EQ(value.has_value(), c.expected.has_value());
+        if (value) {
+            EXPECT_TRUE(*value == *c.expected);
+        }
+    }
+}
