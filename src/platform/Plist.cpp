@@ -124,17 +124,19 @@ std::uint64_t bigEndian(const unsigned char* bytes, unsigned size)
 }
 
 // Whether libplist may be given this binary list: containers nested at most
-// Plist::maxNesting deep, at most Plist::maxValues values when every
-// reference is copied (as libplist copies it), and no text holding a NUL. One
-// pass over its object graph with an explicit stack, each object looked at
-// once; a reference cycle, a reference or offset out of range or a trailer
-// that does not add up is refused here.
+// Plist::maxNesting deep, and, when every reference is copied (as libplist
+// copies it), at most Plist::maxValues values and at most the reader's bound
+// of bytes of texts and data; and no text holding a NUL. One pass over its
+// object graph with an explicit stack, each object looked at once; a
+// reference cycle, a reference or offset out of range or a trailer that does
+// not add up is refused here.
 bool binaryFitForLibplist(const QByteArray& data)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
     const std::uint64_t length = std::uint64_t(data.size());
     constexpr std::uint64_t headerSize = 8;
     constexpr std::uint64_t trailerSize = 32;
+    constexpr std::uint64_t maxBytes = std::uint64_t(SmallFile::propertyListBound);
     if (length < headerSize + trailerSize)
         return false;
     const unsigned char* trailer = bytes + length - trailerSize;
@@ -156,19 +158,21 @@ bool binaryFitForLibplist(const QByteArray& data)
             return std::nullopt;
         return offset;
     };
-    // A container's references: where they start and how many (a dictionary's
-    // keys and values both). Nothing for any other kind of object.
-    struct References {
+    // What one object holds: a container's references (where they start and
+    // how many: a dictionary's keys and values both), or the bytes of a text
+    // or of data.
+    struct Contents {
         std::uint64_t start = 0;
         std::uint64_t count = 0;
+        std::uint64_t bytes = 0;
     };
     enum class Shape { leaf, container, broken };
-    const auto referencesOf = [&](std::uint64_t offset, References& refs) -> Shape {
+    const auto contentsOf = [&](std::uint64_t offset, Contents& contents) -> Shape {
         const unsigned char marker = bytes[offset];
         const unsigned kind = marker >> 4;
-        constexpr unsigned asciiText = 0x5, utf16Text = 0x6;
+        constexpr unsigned dataBytes = 0x4, asciiText = 0x5, utf16Text = 0x6;
         const bool container = kind == 0xA || kind == 0xB || kind == 0xC || kind == 0xD;
-        if (!container && kind != asciiText && kind != utf16Text)
+        if (!container && kind != dataBytes && kind != asciiText && kind != utf16Text)
             return Shape::leaf;
         std::uint64_t at = offset + 1;
         std::uint64_t count = marker & 0x0f;
@@ -183,15 +187,16 @@ bool binaryFitForLibplist(const QByteArray& data)
             at += 1 + size;
         }
         if (!container) {
-            // libplist aborts the program on a text holding a NUL (an
-            // assertion when the text is taken out), so no such text passes.
             const std::uint64_t unit = kind == utf16Text ? 2 : 1;
             if (count > (tableOffset - at) / unit)
                 return Shape::broken;
-            for (std::uint64_t i = 0; i < count; ++i) {
+            // libplist aborts the program on a text holding a NUL (an
+            // assertion when the text is taken out), so no such text passes.
+            for (std::uint64_t i = 0; kind != dataBytes && i < count; ++i) {
                 if (bytes[at + i * unit] == 0 && (unit == 1 || bytes[at + i * unit + 1] == 0))
                     return Shape::broken;
             }
+            contents = {at, 0, count * unit};
             return Shape::leaf;
         }
         if (kind == 0xD) {
@@ -201,73 +206,92 @@ bool binaryFitForLibplist(const QByteArray& data)
         }
         if (count > (tableOffset - at) / refSize)
             return Shape::broken;
-        refs = {at, count};
+        contents = {at, count, 0};
         return Shape::container;
     };
 
     // Per object: 0 not seen yet, 1 being counted (on the stack), 2 counted.
     std::vector<std::uint8_t> state(objectCount, 0);
-    // Per counted object: the values it expands to, itself included.
-    std::vector<std::uint32_t> values(objectCount, 0);
+    // Per counted object, itself included: the values it expands to, and the
+    // bytes of texts and data among them. Both stay within their bounds, which
+    // fit 32 bits, or the list is refused.
+    struct Expansion {
+        std::uint64_t values = 0;
+        std::uint64_t bytes = 0;
+
+        void add(const Expansion& other)
+        {
+            values += other.values;
+            bytes += other.bytes;
+        }
+        bool fits() const { return values <= std::uint64_t(Plist::maxValues) && bytes <= maxBytes; }
+    };
+    struct Counted {
+        std::uint32_t values = 0;
+        std::uint32_t bytes = 0;
+    };
+    static_assert(Plist::maxValues <= UINT32_MAX && maxBytes <= UINT32_MAX);
+    std::vector<Counted> counted(objectCount);
     struct Frame {
         std::uint64_t index;
-        References refs;
+        Contents contents;
         std::uint64_t next = 0;
-        std::uint64_t total = 1; // itself
+        Expansion total{1, 0}; // itself
     };
     std::vector<Frame> stack;
 
     const auto rootOffset = objectStart(rootObject);
     if (!rootOffset)
         return false;
-    References rootRefs;
-    switch (referencesOf(*rootOffset, rootRefs)) {
+    Contents rootContents;
+    switch (contentsOf(*rootOffset, rootContents)) {
     case Shape::broken: return false;
     case Shape::leaf: return true;
     case Shape::container: break;
     }
     state[rootObject] = 1;
-    stack.push_back({rootObject, rootRefs});
+    stack.push_back({rootObject, rootContents});
     while (!stack.empty()) {
         Frame& top = stack.back();
-        if (top.next == top.refs.count) {
+        if (top.next == top.contents.count) {
             const Frame done = top;
             stack.pop_back();
-            if (done.total > std::uint64_t(Plist::maxValues))
+            if (!done.total.fits())
                 return false;
             state[done.index] = 2;
-            values[done.index] = std::uint32_t(done.total);
+            counted[done.index] = {std::uint32_t(done.total.values), std::uint32_t(done.total.bytes)};
             if (!stack.empty())
-                stack.back().total += done.total;
+                stack.back().total.add(done.total);
             continue;
         }
-        const std::uint64_t child = bigEndian(bytes + top.refs.start + top.next * refSize, refSize);
+        const std::uint64_t child = bigEndian(bytes + top.contents.start + top.next * refSize, refSize);
         ++top.next;
         if (child >= objectCount || state[child] == 1)
             return false; // out of range, or a cycle
         if (state[child] == 2) {
-            top.total += values[child];
+            top.total.add({counted[child].values, counted[child].bytes});
         } else {
             const auto offset = objectStart(child);
             if (!offset)
                 return false;
-            References refs;
-            const Shape shape = referencesOf(*offset, refs);
+            Contents contents;
+            const Shape shape = contentsOf(*offset, contents);
             if (shape == Shape::broken)
                 return false;
             if (shape == Shape::leaf) {
                 state[child] = 2;
-                values[child] = 1;
-                top.total += 1;
+                // Its bytes lie inside the file, so within the bound.
+                counted[child] = {1, std::uint32_t(contents.bytes)};
+                top.total.add({1, contents.bytes});
             } else {
                 if (stack.size() >= std::size_t(Plist::maxNesting))
                     return false;
                 state[child] = 1;
-                stack.push_back({child, refs});
+                stack.push_back({child, contents});
                 continue;
             }
         }
-        if (top.total > std::uint64_t(Plist::maxValues))
+        if (!top.total.fits())
             return false;
     }
     return true;
@@ -294,11 +318,9 @@ std::optional<QVariant> convert(plist_t node, int depth = 0)
         return value;
     }
     case PLIST_STRING: {
-        char* value = nullptr;
-        plist_get_string_val(node, &value);
-        QString text = value ? QString::fromUtf8(value) : QString();
-        free(value);
-        return text;
+        uint64_t length = 0;
+        const char* value = plist_get_string_ptr(node, &length);
+        return value ? QString::fromUtf8(value, static_cast<qsizetype>(length)) : QString();
     }
     case PLIST_KEY: {
         char* value = nullptr;
@@ -308,12 +330,9 @@ std::optional<QVariant> convert(plist_t node, int depth = 0)
         return text;
     }
     case PLIST_DATA: {
-        char* value = nullptr;
         uint64_t length = 0;
-        plist_get_data_val(node, &value, &length);
-        QByteArray data(value, static_cast<qsizetype>(length));
-        free(value);
-        return data;
+        const char* value = plist_get_data_ptr(node, &length);
+        return QByteArray(value, value ? static_cast<qsizetype>(length) : 0);
     }
     case PLIST_DATE: {
         int32_t sec = 0;

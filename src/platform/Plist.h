@@ -17,15 +17,17 @@
 // list is read by an XML tokenizer, which must read it whole, its nesting
 // counted on the tokenizer's elements, and libplist is given what the
 // tokenizer read, as bare elements and text; a binary list's nesting, the
-// values it expands to and its texts are checked on its object graph. A list
-// that fails is unreadable, like any that does not parse.
+// values it expands to, the bytes of its texts and data counted at every
+// reference, and its texts are checked on its object graph. A list that
+// fails is unreadable, like any that does not parse.
 namespace Plist {
 
 // Arrays and dictionaries inside each other (XML: elements inside each
 // other, the <plist> one included). Real lists nest a handful of levels.
 inline constexpr int maxNesting = 128;
 // Values a binary list may expand to: about what the largest XML list read
-// could hold.
+// could hold. The bytes of texts and data it expands to stay within the
+// reader's bound for a whole list (SmallFile::propertyListBound).
 inline constexpr qint64 maxValues = qint64(1) << 20;
 
 std::optional<QVariant> parse(const QByteArray& bytes);

@@ -133,6 +133,26 @@ TEST(Plist, TextsHoldingANulAreUnreadable)
 
 namespace {
 
+// Every value of a list of 200,000 small integers: a size at which reading
+// the items one by one by position took the better part of a minute.
+QVariantList manyIntegers()
+{
+    QVariantList list;
+    for (qint64 i = 0; i < 200'000; ++i)
+        list.append(QVariant::fromValue(i));
+    return list;
+}
+
+QByteArray manyIntegersPlist(bool binary)
+{
+    plist_t array = plist_new_array();
+    for (uint64_t i = 0; i < 200'000; ++i)
+        plist_array_append_item(array, plist_new_uint(i));
+    QByteArray bytes = TestSupport::encodePlist(array, binary);
+    plist_free(array);
+    return bytes;
+}
+
 // XML that nests <array> `levels` deep after the DOCTYPE given.
 QByteArray nestedAfter(const QByteArray& doctype, int levels, const QByteArray& tail = {})
 {
@@ -153,17 +173,31 @@ QByteArray entityBomb()
     return "<?xml version=\"1.0\"?>\n" + doctype + "<plist version=\"1.0\"><string>&e9;</string></plist>\n";
 }
 
+// A binary list whose arrays name each other in a ring.
+QByteArray cyclicPlist()
+{
+    // The dictionary, its key, then arrays 2 -> 3 -> 4; 3 is made to name 2 again.
+    QByteArray bytes = TestSupport::nestedPlist(3, true);
+    const QByteArray arrayNamingFour("\xA1\x04", 2);
+    EXPECT_EQ(bytes.count(arrayNamingFour), 1);
+    bytes.replace(arrayNamingFour, QByteArray("\xA1\x02", 2));
+    return bytes;
 }
 
-// Lists made to sink a scan, and honest ones. A quoted "[" in a DOCTYPE made
-// the check before libplist skip to a "]>" in a comment while libplist built
-// 200,000 levels and crashed freeing them.
+}
+
+// Lists made to sink a scan, and large but honest ones. A quoted "[" in a
+// DOCTYPE made the check before libplist skip to a "]>" in a comment while
+// libplist built 200,000 levels and crashed freeing them; one data object
+// named 2,000 times made libplist copy it 2,000 times (gigabytes from 3 MB).
 TEST(Plist, HostileListsAreUnreadableAndHonestOnesReadWhole)
 {
+    using TestSupport::SharedObject;
     const QByteArray quotedBracket = "<!DOCTYPE plist \"[\">";
     const QByteArray quotedBracketWellFormed = "<!DOCTYPE plist SYSTEM \"[\">";
     const QByteArray appleDoctype =
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
+    const qsizetype threeMB = 3'000'000;
     struct Case {
         const char* what;
         QByteArray bytes;
@@ -184,13 +218,21 @@ TEST(Plist, HostileListsAreUnreadableAndHonestOnesReadWhole)
              + "<plist version='1.0\">'><array><!-- <array> ]> --><string><![CDATA[<array>]]></string>"
                "<?pi <array> ?><string q='\"'>&lt;x&gt; &amp; &#65;</string><true/></array></plist>",
          QVariantList{QStringLiteral("<array>"), QStringLiteral("<x> & A"), true}},
+        {"XML, 200,000 elements", manyIntegersPlist(false), manyIntegers()},
+        {"binary, one 3 MB data object named 2,000 times", TestSupport::sharedObjectPlist(SharedObject::data, threeMB, 2000),
+         std::nullopt},
+        {"binary, one 3 MB text named 2,000 times", TestSupport::sharedObjectPlist(SharedObject::text, threeMB, 2000),
+         std::nullopt},
+        {"binary, one 3 MB data object named twice", TestSupport::sharedObjectPlist(SharedObject::data, threeMB, 2),
+         QVariantList{QByteArray(threeMB, 'x'), QByteArray(threeMB, 'x')}},
+        {"binary, a cycle", cyclicPlist(), std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::optional<QVariant> value = Plist::parse(c.bytes);
         ASSERT_EQ(value.has_value(), c.expected.has_value());
         if (value) {
-            EXPECT_TRUE(*value == *c.expected);
+            EXPECT_TRUE(*value == *c.expected) << value->toList().size() << " items";
         }
     }
 }
