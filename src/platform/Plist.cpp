@@ -343,14 +343,30 @@ std::optional<QVariant> convert(plist_t node, int depth = 0)
     case PLIST_ARRAY: {
         if (depth >= Plist::maxNesting)
             return std::nullopt;
+        // Walked once with an iterator: an array from the binary reader keeps
+        // no index, so asking for each item by position walks it again.
         QVariantList list;
-        const uint32_t count = plist_array_get_size(node);
-        for (uint32_t i = 0; i < count; ++i) {
-            std::optional<QVariant> item = convert(plist_array_get_item(node, i), depth + 1);
+        list.reserve(qsizetype(plist_array_get_size(node)));
+        plist_array_iter iter = nullptr;
+        plist_array_new_iter(node, &iter);
+        if (!iter)
+            return list;
+        bool complete = true;
+        for (;;) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, iter, &item);
             if (!item)
-                return std::nullopt;
-            list.append(std::move(*item));
+                break;
+            std::optional<QVariant> converted = convert(item, depth + 1);
+            if (!converted) {
+                complete = false;
+                break;
+            }
+            list.append(std::move(*converted));
         }
+        free(iter);
+        if (!complete)
+            return std::nullopt;
         return list;
     }
     case PLIST_DICT: {

@@ -189,7 +189,8 @@ QByteArray cyclicPlist()
 // Lists made to sink a scan, and large but honest ones. A quoted "[" in a
 // DOCTYPE made the check before libplist skip to a "]>" in a comment while
 // libplist built 200,000 levels and crashed freeing them; one data object
-// named 2,000 times made libplist copy it 2,000 times (gigabytes from 3 MB).
+// named 2,000 times made libplist copy it 2,000 times (gigabytes from 3 MB);
+// an array of 200,000 items took most of a minute to convert.
 TEST(Plist, HostileListsAreUnreadableAndHonestOnesReadWhole)
 {
     using TestSupport::SharedObject;
@@ -226,6 +227,7 @@ TEST(Plist, HostileListsAreUnreadableAndHonestOnesReadWhole)
         {"binary, one 3 MB data object named twice", TestSupport::sharedObjectPlist(SharedObject::data, threeMB, 2),
          QVariantList{QByteArray(threeMB, 'x'), QByteArray(threeMB, 'x')}},
         {"binary, a cycle", cyclicPlist(), std::nullopt},
+        {"binary, 200,000 elements", manyIntegersPlist(true), manyIntegers()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
