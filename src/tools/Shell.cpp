@@ -425,14 +425,6 @@ QString adminCommandLine(const QString& exe, const QStringList& args)
     return parts.join(QLatin1Char(' '));
 }
 
-QString adminScript(const QString& exe, const QStringList& args)
-{
-    QString literal = adminCommandLine(exe, args);
-    literal.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    literal.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-    return QStringLiteral("do shell script \"") + literal + QStringLiteral("\" with administrator privileges");
-}
-
 Result runAsAdmin(const QString& exe, const QStringList& args, double timeoutSeconds)
 {
     const std::optional<QString> safe = AdminRun::safeExecutable(exe);

@@ -31,9 +31,6 @@ QString quote(const QString& text);
 
 // The executable and its arguments as one shell command line, each quoted.
 QString adminCommandLine(const QString& exe, const QStringList& args);
-// That command line as a double-quoted literal of the system script language,
-// inside the "do shell script … with administrator privileges" statement.
-QString adminScript(const QString& exe, const QStringList& args);
 
 // The grace period between the termination request and the forced kill.
 inline constexpr double terminationGraceSeconds = 3.0;

@@ -318,15 +318,13 @@ TEST(Shell, NeedsAdmin)
     }
 }
 
-TEST(Shell, QuotingForTheShellAndTheScriptLiteral)
+TEST(Shell, QuotingForTheShell)
 {
     EXPECT_EQ(Shell::quote(QString()), QStringLiteral("''"));
     EXPECT_EQ(Shell::quote(QStringLiteral("a b")), QStringLiteral("'a b'"));
     const QString arg = QStringLiteral("it's \"x\"");
     EXPECT_EQ(Shell::adminCommandLine(QStringLiteral("/usr/bin/tool"), {arg, QStringLiteral("-f")}),
               QStringLiteral("'/usr/bin/tool' 'it'\\''s \"x\"' '-f'"));
-    EXPECT_EQ(Shell::adminScript(QStringLiteral("/usr/bin/tool"), {arg}),
-              QStringLiteral("do shell script \"'/usr/bin/tool' 'it'\\\\''s \\\"x\\\"'\" with administrator privileges"));
 
     // The quoted line, given to a real shell, hands back the argument unchanged.
     const Shell::Result r = Shell::run(QStringLiteral("/bin/sh"),
