@@ -6,7 +6,9 @@
 #include <QXmlStreamReader>
 
 #include <cstdint>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <vector>
 
 #include <plist/plist.h>
@@ -297,6 +299,10 @@ bool binaryFitForLibplist(const QByteArray& data)
     return true;
 }
 
+// What libplist hands out to be freed with the standard free: its iterators
+// and the keys of dictionaries.
+using LibplistAllocation = std::unique_ptr<void, decltype(&std::free)>;
+
 // The tree as Qt values; absent past Plist::maxNesting levels of containers,
 // which the checks before parsing already keep out.
 std::optional<QVariant> convert(plist_t node, int depth = 0)
@@ -349,24 +355,17 @@ std::optional<QVariant> convert(plist_t node, int depth = 0)
         list.reserve(qsizetype(plist_array_get_size(node)));
         plist_array_iter iter = nullptr;
         plist_array_new_iter(node, &iter);
-        if (!iter)
-            return list;
-        bool complete = true;
-        for (;;) {
+        const LibplistAllocation iterAllocation(iter, &std::free);
+        while (iter) {
             plist_t item = nullptr;
             plist_array_next_item(node, iter, &item);
             if (!item)
                 break;
             std::optional<QVariant> converted = convert(item, depth + 1);
-            if (!converted) {
-                complete = false;
-                break;
-            }
+            if (!converted)
+                return std::nullopt;
             list.append(std::move(*converted));
         }
-        free(iter);
-        if (!complete)
-            return std::nullopt;
         return list;
     }
     case PLIST_DICT: {
@@ -375,27 +374,19 @@ std::optional<QVariant> convert(plist_t node, int depth = 0)
         QVariantMap map;
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
-        if (!iter)
-            return map;
-        bool complete = true;
-        for (;;) {
+        const LibplistAllocation iterAllocation(iter, &std::free);
+        while (iter) {
             char* key = nullptr;
             plist_t value = nullptr;
             plist_dict_next_item(node, iter, &key, &value);
             if (!key)
                 break;
+            const LibplistAllocation keyAllocation(key, &std::free);
             std::optional<QVariant> converted = convert(value, depth + 1);
-            if (converted)
-                map.insert(QString::fromUtf8(key), std::move(*converted));
-            free(key);
-            if (!converted) {
-                complete = false;
-                break;
-            }
+            if (!converted)
+                return std::nullopt;
+            map.insert(QString::fromUtf8(key), std::move(*converted));
         }
-        free(iter);
-        if (!complete)
-            return std::nullopt;
         return map;
     }
     default: return QVariant();
