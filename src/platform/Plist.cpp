@@ -39,14 +39,17 @@ bool hasInternalSubset(QStringView doctype)
 
 void appendEscapedText(QByteArray& out, QStringView text)
 {
-    for (const char c : text.toUtf8()) {
-        switch (c) {
-        case '&': out.append("&amp;"); break;
-        case '<': out.append("&lt;"); break;
-        case '>': out.append("&gt;"); break;
-        default: out.append(c);
-        }
+    const QByteArray utf8 = text.toUtf8();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : nullptr;
+        if (!entity)
+            continue;
+        out.append(utf8.constData() + from, i - from).append(entity);
+        from = i + 1;
     }
+    out.append(utf8.constData() + from, utf8.size() - from);
 }
 
 // The XML list as an XML tokenizer reads it, written again as elements and
