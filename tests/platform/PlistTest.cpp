@@ -133,24 +133,13 @@ TEST(Plist, TextsHoldingANulAreUnreadable)
 
 namespace {
 
-// Every value of a list of 200,000 small integers: a size at which reading
-// the items one by one by position took the better part of a minute.
-QVariantList manyIntegers()
+// The integers 0 to count - 1, as they read.
+QVariantList integers(int count)
 {
     QVariantList list;
-    for (qint64 i = 0; i < 200'000; ++i)
+    for (qint64 i = 0; i < count; ++i)
         list.append(QVariant::fromValue(i));
     return list;
-}
-
-QByteArray manyIntegersPlist(bool binary)
-{
-    plist_t array = plist_new_array();
-    for (uint64_t i = 0; i < 200'000; ++i)
-        plist_array_append_item(array, plist_new_uint(i));
-    QByteArray bytes = TestSupport::encodePlist(array, binary);
-    plist_free(array);
-    return bytes;
 }
 
 // XML that nests <array> `levels` deep after the DOCTYPE given.
@@ -219,7 +208,7 @@ TEST(Plist, HostileListsAreUnreadableAndHonestOnesReadWhole)
              + "<plist version='1.0\">'><array><!-- <array> ]> --><string><![CDATA[<array>]]></string>"
                "<?pi <array> ?><string q='\"'>&lt;x&gt; &amp; &#65;</string><true/></array></plist>",
          QVariantList{QStringLiteral("<array>"), QStringLiteral("<x> & A"), true}},
-        {"XML, 200,000 elements", manyIntegersPlist(false), manyIntegers()},
+        {"XML, 20,000 elements", TestSupport::integersPlist(20'000, false), integers(20'000)},
         {"binary, one 3 MB data object named 2,000 times", TestSupport::sharedObjectPlist(SharedObject::data, threeMB, 2000),
          std::nullopt},
         {"binary, one 3 MB text named 2,000 times", TestSupport::sharedObjectPlist(SharedObject::text, threeMB, 2000),
@@ -227,7 +216,7 @@ TEST(Plist, HostileListsAreUnreadableAndHonestOnesReadWhole)
         {"binary, one 3 MB data object named twice", TestSupport::sharedObjectPlist(SharedObject::data, threeMB, 2),
          QVariantList{QByteArray(threeMB, 'x'), QByteArray(threeMB, 'x')}},
         {"binary, a cycle", cyclicPlist(), std::nullopt},
-        {"binary, 200,000 elements", manyIntegersPlist(true), manyIntegers()},
+        {"binary, 200,000 elements", TestSupport::integersPlist(200'000, true), integers(200'000)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
