@@ -37,6 +37,7 @@ bool hasInternalSubset(QStringView doctype)
     return false;
 }
 
+// Text as character data again: what would read as markup becomes an entity.
 void appendEscapedText(QByteArray& out, QStringView text)
 {
     const QByteArray utf8 = text.toUtf8();
@@ -66,6 +67,8 @@ std::optional<QByteArray> xmlForLibplist(const QByteArray& bytes)
     if (bytes.contains('\0'))
         return std::nullopt;
     QXmlStreamReader reader(bytes);
+    // Names are passed on as written: a prefix nobody declared is no reason
+    // to refuse a list.
     reader.setNamespaceProcessing(false);
     QByteArray out;
     out.reserve(bytes.size());
