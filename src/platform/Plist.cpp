@@ -3,10 +3,12 @@
 #include "model/SmallFile.h"
 
 #include <QDateTime>
+#include <QXmlStreamReader>
 
-#include <algorithm>
 #include <cstdint>
-#include <string_view>
+#include <cstdlib>
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include <plist/plist.h>
@@ -16,77 +18,108 @@ namespace {
 // Property-list dates count seconds from 1 January 2001, 00:00 UTC.
 constexpr qint64 referenceEpoch = 978307200;
 
-// Where the text from `from` on first holds `what`, or npos.
-std::size_t plistFind(std::string_view text, std::size_t from, std::string_view what)
+// Whether a DOCTYPE, as the tokenizer gave it whole, holds an internal subset:
+// a '[' outside its quoted literals. The tokenizer has checked its grammar,
+// so a '[' can stand nowhere else.
+bool hasInternalSubset(QStringView doctype)
 {
-    return from > text.size() ? std::string_view::npos : text.find(what, from);
-}
-
-// Where the tag that starts at `from` ends: the first '<' or '>' outside double
-// quotes (libplist's own rule), or npos when none follows.
-std::size_t tagEnd(std::string_view text, std::size_t from)
-{
-    bool quoted = false;
-    for (std::size_t i = from; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '"')
-            quoted = !quoted;
-        else if (!quoted && (c == '<' || c == '>'))
-            return i;
-    }
-    return std::string_view::npos;
-}
-
-// Whether libplist may be given this XML: no NUL in it, and elements nested
-// at most Plist::maxNesting deep. Counts every element, so it counts at least
-// what libplist nests; comments, character data, declarations and processing
-// instructions are passed over as libplist passes over them. Whatever is cut
-// short here, libplist refuses too.
-bool xmlFitForLibplist(std::string_view text)
-{
-    // Not XML, and a NUL inside a text makes libplist abort the program when
-    // the text is taken out.
-    if (text.find('\0') != std::string_view::npos)
-        return false;
-    int depth = 0;
-    std::size_t at = 0;
-    while ((at = text.find('<', at)) != std::string_view::npos) {
-        const std::string_view rest = text.substr(at);
-        std::size_t next = std::string_view::npos;
-        if (rest.starts_with("<!--")) {
-            next = plistFind(text, at + 4, "-->");
-            next = next == std::string_view::npos ? next : next + 3;
-        } else if (rest.starts_with("<![CDATA[")) {
-            next = plistFind(text, at + 9, "]]>");
-            next = next == std::string_view::npos ? next : next + 3;
-        } else if (rest.starts_with("<?")) {
-            next = plistFind(text, at + 2, "?>");
-            next = next == std::string_view::npos ? next : next + 2;
-        } else if (rest.starts_with("<!")) {
-            // A declaration, with its internal subset when it has one.
-            const std::size_t end = tagEnd(text, at + 1);
-            const std::size_t subset = text.substr(0, end == std::string_view::npos ? text.size() : end).find('[', at);
-            if (subset != std::string_view::npos) {
-                next = plistFind(text, subset, "]>");
-                next = next == std::string_view::npos ? next : next + 2;
-            } else {
-                next = end == std::string_view::npos ? end : end + 1;
-            }
-        } else {
-            const std::size_t end = tagEnd(text, at + 1);
-            if (end == std::string_view::npos || text[end] != '>')
-                return true; // a tag that never closes: libplist stops there
-            if (rest.starts_with("</"))
-                depth = std::max(0, depth - 1);
-            else if (text[end - 1] != '/' && ++depth > Plist::maxNesting)
-                return false;
-            next = end + 1;
-        }
-        if (next == std::string_view::npos)
+    QChar quote;
+    for (const QChar c : doctype) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'[') {
             return true;
-        at = next;
+        }
     }
-    return true;
+    return false;
+}
+
+// Text as character data again: what would read as markup becomes an entity.
+void appendEscapedText(QByteArray& out, QStringView text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
+        const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : nullptr;
+        if (!entity)
+            continue;
+        out.append(utf8.constData() + from, i - from).append(entity);
+        from = i + 1;
+    }
+    out.append(utf8.constData() + from, utf8.size() - from);
+}
+
+// The XML list as an XML tokenizer reads it, written again as elements and
+// their text alone (no declaration, DOCTYPE, comment, instruction, attribute
+// or character-data section), which is all libplist needs and leaves its own
+// looser reading nothing to read differently. Nothing when the tokenizer
+// cannot read it whole, when elements nest deeper than Plist::maxNesting (the
+// <plist> one counted), when a DOCTYPE brings an internal subset (where
+// entities multiply; a property list never needs one) or an entity is left
+// unresolved.
+std::optional<QByteArray> xmlForLibplist(const QByteArray& bytes)
+{
+    // A NUL is not XML, and one in a text ended the program inside libplist.
+    if (bytes.contains('\0'))
+        return std::nullopt;
+    QXmlStreamReader reader(bytes);
+    // Names are passed on as written: a prefix nobody declared is no reason
+    // to refuse a list.
+    reader.setNamespaceProcessing(false);
+    QByteArray out;
+    out.reserve(bytes.size());
+    int depth = 0;
+    // An element's start is closed when the next token shows whether it is empty.
+    bool startOpen = false;
+    const auto closeStart = [&] {
+        if (startOpen)
+            out.append('>');
+        startOpen = false;
+    };
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            if (hasInternalSubset(reader.text()))
+                return std::nullopt;
+            break;
+        case QXmlStreamReader::StartElement:
+            if (++depth > Plist::maxNesting)
+                return std::nullopt;
+            closeStart();
+            out.append('<').append(reader.qualifiedName().toUtf8());
+            startOpen = true;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            if (startOpen) {
+                out.append("/>");
+                startOpen = false;
+            } else {
+                out.append("</").append(reader.qualifiedName().toUtf8()).append('>');
+            }
+            break;
+        case QXmlStreamReader::Characters:
+            closeStart();
+            appendEscapedText(out, reader.text());
+            break;
+        case QXmlStreamReader::EntityReference:
+        case QXmlStreamReader::Invalid:
+            return std::nullopt;
+        case QXmlStreamReader::NoToken:
+        case QXmlStreamReader::StartDocument:
+        case QXmlStreamReader::EndDocument:
+        case QXmlStreamReader::Comment:
+        case QXmlStreamReader::ProcessingInstruction:
+            break;
+        }
+    }
+    if (reader.hasError())
+        return std::nullopt;
+    return out;
 }
 
 // A big-endian unsigned number of `size` bytes (1 to 8).
@@ -99,17 +132,19 @@ std::uint64_t bigEndian(const unsigned char* bytes, unsigned size)
 }
 
 // Whether libplist may be given this binary list: containers nested at most
-// Plist::maxNesting deep, at most Plist::maxValues values when every
-// reference is copied (as libplist copies it), and no text holding a NUL. One
-// pass over its object graph with an explicit stack, each object looked at
-// once; a reference cycle, a reference or offset out of range or a trailer
-// that does not add up is refused here.
+// Plist::maxNesting deep, and, when every reference is copied (as libplist
+// copies it), at most Plist::maxValues values and at most the reader's bound
+// of bytes of texts and data; and no text holding a NUL. One pass over its
+// object graph with an explicit stack, each object looked at once; a
+// reference cycle, a reference or offset out of range or a trailer that does
+// not add up is refused here.
 bool binaryFitForLibplist(const QByteArray& data)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
     const std::uint64_t length = std::uint64_t(data.size());
     constexpr std::uint64_t headerSize = 8;
     constexpr std::uint64_t trailerSize = 32;
+    constexpr std::uint64_t maxBytes = std::uint64_t(SmallFile::propertyListBound);
     if (length < headerSize + trailerSize)
         return false;
     const unsigned char* trailer = bytes + length - trailerSize;
@@ -131,19 +166,21 @@ bool binaryFitForLibplist(const QByteArray& data)
             return std::nullopt;
         return offset;
     };
-    // A container's references: where they start and how many (a dictionary's
-    // keys and values both). Nothing for any other kind of object.
-    struct References {
+    // What one object holds: a container's references (where they start and
+    // how many: a dictionary's keys and values both), or the bytes of a text
+    // or of data.
+    struct Contents {
         std::uint64_t start = 0;
         std::uint64_t count = 0;
+        std::uint64_t bytes = 0;
     };
     enum class Shape { leaf, container, broken };
-    const auto referencesOf = [&](std::uint64_t offset, References& refs) -> Shape {
+    const auto contentsOf = [&](std::uint64_t offset, Contents& contents) -> Shape {
         const unsigned char marker = bytes[offset];
         const unsigned kind = marker >> 4;
-        constexpr unsigned asciiText = 0x5, utf16Text = 0x6;
+        constexpr unsigned dataBytes = 0x4, asciiText = 0x5, utf16Text = 0x6;
         const bool container = kind == 0xA || kind == 0xB || kind == 0xC || kind == 0xD;
-        if (!container && kind != asciiText && kind != utf16Text)
+        if (!container && kind != dataBytes && kind != asciiText && kind != utf16Text)
             return Shape::leaf;
         std::uint64_t at = offset + 1;
         std::uint64_t count = marker & 0x0f;
@@ -158,15 +195,16 @@ bool binaryFitForLibplist(const QByteArray& data)
             at += 1 + size;
         }
         if (!container) {
-            // libplist aborts the program on a text holding a NUL (an
-            // assertion when the text is taken out), so no such text passes.
             const std::uint64_t unit = kind == utf16Text ? 2 : 1;
             if (count > (tableOffset - at) / unit)
                 return Shape::broken;
-            for (std::uint64_t i = 0; i < count; ++i) {
+            // libplist aborts the program on a text holding a NUL (an
+            // assertion when the text is taken out), so no such text passes.
+            for (std::uint64_t i = 0; kind != dataBytes && i < count; ++i) {
                 if (bytes[at + i * unit] == 0 && (unit == 1 || bytes[at + i * unit + 1] == 0))
                     return Shape::broken;
             }
+            contents = {at, 0, count * unit};
             return Shape::leaf;
         }
         if (kind == 0xD) {
@@ -176,77 +214,100 @@ bool binaryFitForLibplist(const QByteArray& data)
         }
         if (count > (tableOffset - at) / refSize)
             return Shape::broken;
-        refs = {at, count};
+        contents = {at, count, 0};
         return Shape::container;
     };
 
     // Per object: 0 not seen yet, 1 being counted (on the stack), 2 counted.
     std::vector<std::uint8_t> state(objectCount, 0);
-    // Per counted object: the values it expands to, itself included.
-    std::vector<std::uint32_t> values(objectCount, 0);
+    // Per counted object, itself included: the values it expands to, and the
+    // bytes of texts and data among them. Both stay within their bounds, which
+    // fit 32 bits, or the list is refused.
+    struct Expansion {
+        std::uint64_t values = 0;
+        std::uint64_t bytes = 0;
+
+        void add(const Expansion& other)
+        {
+            values += other.values;
+            bytes += other.bytes;
+        }
+        bool fits() const { return values <= std::uint64_t(Plist::maxValues) && bytes <= maxBytes; }
+    };
+    struct Counted {
+        std::uint32_t values = 0;
+        std::uint32_t bytes = 0;
+    };
+    static_assert(Plist::maxValues <= UINT32_MAX && maxBytes <= UINT32_MAX);
+    std::vector<Counted> counted(objectCount);
     struct Frame {
         std::uint64_t index;
-        References refs;
+        Contents contents;
         std::uint64_t next = 0;
-        std::uint64_t total = 1; // itself
+        Expansion total{1, 0}; // itself
     };
     std::vector<Frame> stack;
 
     const auto rootOffset = objectStart(rootObject);
     if (!rootOffset)
         return false;
-    References rootRefs;
-    switch (referencesOf(*rootOffset, rootRefs)) {
+    Contents rootContents;
+    switch (contentsOf(*rootOffset, rootContents)) {
     case Shape::broken: return false;
     case Shape::leaf: return true;
     case Shape::container: break;
     }
     state[rootObject] = 1;
-    stack.push_back({rootObject, rootRefs});
+    stack.push_back({rootObject, rootContents});
     while (!stack.empty()) {
         Frame& top = stack.back();
-        if (top.next == top.refs.count) {
+        if (top.next == top.contents.count) {
             const Frame done = top;
             stack.pop_back();
-            if (done.total > std::uint64_t(Plist::maxValues))
+            if (!done.total.fits())
                 return false;
             state[done.index] = 2;
-            values[done.index] = std::uint32_t(done.total);
+            counted[done.index] = {std::uint32_t(done.total.values), std::uint32_t(done.total.bytes)};
             if (!stack.empty())
-                stack.back().total += done.total;
+                stack.back().total.add(done.total);
             continue;
         }
-        const std::uint64_t child = bigEndian(bytes + top.refs.start + top.next * refSize, refSize);
+        const std::uint64_t child = bigEndian(bytes + top.contents.start + top.next * refSize, refSize);
         ++top.next;
         if (child >= objectCount || state[child] == 1)
             return false; // out of range, or a cycle
         if (state[child] == 2) {
-            top.total += values[child];
+            top.total.add({counted[child].values, counted[child].bytes});
         } else {
             const auto offset = objectStart(child);
             if (!offset)
                 return false;
-            References refs;
-            const Shape shape = referencesOf(*offset, refs);
+            Contents contents;
+            const Shape shape = contentsOf(*offset, contents);
             if (shape == Shape::broken)
                 return false;
             if (shape == Shape::leaf) {
                 state[child] = 2;
-                values[child] = 1;
-                top.total += 1;
+                // Its bytes lie inside the file, so within the bound.
+                counted[child] = {1, std::uint32_t(contents.bytes)};
+                top.total.add({1, contents.bytes});
             } else {
                 if (stack.size() >= std::size_t(Plist::maxNesting))
                     return false;
                 state[child] = 1;
-                stack.push_back({child, refs});
+                stack.push_back({child, contents});
                 continue;
             }
         }
-        if (top.total > std::uint64_t(Plist::maxValues))
+        if (!top.total.fits())
             return false;
     }
     return true;
 }
+
+// What libplist hands out to be freed with the standard free: its iterators
+// and the keys of dictionaries.
+using LibplistAllocation = std::unique_ptr<void, decltype(&std::free)>;
 
 // The tree as Qt values; absent past Plist::maxNesting levels of containers,
 // which the checks before parsing already keep out.
@@ -269,11 +330,9 @@ std::optional<QVariant> convert(plist_t node, int depth = 0)
         return value;
     }
     case PLIST_STRING: {
-        char* value = nullptr;
-        plist_get_string_val(node, &value);
-        QString text = value ? QString::fromUtf8(value) : QString();
-        free(value);
-        return text;
+        uint64_t length = 0;
+        const char* value = plist_get_string_ptr(node, &length);
+        return value ? QString::fromUtf8(value, static_cast<qsizetype>(length)) : QString();
     }
     case PLIST_KEY: {
         char* value = nullptr;
@@ -283,12 +342,9 @@ std::optional<QVariant> convert(plist_t node, int depth = 0)
         return text;
     }
     case PLIST_DATA: {
-        char* value = nullptr;
         uint64_t length = 0;
-        plist_get_data_val(node, &value, &length);
-        QByteArray data(value, static_cast<qsizetype>(length));
-        free(value);
-        return data;
+        const char* value = plist_get_data_ptr(node, &length);
+        return QByteArray(value, value ? static_cast<qsizetype>(length) : 0);
     }
     case PLIST_DATE: {
         int32_t sec = 0;
@@ -299,13 +355,22 @@ std::optional<QVariant> convert(plist_t node, int depth = 0)
     case PLIST_ARRAY: {
         if (depth >= Plist::maxNesting)
             return std::nullopt;
+        // Walked once with an iterator: an array from the binary reader keeps
+        // no index, so asking for each item by position walks it again.
         QVariantList list;
-        const uint32_t count = plist_array_get_size(node);
-        for (uint32_t i = 0; i < count; ++i) {
-            std::optional<QVariant> item = convert(plist_array_get_item(node, i), depth + 1);
+        list.reserve(qsizetype(plist_array_get_size(node)));
+        plist_array_iter iter = nullptr;
+        plist_array_new_iter(node, &iter);
+        const LibplistAllocation iterAllocation(iter, &std::free);
+        while (iter) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, iter, &item);
             if (!item)
+                break;
+            std::optional<QVariant> converted = convert(item, depth + 1);
+            if (!converted)
                 return std::nullopt;
-            list.append(std::move(*item));
+            list.append(std::move(*converted));
         }
         return list;
     }
@@ -315,27 +380,19 @@ std::optional<QVariant> convert(plist_t node, int depth = 0)
         QVariantMap map;
         plist_dict_iter iter = nullptr;
         plist_dict_new_iter(node, &iter);
-        if (!iter)
-            return map;
-        bool complete = true;
-        for (;;) {
+        const LibplistAllocation iterAllocation(iter, &std::free);
+        while (iter) {
             char* key = nullptr;
             plist_t value = nullptr;
             plist_dict_next_item(node, iter, &key, &value);
             if (!key)
                 break;
+            const LibplistAllocation keyAllocation(key, &std::free);
             std::optional<QVariant> converted = convert(value, depth + 1);
-            if (converted)
-                map.insert(QString::fromUtf8(key), std::move(*converted));
-            free(key);
-            if (!converted) {
-                complete = false;
-                break;
-            }
+            if (!converted)
+                return std::nullopt;
+            map.insert(QString::fromUtf8(key), std::move(*converted));
         }
-        free(iter);
-        if (!complete)
-            return std::nullopt;
         return map;
     }
     default: return QVariant();
@@ -357,9 +414,10 @@ std::optional<QVariant> parse(const QByteArray& bytes)
             return std::nullopt;
         plist_from_bin(bytes.constData(), size, &root);
     } else {
-        if (!xmlFitForLibplist(std::string_view(bytes.constData(), std::size_t(bytes.size()))))
+        const std::optional<QByteArray> xml = xmlForLibplist(bytes);
+        if (!xml || xml->size() > std::numeric_limits<uint32_t>::max())
             return std::nullopt;
-        plist_from_xml(bytes.constData(), size, &root);
+        plist_from_xml(xml->constData(), static_cast<uint32_t>(xml->size()), &root);
     }
     if (!root)
         return std::nullopt;

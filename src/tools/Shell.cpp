@@ -1,6 +1,7 @@
 #include "tools/Shell.h"
 
 #include "model/FS.h"
+#include "model/FormatBytes.h"
 #include "model/L10n.h"
 #include "platform/AdminRun.h"
 #include "model/NativePath.h"
@@ -134,6 +135,9 @@ public:
     UniqueFd fds[2];
     QByteArray data[2];
     bool exited = false;
+    // A stream passed Shell::outputBound; its pipe is closed, so a writer
+    // gets no further than its next write.
+    bool outputCut = false;
 
     bool pipesOpen() const { return fds[0].valid() || fds[1].valid(); }
 
@@ -232,7 +236,13 @@ private:
         for (;;) {
             const ssize_t n = ::read(fds[i].get(), buffer, sizeof buffer);
             if (n > 0) {
-                data[i].append(buffer, qsizetype(n));
+                const qsizetype room = outputBound - data[i].size();
+                data[i].append(buffer, std::min(qsizetype(n), room));
+                if (qsizetype(n) > room) {
+                    outputCut = true;
+                    fds[i].reset();
+                    return;
+                }
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -365,7 +375,7 @@ Result run(const QString& exe, const QStringList& args, double timeoutSeconds)
     // The child's exit ends the wait, not the end of its pipes: a descendant
     // holding a pipe open must not turn a finished run into a time-out.
     Result result;
-    while (!child.checkExited()) {
+    while (!child.checkExited() && !child.outputCut) {
         const Millis left = until(deadline);
         if (left.count() == 0 || StopRequest::raised()) {
             result.timedOut = true;
@@ -374,7 +384,7 @@ Result run(const QString& exe, const QStringList& args, double timeoutSeconds)
         child.pump(std::min(left, tick));
     }
 
-    if (result.timedOut) {
+    if (result.timedOut || child.outputCut) {
         child.signalAll(SIGTERM);
         const auto graceEnd = Clock::now() + Millis(qint64(terminationGraceSeconds * 1000.0));
         while (!(child.checkExited() && !child.pipesOpen())) {
@@ -391,10 +401,16 @@ Result run(const QString& exe, const QStringList& args, double timeoutSeconds)
             // The signals did not reach it: the run ends here all the same.
             abandonedChildren().add(pid);
             result.status = -1;
+            result.outputCut = child.outputCut;
             result.out = QString::fromUtf8(child.data[0]);
             result.err = QString::fromUtf8(child.data[1]);
             return result;
         }
+    } else {
+        // The program has exited by itself: what it left running in its
+        // group (a child sleeping, or writing on) is asked to end, while
+        // what is already in the pipes is still read.
+        child.signalAll(SIGTERM);
     }
 
     const auto drainEnd = Clock::now() + drainLimit;
@@ -403,8 +419,12 @@ Result run(const QString& exe, const QStringList& args, double timeoutSeconds)
         if (left.count() == 0 || !child.pump(std::min(left, drainIdle)))
             break;
     }
+    // Nothing of the group outlives the run. The leader is not reaped yet, so
+    // its group id names no other group.
+    child.signalAll(SIGKILL);
 
     result.status = child.reap();
+    result.outputCut = child.outputCut;
     result.out = QString::fromUtf8(child.data[0]);
     result.err = QString::fromUtf8(child.data[1]);
     return result;
@@ -423,14 +443,6 @@ QString adminCommandLine(const QString& exe, const QStringList& args)
     for (const QString& arg : args)
         parts << quote(arg);
     return parts.join(QLatin1Char(' '));
-}
-
-QString adminScript(const QString& exe, const QStringList& args)
-{
-    QString literal = adminCommandLine(exe, args);
-    literal.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    literal.replace(QLatin1Char('"'), QStringLiteral("\\\""));
-    return QStringLiteral("do shell script \"") + literal + QStringLiteral("\" with administrator privileges");
 }
 
 Result runAsAdmin(const QString& exe, const QStringList& args, double timeoutSeconds)
@@ -467,6 +479,11 @@ QString Result::message() const
 {
     if (timedOut)
         return L10n::text(QStringLiteral("il comando non ha risposto in tempo"), QStringLiteral("the command timed out"));
+    if (outputCut) {
+        const QString bound = formatBytes(outputBound);
+        return L10n::text(QStringLiteral("il comando ha scritto più di %1 ed è stato interrotto").arg(bound),
+                          QStringLiteral("the command wrote more than %1 and was stopped").arg(bound));
+    }
     QString text = err.trimmed();
     if (text.isEmpty())
         text = out.trimmed();

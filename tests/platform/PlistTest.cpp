@@ -130,3 +130,100 @@ TEST(Plist, TextsHoldingANulAreUnreadable)
         EXPECT_FALSE(Plist::parse(bytes));
     }
 }
+
+namespace {
+
+// The integers 0 to count - 1, as they read.
+QVariantList integers(int count)
+{
+    QVariantList list;
+    for (qint64 i = 0; i < count; ++i)
+        list.append(QVariant::fromValue(i));
+    return list;
+}
+
+// XML that nests <array> `levels` deep after the DOCTYPE given.
+QByteArray nestedAfter(const QByteArray& doctype, int levels, const QByteArray& tail = {})
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + doctype + "\n<plist version=\"1.0\">"
+           + QByteArray("<array>").repeated(levels) + QByteArray("</array>").repeated(levels) + "</plist>\n" + tail;
+}
+
+// Entities that expand to a billion characters from a few hundred bytes.
+QByteArray entityBomb()
+{
+    QByteArray doctype = "<!DOCTYPE plist [\n<!ENTITY e0 \"laugh\">\n";
+    for (int i = 1; i < 10; ++i) {
+        doctype += "<!ENTITY e" + QByteArray::number(i) + " \"";
+        doctype += QByteArray("&e" + QByteArray::number(i - 1) + ";").repeated(10);
+        doctype += "\">\n";
+    }
+    doctype += "]>";
+    return "<?xml version=\"1.0\"?>\n" + doctype + "<plist version=\"1.0\"><string>&e9;</string></plist>\n";
+}
+
+// A binary list whose arrays name each other in a ring.
+QByteArray cyclicPlist()
+{
+    // The dictionary, its key, then arrays 2 -> 3 -> 4; 3 is made to name 2 again.
+    QByteArray bytes = TestSupport::nestedPlist(3, true);
+    const QByteArray arrayNamingFour("\xA1\x04", 2);
+    EXPECT_EQ(bytes.count(arrayNamingFour), 1);
+    bytes.replace(arrayNamingFour, QByteArray("\xA1\x02", 2));
+    return bytes;
+}
+
+}
+
+// Lists made to sink a scan, and large but honest ones. A quoted "[" in a
+// DOCTYPE made the check before libplist skip to a "]>" in a comment while
+// libplist built 200,000 levels and crashed freeing them; one data object
+// named 2,000 times made libplist copy it 2,000 times (gigabytes from 3 MB);
+// an array of 200,000 items took most of a minute to convert.
+TEST(Plist, HostileListsAreUnreadableAndHonestOnesReadWhole)
+{
+    using TestSupport::SharedObject;
+    const QByteArray quotedBracket = "<!DOCTYPE plist \"[\">";
+    const QByteArray quotedBracketWellFormed = "<!DOCTYPE plist SYSTEM \"[\">";
+    const QByteArray appleDoctype =
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">";
+    const qsizetype threeMB = 3'000'000;
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        std::optional<QVariant> expected; // nothing: unreadable
+    };
+    const Case cases[] = {
+        {"XML, a quoted [ in the DOCTYPE, 200,000 levels, ]> in a comment",
+         nestedAfter(quotedBracket, 200'000, "<!-- ]> -->\n"), std::nullopt},
+        {"XML, a quoted [ in a well-formed DOCTYPE, 200,000 levels, ]> in a comment",
+         nestedAfter(quotedBracketWellFormed, 200'000, "<!-- ]> -->\n"), std::nullopt},
+        {"XML, an empty internal subset", nestedAfter("<!DOCTYPE plist [ ]>", 1), std::nullopt},
+        {"XML, an entity bomb", entityBomb(), std::nullopt},
+        {"XML, an entity nobody declared",
+         "<?xml version=\"1.0\"?>" + appleDoctype + "<plist><string>&x;</string></plist>", std::nullopt},
+        {"XML, cut short", nestedAfter(appleDoctype, 2).chopped(10), std::nullopt},
+        {"XML, markup in comments, character data, instructions and quotes, read as XML reads it",
+         "<?xml version=\"1.0\"?>" + appleDoctype
+             + "<plist version='1.0\">'><array><!-- <array> ]> --><string><![CDATA[<array>]]></string>"
+               "<?pi <array> ?><string q='\"'>&lt;x&gt; &amp; &#65;</string><true/></array></plist>",
+         QVariantList{QStringLiteral("<array>"), QStringLiteral("<x> & A"), true}},
+        {"XML, 20,000 elements", TestSupport::integersPlist(20'000, false), integers(20'000)},
+        {"binary, one 3 MB data object named 2,000 times", TestSupport::sharedObjectPlist(SharedObject::data, threeMB, 2000),
+         std::nullopt},
+        {"binary, one 3 MB text named 2,000 times", TestSupport::sharedObjectPlist(SharedObject::text, threeMB, 2000),
+         std::nullopt},
+        {"binary, one 3 MB data object named twice", TestSupport::sharedObjectPlist(SharedObject::data, threeMB, 2),
+         QVariantList{QByteArray(threeMB, 'x'), QByteArray(threeMB, 'x')}},
+        {"binary, a cycle", cyclicPlist(), std::nullopt},
+        {"binary, 200,000 elements", TestSupport::integersPlist(200'000, true), integers(200'000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::optional<QVariant> value = Plist::parse(c.bytes);
+        ASSERT_EQ(value.has_value(), c.expected.has_value());
+        if (value) {
+            EXPECT_TRUE(*value == *c.expected) << value->toList().size() << " items";
+        }
+    }
+}

@@ -5,6 +5,7 @@
 #include "tools/Shell.h"
 #include "walk/StopRequest.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
@@ -25,6 +26,41 @@ namespace {
 double secondsSince(const QElapsedTimer& timer)
 {
     return double(timer.elapsed()) / 1000.0;
+}
+
+// The processes of a process group that still run (a zombie has ended; it
+// waits for whoever adopted it).
+QList<pid_t> runningInGroup(pid_t group)
+{
+    QList<pid_t> running;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        QFile file(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !file.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (name) state ppid pgrp ...": the name may hold blanks and parentheses.
+        const QByteArray stat = file.readAll();
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 2 && fields[2].toInt() == group && fields[0] != "Z" && fields[0] != "X")
+            running.append(pid);
+    }
+    return running;
+}
+
+// Waits a while for the group's last processes to go: a kill is sent at
+// once, but the process may take a moment to end.
+QList<pid_t> leftInGroup(pid_t group)
+{
+    QList<pid_t> running = runningInGroup(group);
+    for (int i = 0; i < 100 && !running.isEmpty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        running = runningInGroup(group);
+    }
+    for (const pid_t pid : running)
+        ::kill(pid, SIGKILL);
+    return running;
 }
 
 }
@@ -231,6 +267,68 @@ TEST(Shell, DescendantHoldingThePipeDoesNotTurnAFinishedRunIntoATimeOut)
     EXPECT_LT(elapsed, 10.0);
 }
 
+// Fake tools that print without end or leave children behind. A docker that
+// printed 2 GB took 12.7 GB and ended the scan; a tool that exited and left a
+// child writing took 11 GB; five "sleep 300" were left behind. Each stream
+// keeps at most Shell::outputBound bytes, past which the run fails and the
+// tool is ended, and nothing of the tool's process group outlives its run.
+TEST(Shell, FakeToolsKeepBoundedOutputAndLeaveNothingBehind)
+{
+    L10n::setItalianForTesting(false);
+    enum class Cut { none, out, err };
+    struct Case {
+        const char* what;
+        QByteArray body;
+        Cut cut;
+    };
+    const Case cases[] = {
+        {"a flood on standard output", "exec yes flood\n", Cut::out},
+        {"a flood on standard error", "exec yes flood >&2\n", Cut::err},
+        {"a flood that ignores the termination request", "trap '' TERM\nwhile :; do yes flood; done\n", Cut::out},
+        {"a child that would flood once the tool exits", "(sleep 1; exec yes flood) &\necho done\n", Cut::none},
+        {"a child writing on after the tool exits, ignoring the termination request",
+         "(trap '' TERM; while :; do echo tick; sleep 0.05; done) &\nsleep 0.2\necho done\n", Cut::none},
+        {"a child sleeping", "sleep 300 &\necho done\n", Cut::none},
+        {"a child sleeping without the pipes", "sleep 300 >/dev/null 2>&1 &\necho done\n", Cut::none},
+        {"a child sleeping, ignoring the termination request", "(trap '' TERM; exec sleep 300) &\necho done\n",
+         Cut::none},
+    };
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString pidFile = dir(QStringLiteral("pid"));
+        QFile::remove(pidFile);
+        const QString tool = writeScript(dir(QStringLiteral("tool")), "echo $$ > '" + pidFile.toUtf8() + "'\n" + c.body);
+        const Shell::Result r = Shell::run(tool, {}, 60);
+        QFile file(pidFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const pid_t group = pid_t(file.readAll().trimmed().toInt());
+        ASSERT_GT(group, 0);
+        EXPECT_EQ(leftInGroup(group), QList<pid_t>());
+
+        EXPECT_FALSE(r.timedOut);
+        EXPECT_EQ(r.outputCut, c.cut != Cut::none);
+        EXPECT_EQ(r.ok(), c.cut == Cut::none);
+        switch (c.cut) {
+        case Cut::none:
+            EXPECT_TRUE(r.out.contains(QLatin1String("done\n")));
+            EXPECT_LT(r.out.size(), 4096);
+            EXPECT_EQ(r.err, QString());
+            break;
+        case Cut::out:
+            EXPECT_EQ(r.out.size(), Shell::outputBound);
+            EXPECT_TRUE(r.out.startsWith(QLatin1String("flood\nflood\n")));
+            EXPECT_EQ(r.message(), QStringLiteral("the command wrote more than 4 MB and was stopped"));
+            break;
+        case Cut::err:
+            EXPECT_EQ(r.err.size(), Shell::outputBound);
+            EXPECT_EQ(r.out, QString());
+            EXPECT_EQ(r.message(), QStringLiteral("the command wrote more than 4 MB and was stopped"));
+            break;
+        }
+    }
+}
+
 TEST(Shell, MissingExecutableFailsToLaunch)
 {
     ScratchDir dir;
@@ -286,6 +384,10 @@ TEST(Shell, MessageRules)
         {false, {3, QString(), QString(), false}, QStringLiteral("error 3")},
         {true, {3, QString(), QStringLiteral(" \n"), false}, QStringLiteral("errore 3")},
         {true, {0, QStringLiteral("fine"), QString(), true}, QStringLiteral("il comando non ha risposto in tempo")},
+        {true, {0, QStringLiteral("flood"), QString(), false, true},
+         QStringLiteral("il comando ha scritto più di 4 MB ed è stato interrotto")},
+        {false, {0, QString(), QStringLiteral("flood"), false, true},
+         QStringLiteral("the command wrote more than 4 MB and was stopped")},
     };
     for (const Case& c : cases) {
         L10n::setItalianForTesting(c.italian);
@@ -318,15 +420,13 @@ TEST(Shell, NeedsAdmin)
     }
 }
 
-TEST(Shell, QuotingForTheShellAndTheScriptLiteral)
+TEST(Shell, QuotingForTheShell)
 {
     EXPECT_EQ(Shell::quote(QString()), QStringLiteral("''"));
     EXPECT_EQ(Shell::quote(QStringLiteral("a b")), QStringLiteral("'a b'"));
     const QString arg = QStringLiteral("it's \"x\"");
     EXPECT_EQ(Shell::adminCommandLine(QStringLiteral("/usr/bin/tool"), {arg, QStringLiteral("-f")}),
               QStringLiteral("'/usr/bin/tool' 'it'\\''s \"x\"' '-f'"));
-    EXPECT_EQ(Shell::adminScript(QStringLiteral("/usr/bin/tool"), {arg}),
-              QStringLiteral("do shell script \"'/usr/bin/tool' 'it'\\\\''s \\\"x\\\"'\" with administrator privileges"));
 
     // The quoted line, given to a real shell, hands back the argument unchanged.
     const Shell::Result r = Shell::run(QStringLiteral("/bin/sh"),
