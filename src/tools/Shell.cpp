@@ -3,8 +3,8 @@
 #include "model/FS.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
-#include "platform/AdminRun.h"
 #include "model/NativePath.h"
+#include "platform/AdminRun.h"
 #include "walk/StopRequest.h"
 #include "walk/SysError.h"
 #include "walk/UniqueFd.h"
@@ -490,11 +490,15 @@ QString Result::message() const
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (lines.isEmpty())
         return L10n::text(QStringLiteral("errore "), QStringLiteral("error ")) + QString::number(status);
-    return lines.last();
+    // A tool's own words go on screen: what would disguise or split them shows as escapes.
+    return NativePath::displayText(lines.last());
 }
 
 bool Result::needsAdmin() const
 {
+    // A run we ended for its flood failed for no lack of rights, and would flood again as root.
+    if (outputCut)
+        return false;
     static const char* const words[] = {"root",          "permission denied", "operation not permitted",
                                         "must be run as", "not authorized",    "privilege"};
     const QString joined = (err + out).toLower();

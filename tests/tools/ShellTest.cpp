@@ -388,6 +388,9 @@ TEST(Shell, MessageRules)
          QStringLiteral("il comando ha scritto più di 4 MB ed è stato interrotto")},
         {false, {0, QString(), QStringLiteral("flood"), false, true},
          QStringLiteral("the command wrote more than 4 MB and was stopped")},
+        // A tool's last line can hold what would reorder or split the text around it.
+        {false, {1, QString(), QStringLiteral("Error: \u202Eevil\x1b[2J\n"), false},
+         QStringLiteral("Error: \\u202Eevil\\x1B[2J")},
     };
     for (const Case& c : cases) {
         L10n::setItalianForTesting(c.italian);
@@ -417,6 +420,10 @@ TEST(Shell, NeedsAdmin)
     for (const Case& c : cases) {
         const Shell::Result r{1, QString::fromUtf8(c.out), QString::fromUtf8(c.err), false};
         EXPECT_EQ(r.needsAdmin(), c.expected) << c.err << " / " << c.out;
+        // A run ended for writing too much asks for no administrator, whatever it wrote.
+        Shell::Result cut = r;
+        cut.outputCut = true;
+        EXPECT_FALSE(cut.needsAdmin()) << c.err << " / " << c.out;
     }
 }
 
