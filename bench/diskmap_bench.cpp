@@ -258,7 +258,7 @@ int load(QStringList args)
     const double seconds = double(timer.nsecsElapsed()) / 1e9;
     (void)view.grab();
     auto* canvas = view.findChild<DiskMapCanvas*>(QStringLiteral("diskMapCanvas"));
-    const QJsonObject result{{"entries", double(model.nodes().size())},
+    const QJsonObject result{{"entries", double(model.nodes().size() + model.others().count)},
                              {"tiles", double(canvas ? canvas->tiles().size() : 0)},
                              {"seconds", seconds},
                              {"rssBeforeMB", before},

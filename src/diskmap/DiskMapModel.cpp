@@ -3,14 +3,18 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/NativePath.h"
-#include "walk/StopRequest.h"
+#include "walk/DiskUsage.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cstdint>
+#include <dirent.h>
+#include <limits>
 #include <sys/stat.h>
+#include <vector>
 
 // What one entry's own status tells before anything under it is read.
 struct DiskMapModel::Entry {
@@ -27,6 +31,30 @@ QString DiskMapModel::Node::name() const
 size_t qHash(const DiskMapModel::Node& node, size_t seed)
 {
     return qHashMulti(seed, node.url, node.size, node.isDir);
+}
+
+namespace {
+
+// An entry of a measured folder that takes space, before it becomes a node:
+// only the largest ever do.
+struct SizedEntry {
+    std::uint32_t index = 0; // in the folder's listing
+    bool isDir = false;
+    qint64 size = 0;
+};
+
+// Largest first; of equal size the files before the folders, each in listing
+// order. A total order, so the largest entries come out the same whether all
+// of them are sorted or only the first few.
+bool shownBefore(const SizedEntry& a, const SizedEntry& b)
+{
+    if (a.size != b.size)
+        return a.size > b.size;
+    if (a.isDir != b.isDir)
+        return !a.isDir;
+    return a.index < b.index;
+}
+
 }
 
 DiskMapModel::DiskMapModel(QObject* parent) : QObject(parent), current_(FS::home()) {}
@@ -46,33 +74,33 @@ void DiskMapModel::load(const QString& url, bool force)
     if (!force) {
         const auto cached = cache_.constFind(folder);
         if (cached != cache_.constEnd()) {
-            setNodes(*cached);
+            setShown(*cached);
             setLoading(false);
             return;
         }
     }
 
     setLoading(true);
-    setNodes({});
+    setShown({});
     setProgress(FS::displayPath(folder));
     // The result is posted, so it is applied later on the GUI thread and
     // never inside this call, however quickly the folder is measured. The
     // model outlives the task: its destructor waits for the pool.
     runPool_.start([this, run, folder] {
-        QList<Node> result = measureFolder(folder);
+        Measured result = measureLargest(folder, maxTiles);
         QMetaObject::invokeMethod(
             this, [this, run, folder, result = std::move(result)] { finishRun(run, folder, result); },
             Qt::QueuedConnection);
     });
 }
 
-void DiskMapModel::finishRun(int run, const QString& folder, const QList<Node>& result)
+void DiskMapModel::finishRun(int run, const QString& folder, const Measured& result)
 {
     if (run != generation_)
         return;
     cache_.insert(folder, result);
     emit cacheChanged();
-    setNodes(result);
+    setShown(result);
     setLoading(false);
 }
 
@@ -116,8 +144,8 @@ QStringList DiskMapModel::breadcrumbs() const
 
 qint64 DiskMapModel::total() const
 {
-    qint64 sum = 0;
-    for (const Node& node : nodes_)
+    qint64 sum = shown_.others.size;
+    for (const Node& node : shown_.nodes)
         sum += node.size;
     return sum;
 }
@@ -141,47 +169,53 @@ DiskMapModel::Entry DiskMapModel::inspect(const QString& path, const FS::Virtual
     return {true, true, 0};
 }
 
-// The sizes of the given paths, in their order, each as FS::size measures it,
-// measured concurrently: large folders do not wait for one another.
-QList<qint64> DiskMapModel::measureEach(const QStringList& paths)
-{
-    // One parallel walk on the shared walking pool, each entry with its own
-    // hard-link count, exactly as a measurement of that entry alone.
-    QList<qint64> sizes;
-    sizes.reserve(paths.size());
-    for (const FS::Measurement& measured : FS::measureEach(paths))
-        sizes.append(measured.bytes);
-    return sizes;
-}
-
 QList<DiskMapModel::Node> DiskMapModel::measureFolder(const QString& url) const
 {
+    return measureLargest(url, std::numeric_limits<qsizetype>::max()).nodes;
+}
+
+DiskMapModel::Measured DiskMapModel::measureLargest(const QString& url, qsizetype kept) const
+{
+    const std::optional<QByteArray> native = url.isEmpty() ? std::nullopt : NativePath::encode(url);
+    if (!native)
+        return {};
+    // The kernel's own file systems (/proc, /sys, /dev and their kind) take no
+    // disk space, and some of them never end: left out, not walked. Every
+    // other entry counts as a measurement of its path alone would count it.
     const FS::VirtualDevices virtualDevices = FS::virtualDevices();
-    QList<Node> nodes;
-    QStringList walked;
-    QList<bool> walkedIsDir;
-    for (const QString& path : FS::contents(url, true)) {
-        const Entry entry = inspect(path, virtualDevices);
-        if (entry.walk) {
-            walked.append(path);
-            walkedIsDir.append(entry.isDir);
-        } else if (entry.ownBytes >= 1) {
-            nodes.append({path, entry.ownBytes, entry.isDir});
-        }
+    const DiskUsage::Entries entries = DiskUsage::countEntries(
+        native->toStdString(), [&virtualDevices](const struct stat& status) {
+            return !virtualDevices.contains(quint64(status.st_dev));
+        });
+
+    std::vector<SizedEntry> sized;
+    sized.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries.totals[i].bytes >= 1)
+            sized.push_back({std::uint32_t(i), entries.types[i] == DT_DIR, entries.totals[i].bytes});
     }
-    const QList<qint64> sizes = measureEach(walked);
-    for (qsizetype i = 0; i < walked.size(); ++i) {
-        if (sizes[i] >= 1)
-            nodes.append({walked[i], sizes[i], walkedIsDir[i]});
+    const auto shown = std::ptrdiff_t(std::min<std::size_t>(std::size_t(std::max<qsizetype>(kept, 0)), sized.size()));
+    if (shown == std::ptrdiff_t(sized.size()))
+        std::sort(sized.begin(), sized.end(), shownBefore);
+    else
+        std::partial_sort(sized.begin(), sized.begin() + shown, sized.end(), shownBefore);
+
+    Measured result;
+    const QString prefix = url.endsWith('/') ? url : url + '/';
+    result.nodes.reserve(shown);
+    for (auto entry = sized.cbegin(); entry != sized.cbegin() + shown; ++entry)
+        result.nodes.append({prefix + FS::decodedPath(entries.name(entry->index)), entry->size, entry->isDir});
+    for (auto entry = sized.cbegin() + shown; entry != sized.cend(); ++entry) {
+        ++result.others.count;
+        result.others.size += entry->size;
     }
-    std::stable_sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) { return a.size > b.size; });
-    return nodes;
+    return result;
 }
 
 std::optional<DiskMapModel::Node> DiskMapModel::measureEntry(const QString& url) const
 {
     const Entry entry = inspect(url, FS::virtualDevices());
-    const qint64 size = entry.walk ? measureEach({url}).value(0) : entry.ownBytes;
+    const qint64 size = entry.walk ? FS::size(url) : entry.ownBytes;
     if (size < 1)
         return std::nullopt;
     return Node{url, size, entry.isDir};
@@ -201,11 +235,11 @@ void DiskMapModel::setCurrent(const QString& value)
     emit currentChanged();
 }
 
-void DiskMapModel::setNodes(const QList<Node>& value)
+void DiskMapModel::setShown(const Measured& value)
 {
-    if (nodes_ == value)
+    if (shown_ == value)
         return;
-    nodes_ = value;
+    shown_ = value;
     emit nodesChanged();
 }
 

@@ -36,6 +36,7 @@ struct TreeWalk::Node {
     struct stat status {};
     std::uint32_t index = 0; // in the parent's listing; the root's index for a root
     std::uint32_t rootIndex = 0;
+    std::uint32_t rootEntry = 0; // the index of the root's entry this folder lies in; 0 for a root
     int depth = 0;
     // The folder stays open while its subfolders wait to be opened relative to
     // it, within the budget of open folders; the last of them to be opened
@@ -253,7 +254,11 @@ struct Buffers {
     std::string names;
     std::vector<std::uint32_t> offsets;
     std::vector<unsigned char> types;
-    std::vector<struct stat> stats;
+    // One status per entry, left uninitialised: only those read are used, and
+    // clearing a huge folder's records would cost the thread that lists it
+    // more than the threads that help it read them.
+    std::unique_ptr<struct stat[]> stats;
+    std::size_t statCapacity = 0;
     std::vector<TreeWalk::Entry> entries;
     std::vector<char> skipped;
 };
@@ -273,7 +278,7 @@ public:
     {
         --buffersInUse;
         // Do not keep the memory of one huge folder for the life of the thread.
-        if (buffers->stats.capacity() > 65536)
+        if (buffers->statCapacity > 65536)
             *buffers = Buffers();
     }
     BufferLease(const BufferLease&) = delete;
@@ -437,6 +442,7 @@ NodeRef TreeWalk::State::makeNode(NodeRef parent, std::string name, const struct
     if (parent.get()) {
         node->rootIndex = parent->rootIndex;
         node->depth = parent->depth + 1;
+        node->rootEntry = parent->depth == 0 ? index : parent->rootEntry;
     } else {
         node->rootIndex = index;
     }
@@ -666,7 +672,10 @@ void TreeWalk::State::visit(const NodeRef& node, UniqueFd& fd, std::vector<Task>
     std::size_t count = 0;
     if (fd) {
         count = b.offsets.size();
-        b.stats.resize(count);
+        if (b.statCapacity < count) {
+            b.statCapacity = std::max(count, b.statCapacity + b.statCapacity / 2);
+            b.stats.reset(new struct stat[b.statCapacity]);
+        }
         b.entries.resize(count);
         b.skipped.assign(count, 0);
         const Listing listing{fd.get(), &b, node.get(), this, walk->statEntries, count};
@@ -986,6 +995,11 @@ std::size_t TreeWalk::Folder::rootIndex() const
 int TreeWalk::Folder::depth() const
 {
     return node_->depth;
+}
+
+std::size_t TreeWalk::Folder::rootEntry() const
+{
+    return node_->rootEntry;
 }
 
 const struct stat& TreeWalk::Folder::status() const
