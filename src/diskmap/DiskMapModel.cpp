@@ -55,6 +55,56 @@ bool shownBefore(const SizedEntry& a, const SizedEntry& b)
     return a.index < b.index;
 }
 
+// The entries of a measured folder that take space, the first of them sorted.
+struct SortedEntries {
+    QString prefix; // the folder's path and a slash
+    DiskUsage::Entries entries;
+    std::vector<SizedEntry> sized;
+    std::size_t sortedCount = 0; // the first of `sized` in order, the rest in none
+
+    DiskMapModel::Node node(const SizedEntry& entry) const
+    {
+        const std::string_view name = entries.name(entry.index);
+        QString path;
+        path.reserve(prefix.size() + qsizetype(name.size()));
+        path.append(prefix);
+        path.append(FS::decodedPath(name));
+        return {path, entry.size, entry.isDir};
+    }
+};
+
+// Every entry of the folder measured in one walk, and the `sorted` largest of
+// those that take space put in order.
+SortedEntries measureSorted(const QString& url, std::size_t sorted)
+{
+    SortedEntries result;
+    const std::optional<QByteArray> native = url.isEmpty() ? std::nullopt : NativePath::encode(url);
+    if (!native)
+        return result;
+    // The kernel's own file systems (/proc, /sys, /dev and their kind) take no
+    // disk space, and some of them never end: left out, not walked. Every
+    // other entry counts as a measurement of its path alone would count it.
+    const FS::VirtualDevices virtualDevices = FS::virtualDevices();
+    result.entries = DiskUsage::countEntries(native->toStdString(), [&virtualDevices](const struct stat& status) {
+        return !virtualDevices.contains(quint64(status.st_dev));
+    });
+    result.prefix = url.endsWith('/') ? url : url + '/';
+
+    const DiskUsage::Entries& entries = result.entries;
+    result.sized.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries.totals[i].bytes >= 1)
+            result.sized.push_back({std::uint32_t(i), entries.types[i] == DT_DIR, entries.totals[i].bytes});
+    }
+    result.sortedCount = std::min(sorted, result.sized.size());
+    const auto middle = result.sized.begin() + std::ptrdiff_t(result.sortedCount);
+    if (middle == result.sized.end())
+        std::sort(result.sized.begin(), result.sized.end(), shownBefore);
+    else
+        std::partial_sort(result.sized.begin(), middle, result.sized.end(), shownBefore);
+    return result;
+}
+
 }
 
 DiskMapModel::DiskMapModel(QObject* parent) : QObject(parent), current_(FS::home()) {}
@@ -171,43 +221,30 @@ DiskMapModel::Entry DiskMapModel::inspect(const QString& path, const FS::Virtual
 
 QList<DiskMapModel::Node> DiskMapModel::measureFolder(const QString& url) const
 {
-    return measureLargest(url, std::numeric_limits<qsizetype>::max()).nodes;
+    QList<Node> nodes;
+    measureFolder(url, [&nodes](const Node& node) { nodes.append(node); });
+    return nodes;
+}
+
+void DiskMapModel::measureFolder(const QString& url, const std::function<void(const Node&)>& take) const
+{
+    const SortedEntries sorted = measureSorted(url, std::numeric_limits<std::size_t>::max());
+    for (const SizedEntry& entry : sorted.sized)
+        take(sorted.node(entry));
 }
 
 DiskMapModel::Measured DiskMapModel::measureLargest(const QString& url, qsizetype kept) const
 {
-    const std::optional<QByteArray> native = url.isEmpty() ? std::nullopt : NativePath::encode(url);
-    if (!native)
-        return {};
-    // The kernel's own file systems (/proc, /sys, /dev and their kind) take no
-    // disk space, and some of them never end: left out, not walked. Every
-    // other entry counts as a measurement of its path alone would count it.
-    const FS::VirtualDevices virtualDevices = FS::virtualDevices();
-    const DiskUsage::Entries entries = DiskUsage::countEntries(
-        native->toStdString(), [&virtualDevices](const struct stat& status) {
-            return !virtualDevices.contains(quint64(status.st_dev));
-        });
-
-    std::vector<SizedEntry> sized;
-    sized.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (entries.totals[i].bytes >= 1)
-            sized.push_back({std::uint32_t(i), entries.types[i] == DT_DIR, entries.totals[i].bytes});
-    }
-    const auto shown = std::ptrdiff_t(std::min<std::size_t>(std::size_t(std::max<qsizetype>(kept, 0)), sized.size()));
-    if (shown == std::ptrdiff_t(sized.size()))
-        std::sort(sized.begin(), sized.end(), shownBefore);
-    else
-        std::partial_sort(sized.begin(), sized.begin() + shown, sized.end(), shownBefore);
-
+    const SortedEntries sorted = measureSorted(url, std::size_t(std::max<qsizetype>(kept, 0)));
     Measured result;
-    const QString prefix = url.endsWith('/') ? url : url + '/';
-    result.nodes.reserve(shown);
-    for (auto entry = sized.cbegin(); entry != sized.cbegin() + shown; ++entry)
-        result.nodes.append({prefix + FS::decodedPath(entries.name(entry->index)), entry->size, entry->isDir});
-    for (auto entry = sized.cbegin() + shown; entry != sized.cend(); ++entry) {
-        ++result.others.count;
-        result.others.size += entry->size;
+    result.nodes.reserve(qsizetype(sorted.sortedCount));
+    for (std::size_t i = 0; i < sorted.sized.size(); ++i) {
+        if (i < sorted.sortedCount) {
+            result.nodes.append(sorted.node(sorted.sized[i]));
+        } else {
+            ++result.others.count;
+            result.others.size += sorted.sized[i].size;
+        }
     }
     return result;
 }

@@ -85,6 +85,8 @@ public:
     // The entries of a folder, largest first; hidden entries included, entries
     // that take no space left out. Thread-safe; blocks its caller.
     QList<Node> measureFolder(const QString& url) const;
+    // The same entries, given to `take` one at a time, none of them kept.
+    void measureFolder(const QString& url, const std::function<void(const Node&)>& take) const;
     // The same measurement, of which only the first `kept` entries are kept
     // one by one and the rest as their count and sum. Thread-safe; blocks its caller.
     Measured measureLargest(const QString& url, qsizetype kept) const;
