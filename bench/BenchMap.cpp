@@ -29,18 +29,26 @@ using BenchOutput::printLine;
 namespace {
 
 
-// A text as a JSON string literal. Printable ASCII other than a quote and a
-// backslash is written as it stands, as QJsonDocument writes it: most paths
-// are made of nothing else, and a folder may hold a million of them.
-QByteArray jsonString(const QString& text)
+// A text as a JSON string literal, added to `out`. Printable ASCII other than
+// a quote and a backslash is written as it stands, as QJsonDocument writes it:
+// most paths are made of nothing else, and a folder may hold a million of them.
+void appendJsonString(QByteArray& out, const QString& text)
 {
     const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
         return c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u'"' && c != u'\\';
     });
-    if (plain)
-        return '"' + text.toLatin1() + '"';
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
+    if (!plain) {
+        const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        out.append(array.constData() + 1, array.size() - 2);
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + text.size() + 2);
+    char* to = out.data() + at;
+    *to++ = '"';
+    for (const QChar c : text)
+        *to++ = char(c.unicode());
+    *to = '"';
 }
 
 QJsonArray quad(const QRectF& r)
@@ -97,12 +105,17 @@ int benchMap(const QStringList& args)
     qint64 bytes = 0;
     // Printed as they come, so that a folder of a million entries never has
     // them all as nodes at once. Written by hand to keep the keys in this order.
+    QByteArray line;
     model.measureFolder(folder, [&](const DiskMapModel::Node& node) {
         if (entries++ == 0)
             seconds = double(timer.nsecsElapsed()) / 1e9;
         bytes += node.size;
-        printLine("{\"path\":" + jsonString(node.url) + ",\"size\":" + QByteArray::number(node.size)
-                  + ",\"isDir\":" + (node.isDir ? "true" : "false") + "}");
+        line.resize(0);
+        line.append("{\"path\":");
+        appendJsonString(line, node.url);
+        line.append(",\"size\":").append(QByteArray::number(node.size));
+        line.append(node.isDir ? ",\"isDir\":true}" : ",\"isDir\":false}");
+        printLine(line);
     });
     if (entries == 0)
         seconds = double(timer.nsecsElapsed()) / 1e9;

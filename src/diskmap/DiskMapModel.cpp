@@ -68,7 +68,11 @@ struct SortedEntries {
         QString path;
         path.reserve(prefix.size() + qsizetype(name.size()));
         path.append(prefix);
-        path.append(FS::decodedPath(name));
+        // Plain ASCII, as most names are, is its own text.
+        if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            path.append(QLatin1StringView(name.data(), qsizetype(name.size())));
+        else
+            path.append(FS::decodedPath(name));
         return {path, entry.size, entry.isDir};
     }
 };

@@ -95,9 +95,11 @@ std::vector<Total> count(const std::vector<std::string>& roots, Totals totals, c
 Entries countEntries(const std::string& folder, const EntryFilter& filter)
 {
     Entries result;
-    // One sum per entry, each entry its own scope of hard links. Made when the
-    // folder is listed, before any folder below it is visited.
-    std::unique_ptr<Sum[]> sums;
+    // The entries walked further, in listing order, and what lies in each:
+    // known once the folder is listed, before any folder below it is visited.
+    // Each entry is a scope of hard links of its own.
+    std::vector<std::size_t> walked;
+    std::unique_ptr<Sum[]> below;
     // Entries that are the folder itself, or one above it, mounted again
     // inside it: the walk does not enter them, a count of their own does.
     std::vector<std::size_t> alone;
@@ -107,18 +109,19 @@ Entries countEntries(const std::string& folder, const EntryFilter& filter)
     walk.onFolder = [&](TreeWalk::Folder& listed) {
         if (listed.depth() > 0) {
             const std::size_t entry = listed.rootEntry();
-            takeFolder(walk, entry, listed, sums[entry]);
+            const auto slot = std::lower_bound(walked.begin(), walked.end(), entry) - walked.begin();
+            takeFolder(walk, entry, listed, below[slot]);
             return;
         }
         const std::span<const TreeWalk::Entry> entries = listed.entries();
         const std::size_t count = entries.size();
-        sums.reset(new Sum[count]);
         std::size_t nameBytes = 0;
         for (const TreeWalk::Entry& entry : entries)
             nameBytes += entry.name.size() + 1;
         result.names.reserve(nameBytes);
         result.offsets.reserve(count);
         result.types.reserve(count);
+        result.totals.resize(count);
         const dev_t device = listed.status().st_dev;
         for (std::size_t i = 0; i < count; ++i) {
             const TreeWalk::Entry& entry = entries[i];
@@ -136,20 +139,25 @@ Entries countEntries(const std::string& folder, const EntryFilter& filter)
                 alone.push_back(i);
                 continue;
             }
-            std::int64_t bytes = 0;
-            std::int64_t newest = 0;
-            take(walk, i, *entry.status, bytes, newest);
-            sums[i].add(bytes, newest);
+            Total& total = result.totals[i];
+            take(walk, i, *entry.status, total.bytes, total.newest);
+            if (!S_ISDIR(entry.status->st_mode))
+                continue;
+            walked.push_back(i);
             // Counted alone, a folder of another device counts what is mounted there.
-            if (S_ISDIR(entry.status->st_mode) && entry.status->st_dev != device)
+            if (entry.status->st_dev != device)
                 listed.enter(i);
         }
+        below.reset(new Sum[walked.size()]);
     };
     walk.run({folder});
 
-    result.totals.resize(result.size());
-    for (std::size_t i = 0; i < result.size(); ++i)
-        result.totals[i] = sums[i].total();
+    for (std::size_t k = 0; k < walked.size(); ++k) {
+        Total& total = result.totals[walked[k]];
+        const Total more = below[k].total();
+        total.bytes += more.bytes;
+        total.newest = std::max(total.newest, more.newest);
+    }
     if (!alone.empty()) {
         std::vector<std::string> paths;
         paths.reserve(alone.size());
