@@ -444,8 +444,8 @@ TEST_F(DiskMapModelTest, ManyEntriesKeepTheirLargestOneByOneAndTheOthersAsOneSum
 // Measured in one walk from the folder, every entry counts what measuring its
 // path alone counts: a hard-linked file once within an entry however many
 // threads meet it, and in each entry that holds it; links never followed; a
-// volume counted where it is an entry and not below one; unreadable folders as
-// themselves; names that are not UTF-8; the folder mounted inside itself.
+// volume counted where it is an entry and not below one; names that are not
+// UTF-8; the folder mounted inside itself.
 TEST_F(DiskMapModelTest, EachEntryCountsWhatMeasuringItsPathAloneCounts)
 {
     const QString f = home + "/rich";
@@ -462,8 +462,6 @@ TEST_F(DiskMapModelTest, EachEntryCountsWhatMeasuringItsPathAloneCounts)
     makeSymlink(f + "/links/to-large", home + "/elsewhere");
     makeSymlink(f + "/to-large-folder-with-a-long-name-" + QString(100, 'x'), home + "/elsewhere");
     writeFile(f + '/' + FS::decodedPath("bad\xff") + '/' + FS::decodedPath("inner\xfe.bin"), 300000);
-    writeFile(f + "/locked/secret.bin", 200000);
-    writeFile(f + "/outer/locked/secret.bin", 200000);
     makeDir(f + "/volume");
     makeDir(f + "/deep/volume");
     makeDir(f + "/loop");
@@ -480,15 +478,11 @@ TEST_F(DiskMapModelTest, EachEntryCountsWhatMeasuringItsPathAloneCounts)
         loop.emplace(f + "/loop", f);
     }
     makeSymlink(home + "/via", f);
-    for (const char* locked : {"/locked", "/outer/locked"})
-        ::chmod(NativePath::encode(f + locked)->constData(), 0);
 
     DiskMapModel model;
     const QList<Node> expected = measuredOneByOne(model, f);
     const QList<Node> nodes = model.measureFolder(f);
     const QList<Node> throughLink = model.measureFolder(home + "/via");
-    for (const char* locked : {"/locked", "/outer/locked"})
-        ::chmod(NativePath::encode(f + locked)->constData(), 0755);
 
     EXPECT_EQ(nodes, expected);
     const auto sizeOf = [&nodes](const QString& path) -> qint64 {
@@ -517,6 +511,30 @@ TEST_F(DiskMapModelTest, EachEntryCountsWhatMeasuringItsPathAloneCounts)
         EXPECT_EQ(throughLink[i].url, home + "/via" + nodes[i].url.mid(f.size()));
         EXPECT_EQ(throughLink[i].size, nodes[i].size) << nodes[i].url.toStdString();
     }
+}
+
+// A folder that cannot be read counts as itself, where it is an entry and
+// below one.
+TEST_F(DiskMapModelTest, UnreadableFoldersCountOnlyThemselves)
+{
+    if (runningAsRoot())
+        GTEST_SKIP() << "root reads every folder";
+    const QString f = home + "/closed";
+    writeFile(f + "/locked/secret.bin", 200000);
+    writeFile(f + "/outer/locked/secret.bin", 200000);
+    writeFile(f + "/outer/open.bin", 100000);
+    const qint64 locked = allocated(f + "/locked");
+    const qint64 outer = allocated(f + "/outer") + allocated(f + "/outer/locked") + allocated(f + "/outer/open.bin");
+    for (const char* folder : {"/locked", "/outer/locked"})
+        ASSERT_EQ(::chmod(NativePath::encode(f + folder)->constData(), 0), 0);
+
+    DiskMapModel model;
+    const QList<Node> expected = measuredOneByOne(model, f);
+    const QList<Node> nodes = model.measureFolder(f);
+    for (const char* folder : {"/locked", "/outer/locked"})
+        ::chmod(NativePath::encode(f + folder)->constData(), 0755);
+    EXPECT_EQ(nodes, expected);
+    EXPECT_EQ(nodes, (QList<Node>{{f + "/outer", outer, true}, {f + "/locked", locked, true}}));
 }
 
 // The entries listed are the entries measured: a folder renamed away and
