@@ -59,6 +59,18 @@ protected:
         return {};
     }
 
+    // Shows the folder "many" of `count` files, f000.bin the largest, the others
+    // each a little smaller than the one before.
+    void showManyFiles(DiskMapModel& model, DiskMapView& view, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            writeFile(home(QStringLiteral("many/f%1.bin").arg(i, 3, 10, QChar('0'))), 4096 * (200 - i));
+        view.resize(1000, 700);
+        view.show();
+        model.load(home("many"));
+        model.waitForRunsForTesting();
+    }
+
     QWidget* shownContent(DiskMapView& view) { return view.findChild<QStackedWidget*>()->currentWidget(); }
 
     QList<QToolButton*> crumbs(DiskMapView& view)
@@ -174,14 +186,9 @@ TEST_F(DiskMapViewTest, TheEmptyStatePointsToFullDiskAccessOnlyWithoutIt)
 
 TEST_F(DiskMapViewTest, TheLegendShowsTheHoveredEntryAndOtherwiseTheHint)
 {
-    for (int i = 0; i < 121; ++i)
-        writeFile(home(QStringLiteral("many/f%1.bin").arg(i, 3, 10, QChar('0'))), 4096 * (200 - i));
     DiskMapModel model;
     DiskMapView view(model);
-    view.resize(1000, 700);
-    view.show();
-    model.load(home("many"));
-    model.waitForRunsForTesting();
+    showManyFiles(model, view, 121);
     DiskMapCanvas* canvas = canvasOf(view);
     ASSERT_EQ(canvas->tiles().size(), 121);
     auto* hint = part<ElidedLabel>(view, "legendHint");
@@ -211,14 +218,9 @@ TEST_F(DiskMapViewTest, TheLegendShowsTheHoveredEntryAndOtherwiseTheHint)
 // total still count every entry.
 TEST_F(DiskMapViewTest, EntriesBeyondTheTilesShowAsTheOthersTileAndInTheTotal)
 {
-    for (int i = 0; i < 125; ++i)
-        writeFile(home(QStringLiteral("many/f%1.bin").arg(i, 3, 10, QChar('0'))), 4096 * (200 - i));
     DiskMapModel model;
     DiskMapView view(model);
-    view.resize(1000, 700);
-    view.show();
-    model.load(home("many"));
-    model.waitForRunsForTesting();
+    showManyFiles(model, view, 125);
     const QList<DiskMapModel::Node> all = model.measureFolder(home("many"));
     ASSERT_EQ(all.size(), 125);
     qint64 total = 0;
