@@ -513,6 +513,21 @@ TEST_F(DiskMapModelTest, EachEntryCountsWhatMeasuringItsPathAloneCounts)
     }
 }
 
+// The folder shown, mounted again deeper inside one of its entries, closes a
+// cycle and is left out there, as du -s -x on the folder leaves it out.
+TEST_F(DiskMapModelTest, TheFolderMountedAgainInsideAnEntryIsLeftOutAsACycle)
+{
+    const QString f = home + "/cyclic";
+    writeFile(f + "/a/file.bin", 100000);
+    makeDir(f + "/a/loop");
+    const Mount loop(f + "/a/loop", f);
+    if (!loop.mounted())
+        GTEST_SKIP() << loop.why;
+    DiskMapModel model;
+    EXPECT_EQ(model.measureFolder(f),
+              (QList<Node>{{f + "/a", allocated(f + "/a") + allocated(f + "/a/file.bin"), true}}));
+}
+
 // A folder that cannot be read counts as itself, where it is an entry and
 // below one.
 TEST_F(DiskMapModelTest, UnreadableFoldersCountOnlyThemselves)
