@@ -16,9 +16,10 @@
 // folder measured so far (kept for the whole run, so walking back to a folder
 // already seen shows it at once). Of a folder it keeps what the map draws: its
 // largest entries one by one and the others as one sum, so a folder of a
-// million files costs no more memory than one of a hundred. Lives on the GUI
-// thread; folders are measured on pools of its own, and a result is applied
-// only when no later load overtook the run that produced it.
+// million files, once measured, takes no more memory than one of a few
+// hundred. Lives on the GUI thread; folders are measured on pools of its own,
+// and a result is applied only when no later load overtook the run that
+// produced it.
 class DiskMapModel final : public QObject {
     Q_OBJECT
 public:

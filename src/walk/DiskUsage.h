@@ -67,11 +67,13 @@ using EntryFilter = std::function<bool(const struct stat&)>;
 // is mounted there, a file hard-linked from two entries counts in both. All in
 // one parallel walk from the folder, every entry reached relative to the open
 // folder: the entries listed are the entries counted, even when the folder is
-// renamed or replaced meanwhile. (Only an entry that is the folder, or one
-// above it, mounted again inside it is counted from its path.) An entry whose
-// status cannot be read, or that the filter turns down, counts 0 and is not
-// entered. No entries when the folder cannot be opened or listed; partial
-// totals after a stop request.
+// renamed or replaced meanwhile. The one difference lies in the folder itself
+// mounted again below it: an entry that is such a mount is counted from its
+// path, as alone; deeper inside an entry such a mount closes a cycle with the
+// folder and is left out, as a count of the whole folder leaves it out. An
+// entry whose status cannot be read, or that the filter turns down, counts 0
+// and is not entered. No entries when the folder cannot be opened or listed;
+// partial totals after a stop request.
 Entries countEntries(const std::string& folder, const EntryFilter& filter = {});
 
 }
