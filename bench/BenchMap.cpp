@@ -1,7 +1,8 @@
 // pulvo-bench map DIR
 //     The disk map's entries of DIR, measured as the map measures them: one
 //     JSON object per entry, largest first ({"path", "size", "isDir"}), then
-//     {"summary": {"entries", "bytes", "seconds"}}.
+//     {"summary": {"entries", "bytes", "seconds"}} (seconds: until every entry
+//     was measured and put in order; the printing is not counted).
 //
 // pulvo-bench squarify [--cases N] [--seed S]
 //     N random treemap layouts (1 to 121 values in a random rectangle), one
