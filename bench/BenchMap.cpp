@@ -1,7 +1,8 @@
 // pulvo-bench map DIR
 //     The disk map's entries of DIR, measured as the map measures them: one
 //     JSON object per entry, largest first ({"path", "size", "isDir"}), then
-//     {"summary": {"entries", "bytes", "seconds"}}.
+//     {"summary": {"entries", "bytes", "seconds"}} (seconds: until every entry
+//     was measured and put in order; the printing is not counted).
 //
 // pulvo-bench squarify [--cases N] [--seed S]
 //     N random treemap layouts (1 to 121 values in a random rectangle), one
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -28,11 +30,26 @@ using BenchOutput::printLine;
 namespace {
 
 
-// A text as a JSON string literal.
-QByteArray jsonString(const QString& text)
+// A text as a JSON string literal, added to `out`. Printable ASCII other than
+// a quote and a backslash is written as it stands, as QJsonDocument writes it:
+// most paths are made of nothing else, and a folder may hold a million of them.
+void appendJsonString(QByteArray& out, const QString& text)
 {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return array.mid(1, array.size() - 2);
+    const bool plain = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        return c.unicode() >= 0x20 && c.unicode() < 0x7F && c != u'"' && c != u'\\';
+    });
+    if (!plain) {
+        const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+        out.append(array.constData() + 1, array.size() - 2);
+        return;
+    }
+    const qsizetype at = out.size();
+    out.resize(at + text.size() + 2);
+    char* to = out.data() + at;
+    *to++ = '"';
+    for (const QChar c : text)
+        *to++ = char(c.unicode());
+    *to = '"';
 }
 
 QJsonArray quad(const QRectF& r)
@@ -84,16 +101,26 @@ int benchMap(const QStringList& args)
     DiskMapModel model;
     QElapsedTimer timer;
     timer.start();
-    const QList<DiskMapModel::Node> nodes = model.measureFolder(folder);
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    // Written by hand to keep the keys in this order.
+    double seconds = 0;
+    qint64 entries = 0;
     qint64 bytes = 0;
-    for (const DiskMapModel::Node& node : nodes) {
+    // Printed as they come, so that a folder of a million entries never has
+    // them all as nodes at once. Written by hand to keep the keys in this order.
+    QByteArray line;
+    model.measureFolder(folder, [&](const DiskMapModel::Node& node) {
+        if (entries++ == 0)
+            seconds = double(timer.nsecsElapsed()) / 1e9;
         bytes += node.size;
-        printLine("{\"path\":" + jsonString(node.url) + ",\"size\":" + QByteArray::number(node.size)
-                  + ",\"isDir\":" + (node.isDir ? "true" : "false") + "}");
-    }
-    printLine("{\"summary\":{\"entries\":" + QByteArray::number(nodes.size()) + ",\"bytes\":" + QByteArray::number(bytes)
+        line.resize(0);
+        line.append("{\"path\":");
+        appendJsonString(line, node.url);
+        line.append(",\"size\":").append(QByteArray::number(node.size));
+        line.append(node.isDir ? ",\"isDir\":true}" : ",\"isDir\":false}");
+        printLine(line);
+    });
+    if (entries == 0)
+        seconds = double(timer.nsecsElapsed()) / 1e9;
+    printLine("{\"summary\":{\"entries\":" + QByteArray::number(entries) + ",\"bytes\":" + QByteArray::number(bytes)
               + ",\"seconds\":" + QByteArray::number(seconds, 'f', 6) + "}}");
     std::fflush(stdout);
     return 0;

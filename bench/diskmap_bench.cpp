@@ -13,6 +13,11 @@
 //       bytes (also where they are not UTF-8).
 //   diskmap-bench progress --out FILE.png [--fraction F] MESSAGE
 //       Renders the progress pane (a spinner without --fraction).
+//   diskmap-bench load [--size WxH] FOLDER
+//       Shows the disk-map view, has it measure FOLDER as a click on its tile
+//       would, paints the map, and prints as JSON the entries and tiles shown,
+//       the seconds the load took, and this process's resident memory in MB
+//       before the load, after it, and at its highest (VmRSS, VmHWM).
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "diskmap/DiskMapModel.h"
@@ -27,6 +32,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
@@ -45,7 +51,8 @@ int usage()
                          "       diskmap-bench shot --out FILE.png [--lang it|en] [--size WxH] [--dark] [--hover N] "
                          "[--state map|measuring|empty] FOLDER\n"
                          "       diskmap-bench preview --out FILE.png [--lang it|en] [--dark] PATH\n"
-                         "       diskmap-bench progress --out FILE.png [--fraction F] MESSAGE\n");
+                         "       diskmap-bench progress --out FILE.png [--fraction F] MESSAGE\n"
+                         "       diskmap-bench load [--size WxH] FOLDER\n");
     return 2;
 }
 
@@ -214,6 +221,57 @@ int progress(QStringList args)
     return pane.grab().save(out) ? 0 : 1;
 }
 
+// A figure of /proc/self/status in MB ("VmRSS", "VmHWM"); -1 when it cannot be read.
+double statusMB(const QByteArray& field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+int load(QStringList args)
+{
+    const QSize size = sizeOf(option(args, QStringLiteral("--size")), QSize(1020, 640));
+    if (args.size() != 1)
+        return usage();
+    const QString folder = FS::standardized(QDir(args.first()).absolutePath());
+    usePalette(false);
+    // The view first shows the home folder: one that does not exist, so that
+    // the figures before the load are those of the window alone.
+    FS::Testing::setHome(folder + QStringLiteral("/.pulvo-bench-no-such-folder"));
+
+    DiskMapModel model;
+    DiskMapView view(model);
+    view.resize(size);
+    view.show();
+    model.waitForRunsForTesting();
+    QApplication::processEvents();
+    (void)view.grab();
+    const double before = statusMB("VmRSS");
+
+    QElapsedTimer timer;
+    timer.start();
+    model.load(folder);
+    model.waitForRunsForTesting();
+    QApplication::processEvents();
+    const double seconds = double(timer.nsecsElapsed()) / 1e9;
+    (void)view.grab();
+    auto* canvas = view.findChild<DiskMapCanvas*>(QStringLiteral("diskMapCanvas"));
+    const QJsonObject result{{"entries", double(model.nodes().size() + model.others().count)},
+                             {"tiles", double(canvas ? canvas->tiles().size() : 0)},
+                             {"seconds", seconds},
+                             {"rssBeforeMB", before},
+                             {"rssMB", statusMB("VmRSS")},
+                             {"hwmMB", statusMB("VmHWM")}};
+    std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
+    return 0;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -237,5 +295,7 @@ int main(int argc, char** argv)
         return preview(args);
     if (command == QLatin1String("progress"))
         return progress(args);
+    if (command == QLatin1String("load"))
+        return load(args);
     return usage();
 }

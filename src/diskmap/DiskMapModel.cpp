@@ -4,14 +4,18 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/NativePath.h"
-#include "walk/StopRequest.h"
+#include "walk/DiskUsage.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QMetaObject>
 
 #include <algorithm>
+#include <cstdint>
+#include <dirent.h>
+#include <limits>
 #include <sys/stat.h>
+#include <vector>
 
 // What one entry's own status tells before anything under it is read.
 struct DiskMapModel::Entry {
@@ -28,6 +32,84 @@ QString DiskMapModel::Node::name() const
 size_t qHash(const DiskMapModel::Node& node, size_t seed)
 {
     return qHashMulti(seed, node.url, node.size, node.isDir);
+}
+
+namespace {
+
+// An entry of a measured folder that takes space, before it becomes a node:
+// only the largest ever do.
+struct SizedEntry {
+    std::uint32_t index = 0; // in the folder's listing
+    bool isDir = false;
+    qint64 size = 0;
+};
+
+// Largest first; of equal size the files before the folders, each in listing
+// order. A total order, so the largest entries come out the same whether all
+// of them are sorted or only the first few.
+bool shownBefore(const SizedEntry& a, const SizedEntry& b)
+{
+    if (a.size != b.size)
+        return a.size > b.size;
+    if (a.isDir != b.isDir)
+        return !a.isDir;
+    return a.index < b.index;
+}
+
+// The entries of a measured folder that take space, the first of them sorted.
+struct SortedEntries {
+    QString prefix; // the folder's path and a slash
+    DiskUsage::Entries entries;
+    std::vector<SizedEntry> sized;
+    std::size_t sortedCount = 0; // the first of `sized` in order, the rest in none
+
+    DiskMapModel::Node node(const SizedEntry& entry) const
+    {
+        const std::string_view name = entries.name(entry.index);
+        QString path;
+        path.reserve(prefix.size() + qsizetype(name.size()));
+        path.append(prefix);
+        // Plain ASCII, as most names are, is its own text.
+        if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+            path.append(QLatin1StringView(name.data(), qsizetype(name.size())));
+        else
+            path.append(FS::decodedPath(name));
+        return {path, entry.size, entry.isDir};
+    }
+};
+
+// Every entry of the folder measured in one walk, and the `sorted` largest of
+// those that take space put in order.
+SortedEntries measureSorted(const QString& url, std::size_t sorted)
+{
+    SortedEntries result;
+    const std::optional<QByteArray> native = url.isEmpty() ? std::nullopt : NativePath::encode(url);
+    if (!native)
+        return result;
+    // The kernel's own file systems (/proc, /sys, /dev and their kind) take no
+    // disk space, and some of them never end: left out, not walked. Every
+    // other entry counts as a measurement of its path alone would count it.
+    const FS::VirtualDevices virtualDevices = FS::virtualDevices();
+    result.entries = DiskUsage::countEntries(native->toStdString(), [&virtualDevices](const struct stat& status) {
+        return !virtualDevices.contains(quint64(status.st_dev));
+    });
+    result.prefix = url.endsWith('/') ? url : url + '/';
+
+    const DiskUsage::Entries& entries = result.entries;
+    result.sized.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries.totals[i].bytes >= 1)
+            result.sized.push_back({std::uint32_t(i), entries.types[i] == DT_DIR, entries.totals[i].bytes});
+    }
+    result.sortedCount = std::min(sorted, result.sized.size());
+    const auto middle = result.sized.begin() + std::ptrdiff_t(result.sortedCount);
+    if (middle == result.sized.end())
+        std::sort(result.sized.begin(), result.sized.end(), shownBefore);
+    else
+        std::partial_sort(result.sized.begin(), middle, result.sized.end(), shownBefore);
+    return result;
+}
+
 }
 
 DiskMapModel::DiskMapModel(QObject* parent) : QObject(parent), current_(FS::home()) {}
@@ -47,33 +129,33 @@ void DiskMapModel::load(const QString& url, bool force)
     if (!force) {
         const auto cached = cache_.constFind(folder);
         if (cached != cache_.constEnd()) {
-            setNodes(*cached);
+            setShown(*cached);
             setLoading(false);
             return;
         }
     }
 
     setLoading(true);
-    setNodes({});
+    setShown({});
     setProgress(FS::displayPath(folder));
     // The result is posted, so it is applied later on the GUI thread and
     // never inside this call, however quickly the folder is measured. The
     // model outlives the task: its destructor waits for the pool.
     runPool_.start([this, run, folder] {
-        QList<Node> result = measureFolder(folder);
+        Measured result = measureLargest(folder, maxTiles);
         QMetaObject::invokeMethod(
             this, [this, run, folder, result = std::move(result)] { finishRun(run, folder, result); },
             Qt::QueuedConnection);
     });
 }
 
-void DiskMapModel::finishRun(int run, const QString& folder, const QList<Node>& result)
+void DiskMapModel::finishRun(int run, const QString& folder, const Measured& result)
 {
     if (run != generation_)
         return;
     cache_.insert(folder, result);
     emit cacheChanged();
-    setNodes(result);
+    setShown(result);
     setLoading(false);
 }
 
@@ -117,8 +199,8 @@ QStringList DiskMapModel::breadcrumbs() const
 
 qint64 DiskMapModel::total() const
 {
-    qint64 sum = 0;
-    for (const Node& node : nodes_)
+    qint64 sum = shown_.others.size;
+    for (const Node& node : shown_.nodes)
         sum = ByteSum::add(sum, node.size);
     return sum;
 }
@@ -142,47 +224,40 @@ DiskMapModel::Entry DiskMapModel::inspect(const QString& path, const FS::Virtual
     return {true, true, 0};
 }
 
-// The sizes of the given paths, in their order, each as FS::size measures it,
-// measured concurrently: large folders do not wait for one another.
-QList<qint64> DiskMapModel::measureEach(const QStringList& paths)
-{
-    // One parallel walk on the shared walking pool, each entry with its own
-    // hard-link count, exactly as a measurement of that entry alone.
-    QList<qint64> sizes;
-    sizes.reserve(paths.size());
-    for (const FS::Measurement& measured : FS::measureEach(paths))
-        sizes.append(measured.bytes);
-    return sizes;
-}
-
 QList<DiskMapModel::Node> DiskMapModel::measureFolder(const QString& url) const
 {
-    const FS::VirtualDevices virtualDevices = FS::virtualDevices();
     QList<Node> nodes;
-    QStringList walked;
-    QList<bool> walkedIsDir;
-    for (const QString& path : FS::contents(url, true)) {
-        const Entry entry = inspect(path, virtualDevices);
-        if (entry.walk) {
-            walked.append(path);
-            walkedIsDir.append(entry.isDir);
-        } else if (entry.ownBytes >= 1) {
-            nodes.append({path, entry.ownBytes, entry.isDir});
+    measureFolder(url, [&nodes](const Node& node) { nodes.append(node); });
+    return nodes;
+}
+
+void DiskMapModel::measureFolder(const QString& url, const std::function<void(const Node&)>& take) const
+{
+    const SortedEntries sorted = measureSorted(url, std::numeric_limits<std::size_t>::max());
+    for (const SizedEntry& entry : sorted.sized)
+        take(sorted.node(entry));
+}
+
+DiskMapModel::Measured DiskMapModel::measureLargest(const QString& url, qsizetype kept) const
+{
+    const SortedEntries sorted = measureSorted(url, std::size_t(std::max<qsizetype>(kept, 0)));
+    Measured result;
+    result.nodes.reserve(qsizetype(sorted.sortedCount));
+    for (std::size_t i = 0; i < sorted.sized.size(); ++i) {
+        if (i < sorted.sortedCount) {
+            result.nodes.append(sorted.node(sorted.sized[i]));
+        } else {
+            ++result.others.count;
+            result.others.size = ByteSum::add(result.others.size, sorted.sized[i].size);
         }
     }
-    const QList<qint64> sizes = measureEach(walked);
-    for (qsizetype i = 0; i < walked.size(); ++i) {
-        if (sizes[i] >= 1)
-            nodes.append({walked[i], sizes[i], walkedIsDir[i]});
-    }
-    std::stable_sort(nodes.begin(), nodes.end(), [](const Node& a, const Node& b) { return a.size > b.size; });
-    return nodes;
+    return result;
 }
 
 std::optional<DiskMapModel::Node> DiskMapModel::measureEntry(const QString& url) const
 {
     const Entry entry = inspect(url, FS::virtualDevices());
-    const qint64 size = entry.walk ? measureEach({url}).value(0) : entry.ownBytes;
+    const qint64 size = entry.walk ? FS::size(url) : entry.ownBytes;
     if (size < 1)
         return std::nullopt;
     return Node{url, size, entry.isDir};
@@ -202,11 +277,11 @@ void DiskMapModel::setCurrent(const QString& value)
     emit currentChanged();
 }
 
-void DiskMapModel::setNodes(const QList<Node>& value)
+void DiskMapModel::setShown(const Measured& value)
 {
-    if (nodes_ == value)
+    if (shown_ == value)
         return;
-    nodes_ = value;
+    shown_ = value;
     emit nodesChanged();
 }
 

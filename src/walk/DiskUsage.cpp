@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <span>
 
 namespace DiskUsage {
 
@@ -21,7 +22,41 @@ struct Sum {
         while (newestSeen > seen && !newest.compare_exchange_weak(seen, newestSeen, std::memory_order_relaxed)) {
         }
     }
+
+    Total total() const { return {bytes.load(std::memory_order_relaxed), newest.load(std::memory_order_relaxed)}; }
 };
+
+// One entry into the running sums of one thread's folder: the date moves
+// before the hard-link test, so a second link still dates the tree. A file
+// counts once within its scope of the walk.
+void take(TreeWalk& walk, std::size_t scope, const struct stat& st, std::int64_t& bytes, std::int64_t& newest)
+{
+    newest = std::max<std::int64_t>(newest, st.st_mtim.tv_sec);
+    if (!S_ISDIR(st.st_mode) && st.st_nlink >= 2 && !walk.firstSighting(st, scope))
+        return;
+    bytes += std::int64_t(st.st_blocks) * 512;
+}
+
+// A thread sums one folder's entries, then adds them to the total of their scope.
+void takeFolder(TreeWalk& walk, std::size_t scope, const TreeWalk::Folder& folder, Sum& sum)
+{
+    std::int64_t bytes = 0;
+    std::int64_t newest = 0;
+    for (const TreeWalk::Entry& entry : folder.entries()) {
+        if (entry.status && !entry.closesCycle)
+            take(walk, scope, *entry.status, bytes, newest);
+    }
+    sum.add(bytes, newest);
+}
+
+std::string joinedPath(const std::string& folder, std::string_view name)
+{
+    std::string path = folder;
+    if (path.empty() || path.back() != '/')
+        path.push_back('/');
+    path.append(name);
+    return path;
+}
 
 }
 
@@ -33,42 +68,105 @@ std::vector<Total> count(const std::vector<std::string>& roots, Totals totals, c
     const std::unique_ptr<Sum[]> sums(new Sum[slots]);
 
     TreeWalk walk;
-    // One entry into the running sums of one thread's folder: the date moves
-    // before the hard-link test, so a second link still dates the tree.
-    const auto take = [&walk, perRoot](std::size_t root, const struct stat& st, std::int64_t& bytes,
-                                       std::int64_t& newest) {
-        newest = std::max<std::int64_t>(newest, st.st_mtim.tv_sec);
-        if (!S_ISDIR(st.st_mode) && st.st_nlink >= 2 && !walk.firstSighting(st, perRoot ? root : 0))
-            return;
-        bytes += std::int64_t(st.st_blocks) * 512;
-    };
     walk.onRoot = [&](const TreeWalk::Root& root) {
         if (filter && !filter(root))
             return false;
         if (root.status) {
+            const std::size_t slot = perRoot ? root.index : 0;
             std::int64_t bytes = 0;
             std::int64_t newest = 0;
-            take(root.index, *root.status, bytes, newest);
-            sums[perRoot ? root.index : 0].add(bytes, newest);
+            take(walk, slot, *root.status, bytes, newest);
+            sums[slot].add(bytes, newest);
         }
         return true;
     };
-    // Each thread sums one folder's entries, then adds them to the total.
     walk.onFolder = [&](TreeWalk::Folder& folder) {
-        const std::size_t root = folder.rootIndex();
-        std::int64_t bytes = 0;
-        std::int64_t newest = 0;
-        for (const TreeWalk::Entry& entry : folder.entries()) {
-            if (entry.status && !entry.closesCycle)
-                take(root, *entry.status, bytes, newest);
-        }
-        sums[perRoot ? root : 0].add(bytes, newest);
+        const std::size_t slot = perRoot ? folder.rootIndex() : 0;
+        takeFolder(walk, slot, folder, sums[slot]);
     };
     walk.run(roots);
 
     std::vector<Total> result(slots);
     for (std::size_t i = 0; i < slots; ++i)
-        result[i] = {sums[i].bytes.load(std::memory_order_relaxed), sums[i].newest.load(std::memory_order_relaxed)};
+        result[i] = sums[i].total();
+    return result;
+}
+
+Entries countEntries(const std::string& folder, const EntryFilter& filter)
+{
+    Entries result;
+    // The entries walked further, in listing order, and what lies in each:
+    // known once the folder is listed, before any folder below it is visited.
+    // Each entry is a scope of hard links of its own.
+    std::vector<std::size_t> walked;
+    std::unique_ptr<Sum[]> below;
+    // Entries that are the folder itself, or one above it, mounted again
+    // inside it: the walk does not enter them, a count of their own does.
+    std::vector<std::size_t> alone;
+
+    TreeWalk walk;
+    walk.followRootLinks = true;
+    walk.onFolder = [&](TreeWalk::Folder& listed) {
+        if (listed.depth() > 0) {
+            const std::size_t entry = listed.rootEntry();
+            const auto slot = std::lower_bound(walked.begin(), walked.end(), entry) - walked.begin();
+            takeFolder(walk, entry, listed, below[slot]);
+            return;
+        }
+        const std::span<const TreeWalk::Entry> entries = listed.entries();
+        const std::size_t count = entries.size();
+        std::size_t nameBytes = 0;
+        for (const TreeWalk::Entry& entry : entries)
+            nameBytes += entry.name.size() + 1;
+        result.names.reserve(nameBytes);
+        result.offsets.reserve(count);
+        result.types.reserve(count);
+        result.totals.resize(count);
+        const dev_t device = listed.status().st_dev;
+        for (std::size_t i = 0; i < count; ++i) {
+            const TreeWalk::Entry& entry = entries[i];
+            result.offsets.push_back(std::uint32_t(result.names.size()));
+            result.names.append(entry.name);
+            result.names.push_back('\0');
+            result.types.push_back(entry.type);
+            if (!entry.status)
+                continue;
+            if (filter && !filter(*entry.status)) {
+                listed.skip(i);
+                continue;
+            }
+            if (entry.closesCycle) {
+                alone.push_back(i);
+                continue;
+            }
+            Total& total = result.totals[i];
+            take(walk, i, *entry.status, total.bytes, total.newest);
+            if (!S_ISDIR(entry.status->st_mode))
+                continue;
+            walked.push_back(i);
+            // Counted alone, a folder of another device counts what is mounted there.
+            if (entry.status->st_dev != device)
+                listed.enter(i);
+        }
+        below.reset(new Sum[walked.size()]);
+    };
+    walk.run({folder});
+
+    for (std::size_t k = 0; k < walked.size(); ++k) {
+        Total& total = result.totals[walked[k]];
+        const Total more = below[k].total();
+        total.bytes += more.bytes;
+        total.newest = std::max(total.newest, more.newest);
+    }
+    if (!alone.empty()) {
+        std::vector<std::string> paths;
+        paths.reserve(alone.size());
+        for (const std::size_t i : alone)
+            paths.push_back(joinedPath(folder, result.name(i)));
+        const std::vector<Total> counted = count(paths, Totals::perRoot);
+        for (std::size_t k = 0; k < alone.size(); ++k)
+            result.totals[alone[k]] = counted[k];
+    }
     return result;
 }
 

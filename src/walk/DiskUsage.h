@@ -2,9 +2,11 @@
 
 #include "TreeWalk.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The space folder trees take on disk, counted on the walking engine: every
@@ -40,5 +42,38 @@ using RootFilter = std::function<bool(const TreeWalk::Root&)>;
 // total (oneForAll) or one per root, in root order (perRoot). An empty or
 // missing path adds nothing. After a stop request the totals are partial.
 std::vector<Total> count(const std::vector<std::string>& roots, Totals totals, const RootFilter& filter = {});
+
+// The entries of one folder, each with its own total (countEntries).
+struct Entries {
+    std::string names;                  // every name followed by a NUL, in listing order
+    std::vector<std::uint32_t> offsets; // where each entry's name starts in `names`
+    // DT_DIR, DT_REG, DT_LNK, ... from the entry's own status; from the listing
+    // when the status could not be read.
+    std::vector<unsigned char> types;
+    std::vector<Total> totals;
+
+    std::size_t size() const { return offsets.size(); }
+    std::string_view name(std::size_t index) const { return names.data() + offsets[index]; }
+};
+
+// Decides, from the own status of an entry of the folder given to
+// countEntries, whether it is counted at all. Called once per entry whose
+// status can be read, one call at a time, not always on the calling thread.
+using EntryFilter = std::function<bool(const struct stat&)>;
+
+// Counts every entry of a folder (a native path; a link to a folder is
+// followed there, and only there) as `count` with perRoot counts each root, as
+// if the entry's path were given alone: a folder on another device counts what
+// is mounted there, a file hard-linked from two entries counts in both. All in
+// one parallel walk from the folder, every entry reached relative to the open
+// folder: the entries listed are the entries counted, even when the folder is
+// renamed or replaced meanwhile. The one difference lies in the folder itself
+// mounted again below it: an entry that is such a mount is counted from its
+// path, as alone; deeper inside an entry such a mount closes a cycle with the
+// folder and is left out, as a count of the whole folder leaves it out. An
+// entry whose status cannot be read, or that the filter turns down, counts 0
+// and is not entered. No entries when the folder cannot be opened or listed;
+// partial totals after a stop request.
+Entries countEntries(const std::string& folder, const EntryFilter& filter = {});
 
 }

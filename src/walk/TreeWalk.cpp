@@ -15,6 +15,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
@@ -36,6 +37,7 @@ struct TreeWalk::Node {
     struct stat status {};
     std::uint32_t index = 0; // in the parent's listing; the root's index for a root
     std::uint32_t rootIndex = 0;
+    std::uint32_t rootEntry = 0; // the index of the root's entry this folder lies in; 0 for a root
     int depth = 0;
     // The folder stays open while its subfolders wait to be opened relative to
     // it, within the budget of open folders; the last of them to be opened
@@ -245,6 +247,93 @@ bool sameFile(int fd, const struct stat& expected)
     return ::fstat(fd, &opened) == 0 && opened.st_dev == expected.st_dev && opened.st_ino == expected.st_ino;
 }
 
+// One status record per entry of a folder, left uninitialised: only those read
+// are used, and clearing a huge folder's records would cost the thread that
+// lists it more than the threads that help it read them. Those of a folder
+// with many thousands of entries take tens of megabytes: they are mapped on
+// their own in huge pages where the system grants them, so that touching them
+// costs a few page faults instead of one per 4 KB, and go back to the system
+// as soon as they are released.
+class StatusArray {
+public:
+    StatusArray() = default;
+    ~StatusArray() { release(); }
+    StatusArray(StatusArray&& other) noexcept
+        : small_(std::move(other.small_)),
+          mapped_(std::exchange(other.mapped_, nullptr)),
+          mappedBytes_(std::exchange(other.mappedBytes_, 0)),
+          records_(std::exchange(other.records_, nullptr)),
+          capacity_(std::exchange(other.capacity_, 0))
+    {
+    }
+    StatusArray& operator=(StatusArray&& other) noexcept
+    {
+        if (this != &other) {
+            release();
+            small_ = std::move(other.small_);
+            mapped_ = std::exchange(other.mapped_, nullptr);
+            mappedBytes_ = std::exchange(other.mappedBytes_, 0);
+            records_ = std::exchange(other.records_, nullptr);
+            capacity_ = std::exchange(other.capacity_, 0);
+        }
+        return *this;
+    }
+    StatusArray(const StatusArray&) = delete;
+    StatusArray& operator=(const StatusArray&) = delete;
+
+    std::size_t capacity() const { return capacity_; }
+    struct stat& operator[](std::size_t index) const { return records_[index]; }
+
+    // Room for at least `count` records; those held before are dropped.
+    void reserve(std::size_t count)
+    {
+        if (count <= capacity_)
+            return;
+        const std::size_t wanted = std::max(count, capacity_ + capacity_ / 2);
+        release();
+        const std::size_t bytes = wanted * sizeof(struct stat);
+        if (bytes >= hugePage) {
+            // Room to start on a huge page boundary.
+            const std::size_t length = bytes + hugePage;
+            void* mapped = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (mapped != MAP_FAILED) {
+                const auto start = (reinterpret_cast<std::uintptr_t>(mapped) + hugePage - 1) & ~(hugePage - 1);
+#ifdef MADV_HUGEPAGE
+                ::madvise(reinterpret_cast<void*>(start), (bytes + hugePage - 1) & ~(hugePage - 1), MADV_HUGEPAGE);
+#endif
+                mapped_ = mapped;
+                mappedBytes_ = length;
+                records_ = reinterpret_cast<struct stat*>(start);
+                capacity_ = wanted;
+                return;
+            }
+        }
+        small_.reset(new struct stat[wanted]);
+        records_ = small_.get();
+        capacity_ = wanted;
+    }
+
+private:
+    static constexpr std::uintptr_t hugePage = 2 * 1024 * 1024;
+
+    void release()
+    {
+        if (mapped_)
+            ::munmap(mapped_, mappedBytes_);
+        mapped_ = nullptr;
+        mappedBytes_ = 0;
+        small_.reset();
+        records_ = nullptr;
+        capacity_ = 0;
+    }
+
+    std::unique_ptr<struct stat[]> small_;
+    void* mapped_ = nullptr;
+    std::size_t mappedBytes_ = 0;
+    struct stat* records_ = nullptr;
+    std::size_t capacity_ = 0;
+};
+
 // Per-thread listing buffers, reused from folder to folder. A stack, because a
 // visitor may start a nested walk whose folders this thread then lists while
 // the outer folder's buffers are still in use.
@@ -253,7 +342,7 @@ struct Buffers {
     std::string names;
     std::vector<std::uint32_t> offsets;
     std::vector<unsigned char> types;
-    std::vector<struct stat> stats;
+    StatusArray stats;
     std::vector<TreeWalk::Entry> entries;
     std::vector<char> skipped;
 };
@@ -437,6 +526,7 @@ NodeRef TreeWalk::State::makeNode(NodeRef parent, std::string name, const struct
     if (parent.get()) {
         node->rootIndex = parent->rootIndex;
         node->depth = parent->depth + 1;
+        node->rootEntry = parent->depth == 0 ? index : parent->rootEntry;
     } else {
         node->rootIndex = index;
     }
@@ -666,7 +756,7 @@ void TreeWalk::State::visit(const NodeRef& node, UniqueFd& fd, std::vector<Task>
     std::size_t count = 0;
     if (fd) {
         count = b.offsets.size();
-        b.stats.resize(count);
+        b.stats.reserve(count);
         b.entries.resize(count);
         b.skipped.assign(count, 0);
         const Listing listing{fd.get(), &b, node.get(), this, walk->statEntries, count};
@@ -986,6 +1076,11 @@ std::size_t TreeWalk::Folder::rootIndex() const
 int TreeWalk::Folder::depth() const
 {
     return node_->depth;
+}
+
+std::size_t TreeWalk::Folder::rootEntry() const
+{
+    return node_->rootEntry;
 }
 
 const struct stat& TreeWalk::Folder::status() const

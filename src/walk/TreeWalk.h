@@ -112,6 +112,10 @@ public:
         std::string entryPath(std::size_t index) const;
         std::size_t rootIndex() const;
         int depth() const; // 0 for a root
+        // The index, in its root's listing, of the entry this folder lies in (a
+        // folder of depth 1 is that entry itself); 0 for a root. Costs the same
+        // at any depth, unlike position().
+        std::size_t rootEntry() const;
         // The folder's own status as listed in its parent (a root's: lstat).
         const struct stat& status() const;
         bool readable() const { return fd_ >= 0; }

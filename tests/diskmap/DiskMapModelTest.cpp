@@ -1,11 +1,14 @@
 // The disk map's model on real fixture folders: which run's result is shown
-// and cached, the cache and its bypass, breadcrumbs, going up, and how entries
-// are measured (links, mount points, hidden and empty entries).
+// and cached, the cache and its bypass, breadcrumbs, going up, how entries are
+// measured (links, hard links, mount points, hidden, empty and unreadable
+// entries, a folder replaced meanwhile) and what is kept of a large folder.
 #include "diskmap/DiskMapModel.h"
 #include "fixtures/TestSupport.h"
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "model/NativePath.h"
 #include "walk/StopRequest.h"
+#include "walk/TreeWalk.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -13,10 +16,57 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <ostream>
+#include <utility>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace TestSupport;
 using Node = DiskMapModel::Node;
 
+void PrintTo(const DiskMapModel::Node& node, std::ostream* out)
+{
+    *out << '{' << node.url.toStdString() << ", " << node.size << (node.isDir ? ", folder}" : "}");
+}
+
 namespace {
+
+// Calls an action for every folder listed while it lives, on the thread that
+// lists it, once the folder's names are read and before anything else is: the
+// moment between listing and measuring.
+class ListingWatch {
+public:
+    explicit ListingWatch(std::function<void(int folderFd)> action)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            action_ = std::move(action);
+        }
+        TreeWalk::setListingHookForTesting(&hook);
+    }
+    ~ListingWatch()
+    {
+        TreeWalk::setListingHookForTesting(nullptr);
+        const std::lock_guard lock(mutex_);
+        action_ = {};
+    }
+    ListingWatch(const ListingWatch&) = delete;
+    ListingWatch& operator=(const ListingWatch&) = delete;
+
+private:
+    static void hook(int folderFd, std::size_t)
+    {
+        const std::lock_guard lock(mutex_);
+        if (action_)
+            action_(folderFd);
+    }
+    static inline std::mutex mutex_;
+    static inline std::function<void(int)> action_;
+};
 
 class DiskMapModelTest : public ::testing::Test {
 protected:
@@ -34,6 +84,29 @@ protected:
         for (const Node& node : nodes)
             list << node.url;
         return list;
+    }
+
+    // The entries of a folder as measuring each path on its own gives them, in
+    // the order the map has always shown them: largest first, of equal size the
+    // files before the folders, each in listing order.
+    static QList<Node> measuredOneByOne(const DiskMapModel& model, const QString& folder)
+    {
+        QList<Node> files;
+        QList<Node> folders;
+        for (const QString& path : FS::contents(folder, true)) {
+            if (const std::optional<Node> node = model.measureEntry(path))
+                (node->isDir ? folders : files).append(*node);
+        }
+        QList<Node> all = files + folders;
+        std::stable_sort(all.begin(), all.end(), [](const Node& a, const Node& b) { return a.size > b.size; });
+        return all;
+    }
+
+    static void hardLink(const QString& existing, const QString& path)
+    {
+        makeDir(FS::parent(path));
+        ASSERT_EQ(::link(NativePath::encode(existing)->constData(), NativePath::encode(path)->constData()), 0)
+            << path.toStdString();
     }
 
     int argc = 1;
@@ -117,7 +190,7 @@ TEST_F(DiskMapModelTest, TheCacheServesLoadsUntilForceMeasuresAgain)
     model.waitForRunsForTesting();
     const QStringList both{home + "/a/later.bin", home + "/a/one.bin"};
     EXPECT_EQ(paths(model.nodes()), both);
-    EXPECT_EQ(paths(model.cache().value(home + "/a")), both);
+    EXPECT_EQ(paths(model.cache().value(home + "/a").nodes), both);
 }
 
 TEST_F(DiskMapModelTest, EntriesAreListedLargestFirstWithHiddenOnesAndWithoutEmptyOnes)
@@ -187,8 +260,19 @@ TEST_F(DiskMapModelTest, MountPointsCountTheirVolumeAndKernelFileSystemsAreLeftO
     const qint64 volumeBytes = allocated(home + "/volume") + allocated(home + "/volume/inside.bin")
         + allocated(home + "/volume/sub") + allocated(home + "/volume/sub/more.bin");
 
+    // Not walked either: no folder of the kernel's file system is listed.
+    const dev_t procDevice = lstatOf(home + "/proc").st_dev;
+    int procListings = 0;
     DiskMapModel model;
-    const QList<Node> nodes = model.measureFolder(home);
+    QList<Node> nodes;
+    {
+        const ListingWatch watch([&](int folderFd) {
+            struct stat status {};
+            procListings += ::fstat(folderFd, &status) == 0 && status.st_dev == procDevice;
+        });
+        nodes = model.measureFolder(home);
+    }
+    EXPECT_EQ(procListings, 0);
     EXPECT_EQ(paths(nodes), (QStringList{home + "/volume", home + "/own.bin"}));
     EXPECT_EQ(nodes.value(0).size, volumeBytes);
     EXPECT_TRUE(nodes.value(0).isDir);
@@ -318,6 +402,199 @@ TEST_F(DiskMapModelTest, TheFolderChooserStartsAtTheFolderShownAndItsChoiceIsSho
     EXPECT_EQ(model.current(), home + "/picked");
     EXPECT_EQ(model.generation(), 1);
     model.waitForRunsForTesting();
+}
+
+// A folder with more entries than the map draws: the model keeps the largest
+// one by one and the others as their count and sum, in the cache too, and
+// every entry still comes out as it always has, order included.
+TEST_F(DiskMapModelTest, ManyEntriesKeepTheirLargestOneByOneAndTheOthersAsOneSum)
+{
+    const QString f = home + "/many";
+    for (int i = 0; i < 200; ++i) // sizes in five steps, so that many are equal
+        writeFile(f + QStringLiteral("/file%1.bin").arg(i), 4096 * (1 + i % 5));
+    for (int i = 0; i < 100; ++i)
+        writeFile(f + QStringLiteral("/folder%1/inner.bin").arg(i), 4096 * (i % 4));
+    writeFile(f + '/' + FS::decodedPath("odd\xff.bin"), 4096 * 3);
+    writeFile(f + "/empty.bin", 0);
+
+    DiskMapModel model;
+    const QList<Node> expected = measuredOneByOne(model, f);
+    ASSERT_EQ(expected.size(), 301);
+    EXPECT_EQ(model.measureFolder(f), expected);
+
+    model.load(f);
+    model.waitForRunsForTesting();
+    const QList<Node> kept = expected.mid(0, DiskMapModel::maxTiles);
+    DiskMapModel::Others others;
+    qint64 total = 0;
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        total += expected[i].size;
+        if (i >= DiskMapModel::maxTiles) {
+            ++others.count;
+            others.size += expected[i].size;
+        }
+    }
+    EXPECT_EQ(model.nodes(), kept);
+    EXPECT_EQ(model.others(), (DiskMapModel::Others{181, others.size}));
+    EXPECT_EQ(model.total(), total);
+    EXPECT_EQ(model.cache().value(f), (DiskMapModel::Measured{kept, others}));
+    EXPECT_EQ(model.measureLargest(f, 0), (DiskMapModel::Measured{{}, {301, total}}));
+}
+
+// Measured in one walk from the folder, every entry counts what measuring its
+// path alone counts: a hard-linked file once within an entry however many
+// threads meet it, and in each entry that holds it; links never followed; a
+// volume counted where it is an entry and not below one; names that are not
+// UTF-8; the folder mounted inside itself.
+TEST_F(DiskMapModelTest, EachEntryCountsWhatMeasuringItsPathAloneCounts)
+{
+    const QString f = home + "/rich";
+    writeFile(f + "/linked/data.bin", 1000000);
+    qint64 linked = allocated(f + "/linked") + allocated(f + "/linked/data.bin");
+    for (int i = 0; i < 64; ++i) {
+        const QString d = f + QStringLiteral("/linked/d%1").arg(i);
+        hardLink(f + "/linked/data.bin", d + "/e/data.bin");
+        linked += allocated(d) + allocated(d + "/e");
+    }
+    hardLink(f + "/linked/data.bin", f + "/also/data.bin");
+    hardLink(f + "/linked/data.bin", f + "/data-link.bin");
+    writeFile(home + "/elsewhere/large.bin", 3000000);
+    makeSymlink(f + "/links/to-large", home + "/elsewhere");
+    makeSymlink(f + "/to-large-folder-with-a-long-name-" + QString(100, 'x'), home + "/elsewhere");
+    writeFile(f + '/' + FS::decodedPath("bad\xff") + '/' + FS::decodedPath("inner\xfe.bin"), 300000);
+    makeDir(f + "/volume");
+    makeDir(f + "/deep/volume");
+    makeDir(f + "/loop");
+    std::optional<Mount> volume;
+    std::optional<Mount> deepVolume;
+    std::optional<Mount> loop;
+    if (runningAsRoot()) {
+        volume.emplace(f + "/volume", "tmpfs", "size=4m");
+        deepVolume.emplace(f + "/deep/volume", "tmpfs", "size=4m");
+        if (volume->mounted() && deepVolume->mounted()) {
+            writeFile(f + "/volume/inside.bin", 1000000);
+            writeFile(f + "/deep/volume/inside.bin", 1000000);
+        }
+        loop.emplace(f + "/loop", f);
+    }
+    makeSymlink(home + "/via", f);
+
+    DiskMapModel model;
+    const QList<Node> expected = measuredOneByOne(model, f);
+    const QList<Node> nodes = model.measureFolder(f);
+    const QList<Node> throughLink = model.measureFolder(home + "/via");
+
+    EXPECT_EQ(nodes, expected);
+    const auto sizeOf = [&nodes](const QString& path) -> qint64 {
+        for (const Node& node : nodes) {
+            if (node.url == path)
+                return node.size;
+        }
+        return 0;
+    };
+    EXPECT_EQ(sizeOf(f + "/linked"), linked);
+    EXPECT_EQ(sizeOf(f + "/also"), allocated(f + "/also") + allocated(f + "/also/data.bin"));
+    EXPECT_EQ(sizeOf(f + "/data-link.bin"), allocated(f + "/data-link.bin"));
+    EXPECT_EQ(sizeOf(f + "/links"), allocated(f + "/links") + allocated(f + "/links/to-large"));
+    EXPECT_LT(sizeOf(f + "/to-large-folder-with-a-long-name-" + QString(100, 'x')), 100000);
+    EXPECT_GT(sizeOf(f + '/' + FS::decodedPath("bad\xff")), 300000);
+    if (volume && volume->mounted() && deepVolume->mounted()) {
+        EXPECT_GT(sizeOf(f + "/volume"), 1000000);
+        EXPECT_EQ(sizeOf(f + "/deep"), allocated(f + "/deep") + allocated(f + "/deep/volume"));
+    }
+    if (loop && loop->mounted()) {
+        EXPECT_GT(sizeOf(f + "/loop"), sizeOf(f + "/linked"));
+    }
+
+    ASSERT_EQ(throughLink.size(), nodes.size());
+    for (qsizetype i = 0; i < nodes.size(); ++i) {
+        EXPECT_EQ(throughLink[i].url, home + "/via" + nodes[i].url.mid(f.size()));
+        EXPECT_EQ(throughLink[i].size, nodes[i].size) << nodes[i].url.toStdString();
+    }
+}
+
+// The folder shown, mounted again deeper inside one of its entries, closes a
+// cycle and is left out there, as du -s -x on the folder leaves it out.
+TEST_F(DiskMapModelTest, TheFolderMountedAgainInsideAnEntryIsLeftOutAsACycle)
+{
+    const QString f = home + "/cyclic";
+    writeFile(f + "/a/file.bin", 100000);
+    makeDir(f + "/a/loop");
+    const Mount loop(f + "/a/loop", f);
+    if (!loop.mounted())
+        GTEST_SKIP() << loop.why;
+    DiskMapModel model;
+    EXPECT_EQ(model.measureFolder(f),
+              (QList<Node>{{f + "/a", allocated(f + "/a") + allocated(f + "/a/file.bin"), true}}));
+}
+
+// A folder that cannot be read counts as itself, where it is an entry and
+// below one.
+TEST_F(DiskMapModelTest, UnreadableFoldersCountOnlyThemselves)
+{
+    if (runningAsRoot())
+        GTEST_SKIP() << "root reads every folder";
+    const QString f = home + "/closed";
+    writeFile(f + "/locked/secret.bin", 200000);
+    writeFile(f + "/outer/locked/secret.bin", 200000);
+    writeFile(f + "/outer/open.bin", 100000);
+    const qint64 locked = allocated(f + "/locked");
+    const qint64 outer = allocated(f + "/outer") + allocated(f + "/outer/locked") + allocated(f + "/outer/open.bin");
+    for (const char* folder : {"/locked", "/outer/locked"})
+        ASSERT_EQ(::chmod(NativePath::encode(f + folder)->constData(), 0), 0);
+
+    DiskMapModel model;
+    const QList<Node> expected = measuredOneByOne(model, f);
+    const QList<Node> nodes = model.measureFolder(f);
+    for (const char* folder : {"/locked", "/outer/locked"})
+        ::chmod(NativePath::encode(f + folder)->constData(), 0755);
+    EXPECT_EQ(nodes, expected);
+    EXPECT_EQ(nodes, (QList<Node>{{f + "/outer", outer, true}, {f + "/locked", locked, true}}));
+}
+
+// The entries listed are the entries measured: a folder renamed away and
+// replaced between its listing and the measuring of its entries is measured
+// as it was listed, not as a mix of the two folders.
+TEST_F(DiskMapModelTest, AFolderReplacedWhileItIsMeasuredIsMeasuredAsListed)
+{
+    const QString f = home + "/swapped";
+    writeFile(f + "/big.bin", 1000000);
+    writeFile(f + "/sub/inner.bin", 500000);
+    const QList<Node> listed{{f + "/big.bin", allocated(f + "/big.bin"), false},
+                             {f + "/sub", allocated(f + "/sub") + allocated(f + "/sub/inner.bin"), true}};
+
+    DiskMapModel model;
+    {
+        bool replaced = false;
+        const ListingWatch replace([&](int) {
+            if (std::exchange(replaced, true))
+                return;
+            ASSERT_EQ(::rename(NativePath::encode(f)->constData(), NativePath::encode(home + "/swapped-old")->constData()), 0);
+            writeFile(f + "/big.bin", 10000);
+            makeDir(f + "/sub");
+        });
+        EXPECT_EQ(model.measureFolder(f), listed);
+    }
+    ASSERT_TRUE(FS::exists(home + "/swapped-old/big.bin"));
+}
+
+// An entry gone between the listing and the reading of its status is left out.
+TEST_F(DiskMapModelTest, EntriesGoneBeforeTheirStatusIsReadAreLeftOut)
+{
+    const QString f = home + "/vanishing";
+    writeFile(f + "/stays.bin", 100000);
+    writeFile(f + "/gone.bin", 200000);
+    writeFile(f + "/gone-folder/inner.bin", 300000);
+
+    DiskMapModel model;
+    bool removed = false;
+    const ListingWatch removal([&](int) {
+        if (std::exchange(removed, true))
+            return;
+        removeTree(f + "/gone-folder");
+        QFile::remove(f + "/gone.bin");
+    });
+    EXPECT_EQ(paths(model.measureFolder(f)), QStringList{f + "/stays.bin"});
 }
 
 }

@@ -59,6 +59,18 @@ protected:
         return {};
     }
 
+    // Shows the folder "many" of `count` files, f000.bin the largest, the others
+    // each a little smaller than the one before.
+    void showManyFiles(DiskMapModel& model, DiskMapView& view, int count)
+    {
+        for (int i = 0; i < count; ++i)
+            writeFile(home(QStringLiteral("many/f%1.bin").arg(i, 3, 10, QChar('0'))), 4096 * (200 - i));
+        view.resize(1000, 700);
+        view.show();
+        model.load(home("many"));
+        model.waitForRunsForTesting();
+    }
+
     QWidget* shownContent(DiskMapView& view) { return view.findChild<QStackedWidget*>()->currentWidget(); }
 
     QList<QToolButton*> crumbs(DiskMapView& view)
@@ -174,14 +186,9 @@ TEST_F(DiskMapViewTest, TheEmptyStatePointsToFullDiskAccessOnlyWithoutIt)
 
 TEST_F(DiskMapViewTest, TheLegendShowsTheHoveredEntryAndOtherwiseTheHint)
 {
-    for (int i = 0; i < 121; ++i)
-        writeFile(home(QStringLiteral("many/f%1.bin").arg(i, 3, 10, QChar('0'))), 4096 * (200 - i));
     DiskMapModel model;
     DiskMapView view(model);
-    view.resize(1000, 700);
-    view.show();
-    model.load(home("many"));
-    model.waitForRunsForTesting();
+    showManyFiles(model, view, 121);
     DiskMapCanvas* canvas = canvasOf(view);
     ASSERT_EQ(canvas->tiles().size(), 121);
     auto* hint = part<ElidedLabel>(view, "legendHint");
@@ -205,6 +212,31 @@ TEST_F(DiskMapViewTest, TheLegendShowsTheHoveredEntryAndOtherwiseTheHint)
     model.load(home.path());
     model.waitForRunsForTesting();
     EXPECT_TRUE(hint->isVisibleTo(&view));
+}
+
+// The model keeps only the entries drawn one by one; the others tile and the
+// total still count every entry.
+TEST_F(DiskMapViewTest, EntriesBeyondTheTilesShowAsTheOthersTileAndInTheTotal)
+{
+    DiskMapModel model;
+    DiskMapView view(model);
+    showManyFiles(model, view, 125);
+    const QList<DiskMapModel::Node> all = model.measureFolder(home("many"));
+    ASSERT_EQ(all.size(), 125);
+    qint64 total = 0;
+    qint64 others = 0;
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        total += all[i].size;
+        others += i >= 120 ? all[i].size : 0;
+    }
+    EXPECT_EQ(model.nodes().size(), 120);
+
+    const DiskMapCanvas* canvas = canvasOf(view);
+    ASSERT_EQ(canvas->tiles().size(), 121);
+    EXPECT_EQ(canvas->nodes().last().url, home("many/f119.bin"));
+    EXPECT_EQ(canvas->tiles().last().name, "5 others");
+    EXPECT_EQ(canvas->tiles().last().sizeText, formatBytes(others));
+    EXPECT_EQ(part<ElidedLabel>(view, "totalLabel")->text(), formatBytes(total));
 }
 
 TEST_F(DiskMapViewTest, TileActionsOpenPreviewRevealAndCopy)

@@ -146,8 +146,11 @@ TEST(TreeWalk, VisitsEveryFolderOnceAndPositionsRestoreTheSequentialOrder)
         ++progressCalls;
     };
     walk.onFolder = [&](TreeWalk::Folder& folder) {
+        const TreeWalk::Position position = folder.position();
+        // The root's entry a folder lies in: the second step of its position.
+        EXPECT_EQ(folder.rootEntry(), position.size() > 1 ? position[1] : 0u) << folder.path();
         std::lock_guard lock(mutex);
-        visits.push_back({folder.position(), std::string(folder.path()), folder.readable()});
+        visits.push_back({position, std::string(folder.path()), folder.readable()});
     };
     walk.run({native(dir.path())});
     std::sort(visits.begin(), visits.end(), [](const Visit& a, const Visit& b) { return a.position < b.position; });

@@ -66,9 +66,10 @@ QSize DiskMapCanvas::minimumSizeHint() const
     return QSize(80, 60);
 }
 
-void DiskMapCanvas::setNodes(const QList<DiskMapModel::Node>& nodes)
+void DiskMapCanvas::setNodes(const QList<DiskMapModel::Node>& nodes, const DiskMapModel::Others& others)
 {
     nodes_ = nodes;
+    others_ = others;
     pressed_.reset();
     relayout();
     update();
@@ -82,7 +83,8 @@ void DiskMapCanvas::clearHovered()
 void DiskMapCanvas::relayout()
 {
     const qsizetype shown = std::min(nodes_.size(), maxTiles);
-    qint64 othersSize = 0;
+    const qsizetype othersCount = others_.count + nodes_.size() - shown;
+    qint64 othersSize = others_.size;
     for (qsizetype i = shown; i < nodes_.size(); ++i)
         othersSize = ByteSum::add(othersSize, nodes_[i].size);
 
@@ -112,7 +114,7 @@ void DiskMapCanvas::relayout()
         tile.color = others ? SystemColors::color(SystemColor::gray) : TileColors::color(kindColor(nodes_[i], i));
         tile.labelled = tile.inner.width() > labelMinWidth && tile.inner.height() > labelMinHeight;
         if (tile.labelled) {
-            const QString name = others ? othersLabel(nodes_.size() - maxTiles) : nodes_[i].name();
+            const QString name = others ? othersLabel(othersCount) : nodes_[i].name();
             tile.name = nameMetrics.elidedText(name, Qt::ElideMiddle, tile.inner.width() - 2 * labelPadding);
             tile.sizeText = formatBytes(others ? othersSize : nodes_[i].size);
             tile.nameText = QStaticText(tile.name);

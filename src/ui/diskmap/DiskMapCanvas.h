@@ -19,7 +19,7 @@ class QMenu;
 class DiskMapCanvas final : public QWidget {
     Q_OBJECT
 public:
-    static constexpr qsizetype maxTiles = 120;
+    static constexpr qsizetype maxTiles = DiskMapModel::maxTiles;
 
     // One drawn tile, as last laid out.
     struct Tile {
@@ -36,8 +36,11 @@ public:
 
     explicit DiskMapCanvas(QWidget* parent = nullptr);
 
-    void setNodes(const QList<DiskMapModel::Node>& nodes);
+    // The entries, largest first, and those not given, together; entries after
+    // the first maxTiles join the others tile as well.
+    void setNodes(const QList<DiskMapModel::Node>& nodes, const DiskMapModel::Others& others = {});
     const QList<DiskMapModel::Node>& nodes() const { return nodes_; }
+    const DiskMapModel::Others& others() const { return others_; }
 
     // The path of the entry tile under the pointer; none over the others tile,
     // outside the map, or after the pointer left.
@@ -80,6 +83,7 @@ private:
     void paintTile(QPainter& painter, const Tile& tile, bool hot) const;
 
     QList<DiskMapModel::Node> nodes_;
+    DiskMapModel::Others others_;
     QList<QRectF> rects_;
     QList<Tile> tiles_;
     std::optional<QString> hovered_;

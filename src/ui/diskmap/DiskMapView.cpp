@@ -298,8 +298,8 @@ void DiskMapView::refreshState()
                                                             QStringLiteral("Some folders require Full Disk Access.")));
         content_->setCurrentWidget(empty_);
     }
-    if (canvas_->nodes() != model_.nodes())
-        canvas_->setNodes(model_.nodes());
+    if (canvas_->nodes() != model_.nodes() || canvas_->others() != model_.others())
+        canvas_->setNodes(model_.nodes(), model_.others());
     refreshLegendInfo();
 }
 
