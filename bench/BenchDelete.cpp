@@ -164,10 +164,14 @@ int benchDelete(const QStringList& args)
             continue;
         }
         item.removal = *removal;
-        if (auto* files = std::get_if<RemovalKind::Files>(&item.removal); files && object.contains(QLatin1String("trash"))) {
+        // Emptying the Trash takes what the scan counted there, and only that.
+        auto* files = std::get_if<RemovalKind::Files>(&item.removal);
+        const bool emptiesTrash = item.category == Category::trash && item.contentsOnly;
+        if (files && (emptiesTrash || object.contains(QLatin1String("trash")))) {
             files->trash = BenchOutput::trashContentsFrom(object.value(QLatin1String("trash")));
             if (!files->trash) {
-                errors.append(item.name + QStringLiteral(": its Trash entries cannot be read, left alone"));
+                errors.append(item.name
+                              + QStringLiteral(": the Trash entries the scan counted are missing, left alone"));
                 continue;
             }
         }

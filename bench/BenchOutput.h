@@ -40,7 +40,8 @@ inline QJsonArray trashEntriesJson(const QList<TrashContents::Entry>& entries)
 
 inline QJsonObject trashContentsJson(const TrashContents& contents)
 {
-    return {{"entries", trashEntriesJson(contents.entries)}, {"orphanRecords", trashEntriesJson(contents.orphanRecords)}};
+    return {{"entries", trashEntriesJson(contents.entries)},
+            {"orphanRecords", trashEntriesJson(contents.orphanRecords)}};
 }
 
 // Nothing when any entry is not as `trashEntriesJson` writes one.

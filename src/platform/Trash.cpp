@@ -489,7 +489,8 @@ std::optional<TrashContents> look()
     return found;
 }
 
-std::optional<QString> removeSeen(int itemsFd, const TrashContents::Entry& seen, const DeleteEntry& remove, bool& removed)
+std::optional<QString> removeSeen(int itemsFd, const TrashContents::Entry& seen, const DeleteEntry& remove,
+                                  bool& removed)
 {
     removed = false;
     struct stat st;
@@ -541,7 +542,8 @@ void forget(const QString& itemsFolderPath, int trashFolderFd, const QList<QByte
         }
         const UniqueFd files(::openat(trashFolderFd, "files", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         for (const TrashContents::Entry& record : orphanRecords) {
-            const QByteArray entryName = record.name.chopped(std::min(record.name.size(), qsizetype(sizeof recordSuffix - 1)));
+            const QByteArray entryName =
+                record.name.chopped(std::min(record.name.size(), qsizetype(sizeof recordSuffix - 1)));
             struct stat st;
             if (!files || !record.name.endsWith(recordSuffix) || !NativePath::isPlainName(record.name)
                 || !NativePath::isPlainName(entryName)
@@ -568,9 +570,12 @@ bool isTrashFolder(int folderFd, const QByteArray& name)
         return fd >= 0 && ::fstatat(fd, relative, &st, flags) == 0 && st.st_dev == entry.st_dev
             && st.st_ino == entry.st_ino;
     };
-    const auto isBinFolder = [&is](int trashFd) { return is(trashFd, "") || is(trashFd, "files") || is(trashFd, "info"); };
+    const auto isBinFolder = [&is](int trashFd) {
+        return is(trashFd, "") || is(trashFd, "files") || is(trashFd, "info");
+    };
     const auto openedAt = [](int parentFd, const char* relative) {
-        return UniqueFd(parentFd >= 0 ? ::openat(parentFd, relative, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC) : -1);
+        const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        return UniqueFd(parentFd >= 0 ? ::openat(parentFd, relative, flags) : -1);
     };
 
     if (const std::optional<QByteArray> home = NativePath::encode(folder())) {

@@ -99,7 +99,8 @@ const Ollama::Model* findModel(const QList<Ollama::Model>& models, const QString
 
 qsizetype modelsNamed(const QList<Ollama::Model>& models, const QString& name)
 {
-    return std::count_if(models.cbegin(), models.cend(), [&name](const Ollama::Model& model) { return model.name == name; });
+    return std::count_if(models.cbegin(), models.cend(),
+                         [&name](const Ollama::Model& model) { return model.name == name; });
 }
 
 QString manifestsFolder(const QString& root)

@@ -354,8 +354,8 @@ ClientRun runClient(const QString& program, const QStringList& args, const QStri
 
 // What Pulvo puts in the Trash, the desktop's own Trash programs list with
 // the right original places, and bring back there: from the home Trash and
-// from both kinds of Trash on another volume (where the record's path is
-// relative, a path that once named the old place after a remount).
+// from both kinds of Trash on another volume, also once that volume is
+// mounted elsewhere (its records once named the old place).
 TEST_F(TrashTest, DesktopTrashProgramsListAndRestoreWhatWasTrashed)
 {
     for (const char* program : {"trash-list", "trash-restore", "gio", "dbus-run-session", "mkfs.ext4", "mount"}) {
@@ -379,8 +379,11 @@ TEST_F(TrashTest, DesktopTrashProgramsListAndRestoreWhatWasTrashed)
     EXPECT_EQ(trash(volume + "/projects", "shared.txt"), std::nullopt);
     ASSERT_TRUE(QFileInfo::exists(volume + "/.Trash-" + QString::number(::getuid()) + "/files/plain.txt"));
     ASSERT_TRUE(QFileInfo::exists(volume + "/.Trash/" + QString::number(::getuid()) + "/files/shared.txt"));
-    const QStringList originals = {home("documents/report one.txt"), volume + "/projects/plain.txt",
-                                   volume + "/projects/shared.txt"};
+    const QString moved = scratch("moved volume");
+    mounts.unmount(volume);
+    ASSERT_TRUE(mounts.loop(scratch("volume.img"), moved));
+    const QStringList originals = {home("documents/report one.txt"), moved + "/projects/plain.txt",
+                                   moved + "/projects/shared.txt"};
 
     const ClientRun trashList = runClient(QStringLiteral("trash-list"), {}, home.path());
     ASSERT_TRUE(trashList.ran);
@@ -404,7 +407,7 @@ TEST_F(TrashTest, DesktopTrashProgramsListAndRestoreWhatWasTrashed)
                           {"--", "gio", "trash", "--restore", gioAddresses.value(originals.at(2))}, home.path())
                     .ran);
     ASSERT_TRUE(runClient(QStringLiteral("trash-restore"), {home("documents")}, home.path(), "0\n").ran);
-    ASSERT_TRUE(runClient(QStringLiteral("trash-restore"), {volume + "/projects/plain.txt"}, home.path(), "0\n").ran);
+    ASSERT_TRUE(runClient(QStringLiteral("trash-restore"), {moved + "/projects/plain.txt"}, home.path(), "0\n").ran);
     EXPECT_EQ(readAll(QFile::encodeName(originals.at(0))), "home");
     EXPECT_EQ(readAll(QFile::encodeName(originals.at(1))), "per user");
     EXPECT_EQ(readAll(QFile::encodeName(originals.at(2))), "shared");

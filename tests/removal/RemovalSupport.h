@@ -163,25 +163,40 @@ public:
     // device: a volume that desktop programs count as a disk of the user's.
     bool ext4(const QString& image, const QString& at)
     {
-        QDir().mkpath(at);
         QFile file(image);
         if (!available || !file.open(QIODevice::WriteOnly) || !file.resize(16 * 1024 * 1024))
             return false;
         file.close();
-        const auto succeeds = [](const QString& program, const QStringList& args) {
-            QProcess process;
-            process.start(program, args);
-            return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-                && process.exitCode() == 0;
-        };
-        // The mount program runs in this process's own mount namespace.
         return succeeds(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image})
-            && mount(at, succeeds(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, at}) ? 0 : -1);
+            && loop(image, at);
+    }
+    // The volume in the file `image` mounted (again) at `at`.
+    bool loop(const QString& image, const QString& at)
+    {
+        QDir().mkpath(at);
+        // The mount program runs in this process's own mount namespace.
+        const QStringList args = {QStringLiteral("-o"), QStringLiteral("loop"), image, at};
+        return available && mount(at, succeeds(QStringLiteral("mount"), args) ? 0 : -1);
+    }
+    // Takes down what is mounted at `at`.
+    void unmount(const QString& at)
+    {
+        const QByteArray point = QFile::encodeName(at);
+        if (points.removeAll(point) > 0)
+            ::umount2(point.constData(), MNT_DETACH);
     }
 
     bool available = false;
 
 private:
+    static bool succeeds(const QString& program, const QStringList& args)
+    {
+        QProcess process;
+        process.start(program, args);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    }
+
     bool mount(const QString& at, int rc)
     {
         if (rc != 0)
