@@ -302,44 +302,49 @@ TEST_F(DeleterTest, EmptyingTheTrashTakesOnlyWhatTheScanCounted)
 // removed by name).
 TEST_F(DeleterTest, EntryReplacedWhileAnEarlierOneIsRemovedIsKept)
 {
-    for (int attempt = 0; attempt < 5; ++attempt) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
         removeTree(Trash::folder());
         RemovalSupport::makeHomeTrash();
         const QString files = Trash::itemsFolder();
+        // Under other names each time: the folder's own order may put the later one first.
+        const QString big = files + "/big-" + QString::number(attempt);
+        const QString later = files + "/later-" + QString::number(attempt);
         for (int f = 0; f < 20000; ++f)
-            writeFile(files + "/big/f" + QString::number(f), 0);
-        writeText(files + "/later", "seen");
+            writeFile(big + "/f" + QString::number(f), 0);
+        writeText(later, "seen");
         CleanItem trash = scannedTrash();
-        // The big entry first, whatever order the folder lists them in.
+        // The big entry first.
         auto& entries = std::get<RemovalKind::Files>(trash.removal).trash->entries;
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const TrashContents::Entry& a, const TrashContents::Entry&) { return a.name == "big"; });
-        const UniqueFd big(::open(QFile::encodeName(files + "/big").constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        std::stable_sort(entries.begin(), entries.end(), [](const TrashContents::Entry& a, const TrashContents::Entry&) {
+            return a.name.startsWith("big");
+        });
+        const UniqueFd bigFolder(::open(QFile::encodeName(big).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 
-        // Once the big entry starts to go, "later" is restored and another
-        // file trashed under its name.
+        // Once the big entry starts to go, the later one is restored and
+        // another file trashed under its name.
         std::atomic<bool> replacedWhileBigWasThere{false};
         std::thread replacer([&] {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (FS::contents(files + "/big", true).size() == 20000 && std::chrono::steady_clock::now() < deadline)
+            while (FS::contents(big, true).size() == 20000 && std::chrono::steady_clock::now() < deadline)
                 ;
-            ::rename(QFile::encodeName(files + "/later").constData(), QFile::encodeName(home("restored")).constData());
-            writeText(files + "/later", "new");
+            if (::rename(QFile::encodeName(later).constData(), QFile::encodeName(home("restored")).constData()) != 0)
+                return;
+            writeText(later, "new");
             struct stat st;
-            replacedWhileBigWasThere = ::fstat(big.get(), &st) == 0 && st.st_nlink > 0;
+            replacedWhileBigWasThere = ::fstat(bigFolder.get(), &st) == 0 && st.st_nlink > 0;
         });
         const Deleter::Outcome outcome = run({trash}, Disposal::permanently);
         replacer.join();
         if (!replacedWhileBigWasThere)
-            continue; // the big entry went before the replacement: try again
+            continue; // it went first, or the big entry went before the replacement: try again
         EXPECT_EQ(outcome.errors, QStringList());
-        EXPECT_FALSE(present(files + "/big"));
-        QFile later(files + "/later");
-        ASSERT_TRUE(later.open(QIODevice::ReadOnly));
-        EXPECT_EQ(later.readAll(), "new");
+        EXPECT_FALSE(present(big));
+        QFile replacement(later);
+        ASSERT_TRUE(replacement.open(QIODevice::ReadOnly));
+        EXPECT_EQ(replacement.readAll(), "new");
         return;
     }
-    GTEST_SKIP() << "the big entry always went before the replacement";
+    GTEST_SKIP() << "the replacement never came while the big entry was being removed";
 }
 
 // After the Trash item, no record is left that names nothing and no folder
