@@ -358,32 +358,35 @@ ClientRun runClient(const QString& program, const QStringList& args, const QStri
 // mounted elsewhere (its records once named the old place).
 TEST_F(TrashTest, DesktopTrashProgramsListAndRestoreWhatWasTrashed)
 {
-    for (const char* program : {"trash-list", "trash-restore", "gio", "dbus-run-session", "mkfs.ext4", "mount"}) {
+    for (const char* program : {"trash-list", "trash-restore", "gio", "dbus-run-session"}) {
         if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
             GTEST_SKIP() << program << " is not installed";
     }
     if (!QFileInfo::exists(QStringLiteral("/usr/libexec/gvfsd-trash")))
         GTEST_SKIP() << "gio has no Trash here without gvfs";
+    writeText(home("documents/report one.txt"), "home");
+    EXPECT_EQ(trash(home("documents"), "report one.txt"), std::nullopt);
+    QStringList originals = {home("documents/report one.txt")};
+
+    // Another volume, as the desktop programs count one (not a tmpfs), where it can be mounted.
     ScratchDir scratch;
     RemovalSupport::PrivateMounts mounts;
     const QString volume = scratch("volume");
-    if (!mounts.ext4(scratch("volume.img"), volume))
-        GTEST_SKIP() << "no loop-mounted volume here";
-    writeText(home("documents/report one.txt"), "home");
-    writeText(volume + "/projects/plain.txt", "per user");
-    EXPECT_EQ(trash(home("documents"), "report one.txt"), std::nullopt);
-    EXPECT_EQ(trash(volume + "/projects", "plain.txt"), std::nullopt);
-    makeDir(volume + "/.Trash");
-    ::chmod(QFile::encodeName(volume + "/.Trash").constData(), 01777);
-    writeText(volume + "/projects/shared.txt", "shared");
-    EXPECT_EQ(trash(volume + "/projects", "shared.txt"), std::nullopt);
-    ASSERT_TRUE(QFileInfo::exists(volume + "/.Trash-" + QString::number(::getuid()) + "/files/plain.txt"));
-    ASSERT_TRUE(QFileInfo::exists(volume + "/.Trash/" + QString::number(::getuid()) + "/files/shared.txt"));
     const QString moved = scratch("moved volume");
-    mounts.unmount(volume);
-    ASSERT_TRUE(mounts.loop(scratch("volume.img"), moved));
-    const QStringList originals = {home("documents/report one.txt"), moved + "/projects/plain.txt",
-                                   moved + "/projects/shared.txt"};
+    const bool withVolume = mounts.ext4(scratch("volume.img"), volume);
+    if (withVolume) {
+        writeText(volume + "/projects/plain.txt", "per user");
+        EXPECT_EQ(trash(volume + "/projects", "plain.txt"), std::nullopt);
+        makeDir(volume + "/.Trash");
+        ::chmod(QFile::encodeName(volume + "/.Trash").constData(), 01777);
+        writeText(volume + "/projects/shared.txt", "shared");
+        EXPECT_EQ(trash(volume + "/projects", "shared.txt"), std::nullopt);
+        ASSERT_TRUE(QFileInfo::exists(volume + "/.Trash-" + QString::number(::getuid()) + "/files/plain.txt"));
+        ASSERT_TRUE(QFileInfo::exists(volume + "/.Trash/" + QString::number(::getuid()) + "/files/shared.txt"));
+        mounts.unmount(volume);
+        ASSERT_TRUE(mounts.loop(scratch("volume.img"), moved));
+        originals << moved + "/projects/plain.txt" << moved + "/projects/shared.txt";
+    }
 
     const ClientRun trashList = runClient(QStringLiteral("trash-list"), {}, home.path());
     ASSERT_TRUE(trashList.ran);
@@ -396,19 +399,21 @@ TEST_F(TrashTest, DesktopTrashProgramsListAndRestoreWhatWasTrashed)
         if (tab > 0)
             gioAddresses.insert(QString::fromUtf8(line.mid(tab + 1)), QString::fromUtf8(line.left(tab)));
     }
-    for (const QString& original : originals) {
+    for (const QString& original : std::as_const(originals)) {
         SCOPED_TRACE(original.toStdString());
         EXPECT_TRUE(trashList.output.contains(' ' + original.toUtf8() + '\n')) << trashList.output.toStdString();
         EXPECT_TRUE(gioAddresses.contains(original)) << gioList.output.toStdString();
     }
 
-    // Back out: one by gio, the others by trash-cli, each to its own place.
+    // Back out, each to its own place: by trash-cli, and by gio.
+    ASSERT_TRUE(runClient(QStringLiteral("trash-restore"), {home("documents")}, home.path(), "0\n").ran);
+    EXPECT_EQ(readAll(QFile::encodeName(originals.at(0))), "home");
+    if (!withVolume)
+        GTEST_SKIP() << "no loop-mounted volume here: only the home Trash was tried";
+    ASSERT_TRUE(runClient(QStringLiteral("trash-restore"), {originals.at(1)}, home.path(), "0\n").ran);
     ASSERT_TRUE(runClient(QStringLiteral("dbus-run-session"),
                           {"--", "gio", "trash", "--restore", gioAddresses.value(originals.at(2))}, home.path())
                     .ran);
-    ASSERT_TRUE(runClient(QStringLiteral("trash-restore"), {home("documents")}, home.path(), "0\n").ran);
-    ASSERT_TRUE(runClient(QStringLiteral("trash-restore"), {moved + "/projects/plain.txt"}, home.path(), "0\n").ran);
-    EXPECT_EQ(readAll(QFile::encodeName(originals.at(0))), "home");
     EXPECT_EQ(readAll(QFile::encodeName(originals.at(1))), "per user");
     EXPECT_EQ(readAll(QFile::encodeName(originals.at(2))), "shared");
 }
