@@ -12,7 +12,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
   qt6-translations-l10n
   libplist-dev libgtest-dev libgmock-dev
-  breeze-icon-theme dbus xvfb xauth libglib2.0-bin
+  breeze-icon-theme dbus xvfb xauth
+  trash-cli libglib2.0-bin gvfs
 )
 
 install_missing() {

@@ -8,6 +8,7 @@
 #include "model/FS.h"
 #include "model/NativePath.h"
 #include "removal/Deleter.h"
+#include "BenchOutput.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -78,8 +79,9 @@ std::optional<Removal> removalFrom(const CleanItem& filesItem, const QString& pr
     if (const qsizetype mark = preview.indexOf(ollamaMark); mark > 0) {
         const QString model = preview.mid(mark + ollamaMark.size());
         const std::optional<QString> root = expandedRoot(preview.left(mark));
-        if (root && isPlausibleModel(model))
-            return RemovalKind::Ollama{model, *root};
+        // The row's own manifest, first of its paths: two manifests may give one name.
+        if (root && isPlausibleModel(model) && !filesItem.urls.isEmpty())
+            return RemovalKind::Ollama{model, *root, filesItem.urls.first()};
         return std::nullopt;
     }
     if (preview == filesItem.removalPreview())
@@ -96,14 +98,14 @@ std::optional<Removal> removalFrom(const CleanItem& filesItem, const QString& pr
 int benchDelete(const QStringList& args)
 {
     QString itemsFile;
-    bool moveToTrash = false;
+    Disposal disposal = Disposal::permanently;
     QStringList projectRoots;
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args.at(i);
         if (arg == QLatin1String("--items") && i + 1 < args.size())
             itemsFile = args.at(++i);
         else if (arg == QLatin1String("--trash"))
-            moveToTrash = true;
+            disposal = Disposal::toTrash;
         else if (arg == QLatin1String("--project-root") && i + 1 < args.size())
             projectRoots.append(args.at(++i));
         else
@@ -162,10 +164,21 @@ int benchDelete(const QStringList& args)
             continue;
         }
         item.removal = *removal;
+        // Emptying the Trash takes what the scan counted there, and only that.
+        auto* files = std::get_if<RemovalKind::Files>(&item.removal);
+        const bool emptiesTrash = item.category == Category::trash && item.contentsOnly;
+        if (files && (emptiesTrash || object.contains(QLatin1String("trash")))) {
+            files->trash = BenchOutput::trashContentsFrom(object.value(QLatin1String("trash")));
+            if (!files->trash) {
+                errors.append(item.name
+                              + QStringLiteral(": the Trash entries the scan counted are missing, left alone"));
+                continue;
+            }
+        }
         items.append(item);
     }
 
-    const Deleter::Outcome outcome = Deleter::deleteItems(items, moveToTrash, projectRoots, [](const QString& text) {
+    const Deleter::Outcome outcome = Deleter::deleteItems(items, disposal, projectRoots, [](const QString& text) {
         std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     });
     errors += outcome.errors;

@@ -77,7 +77,7 @@ int benchScan(const QStringList& args)
         QJsonArray urls;
         for (const QString& url : item.urls)
             urls.append(url);
-        printLine({
+        QJsonObject line{
             {"id", item.id},
             {"name", item.name},
             {"detail", item.detail},
@@ -89,7 +89,11 @@ int benchScan(const QStringList& args)
             {"removal", item.removalPreview()},
             {"urls", urls},
             {"date", item.date ? QJsonValue(double(item.date->toSecsSinceEpoch())) : QJsonValue(QJsonValue::Null)},
-        });
+        };
+        // The Trash item's entries, for `delete` to remove those and no others.
+        if (const auto* files = std::get_if<RemovalKind::Files>(&item.removal); files && files->trash)
+            line.insert("trash", BenchOutput::trashContentsJson(*files->trash));
+        printLine(line);
     }
     printLine({{"summary",
                 QJsonObject{{"items", int(result.items.size())},

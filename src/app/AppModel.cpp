@@ -23,7 +23,9 @@ AppModel::Services AppModel::Services::standard()
     };
     services.deleteItems = [](const QList<CleanItem>& items, bool moveToTrash, const QStringList& projectRoots,
                               const Deleter::Progress& progress) {
-        return Deleter::deleteItems(items, moveToTrash, projectRoots, progress);
+        // The setting becomes the one value every floor of the removal passes on.
+        return Deleter::deleteItems(items, moveToTrash ? Disposal::toTrash : Disposal::permanently, projectRoots,
+                                    progress);
     };
     services.totalSize = [](const QStringList& paths) { return FS::totalSize(paths); };
     services.currentDisk = [] { return DiskInfo::current(); };

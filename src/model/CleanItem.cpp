@@ -17,7 +17,7 @@ size_t qHash(const Removal& removal, size_t seed)
             if constexpr (std::is_same_v<T, RemovalKind::Docker>)
                 return combine(seed, static_cast<int>(value.target));
             else if constexpr (std::is_same_v<T, RemovalKind::Ollama>)
-                return combine(combine(seed, value.model), value.root);
+                return combine(combine(combine(seed, value.model), value.root), value.manifest);
             else if constexpr (std::is_same_v<T, RemovalKind::Command>)
                 return combine(combine(seed, value.exe), value.args);
             else
@@ -60,24 +60,39 @@ bool CleanItem::usesTool() const
 
 QString CleanItem::removalPreview() const
 {
-    if (const auto* docker = std::get_if<RemovalKind::Docker>(&removal))
-        return "docker " + DockerTargetInfo::commands(docker->target).first().join(' ');
-    // A model's name and a command's words come from tools and files: shown as a path is.
-    if (const auto* ollama = std::get_if<RemovalKind::Ollama>(&removal))
-        return FS::displayPath(ollama->root) + QString::fromUtf8(" · ollama rm ") + NativePath::displayText(ollama->model);
-    if (const auto* command = std::get_if<RemovalKind::Command>(&removal)) {
-        QStringList words{FS::lastComponent(command->exe)};
-        words += command->args;
-        return NativePath::displayText(words.join(' '));
-    }
-    if (urls.isEmpty())
-        return {};
-    QString text = FS::displayPath(urls.first());
-    if (urls.size() >= 2) {
-        const QString more = QString::number(urls.size() - 1);
-        text += L10n::text(" e altre " + more, " and " + more + " more");
-    }
-    return text;
+    // One overload per kind: a kind without its preview does not compile.
+    struct Preview {
+        const CleanItem& item;
+
+        QString operator()(const RemovalKind::Files&) const
+        {
+            if (item.urls.isEmpty())
+                return {};
+            QString text = FS::displayPath(item.urls.first());
+            if (item.urls.size() >= 2) {
+                const QString more = QString::number(item.urls.size() - 1);
+                text += L10n::text(" e altre " + more, " and " + more + " more");
+            }
+            return text;
+        }
+        QString operator()(const RemovalKind::Docker& docker) const
+        {
+            return "docker " + DockerTargetInfo::commands(docker.target).first().join(' ');
+        }
+        // A model's name and a command's words come from tools and files: shown as a path is.
+        QString operator()(const RemovalKind::Ollama& ollama) const
+        {
+            return FS::displayPath(ollama.root) + QString::fromUtf8(" · ollama rm ")
+                   + NativePath::displayText(ollama.model);
+        }
+        QString operator()(const RemovalKind::Command& command) const
+        {
+            QStringList words{FS::lastComponent(command.exe)};
+            words += command.args;
+            return NativePath::displayText(words.join(' '));
+        }
+    };
+    return std::visit(Preview{*this}, removal);
 }
 
 QString CleanItem::sizeText() const

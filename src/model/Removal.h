@@ -1,13 +1,18 @@
 #pragma once
 
 #include "DockerTarget.h"
+#include "TrashContents.h"
 
 #include <QString>
 #include <QStringList>
+#include <optional>
 #include <variant>
 
 namespace RemovalKind {
 struct Files {
+    // The item that empties the Trash carries what the scan found there:
+    // only that goes, never what was trashed after the scan.
+    std::optional<TrashContents> trash;
     bool operator==(const Files&) const = default;
 };
 struct Docker {
@@ -15,8 +20,9 @@ struct Docker {
     bool operator==(const Docker&) const = default;
 };
 struct Ollama {
-    QString model; // repository, a colon, tag
-    QString root;  // the model store folder
+    QString model;    // repository, a colon, tag
+    QString root;     // the model store folder
+    QString manifest = {}; // the one model tag meant: two manifests may give the same name
     bool operator==(const Ollama&) const = default;
 };
 struct Command {

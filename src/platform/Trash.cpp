@@ -4,10 +4,13 @@
 #include "Volume.h"
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "model/SmallFile.h"
+#include "walk/DirStream.h"
 #include "walk/SysError.h"
 #include "walk/UniqueFd.h"
 
 #include <QDateTime>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -23,12 +26,22 @@ namespace {
 constexpr int maxNameAttempts = 1000;
 // A record is named after its entry in "files".
 constexpr char recordSuffix[] = ".trashinfo";
+// Enough for any number of emptying runs at once; nothing here may spin.
+constexpr int maxAsideAttempts = 100;
 // The longest extension a shortened name keeps: enough for any real one.
 constexpr qsizetype maxKeptExtension = 16;
+// File managers keep one line per trashed folder here: far above a real one.
+constexpr qint64 directorySizesBound = 16 * 1024 * 1024;
+constexpr char directorySizes[] = "directorysizes";
+
+QString reasonText(int error)
+{
+    return QString::fromStdString(systemErrorText(error));
+}
 
 QString withReason(const QString& text, int error)
 {
-    return text + QStringLiteral(": ") + QString::fromStdString(systemErrorText(error));
+    return text + QStringLiteral(": ") + reasonText(error);
 }
 
 QString cannotCreateText(int error)
@@ -87,16 +100,32 @@ UniqueFd openOrMakeFolder(int parentFd, const char* name, bool ownerOnly, int& e
 }
 
 struct Bin {
+    UniqueFd folder;
     UniqueFd files;
     UniqueFd info;
+    // Records of a volume's own Trash name their entry relative to the
+    // volume's top, so that the volume may be mounted elsewhere.
+    bool relativePaths = false;
+
+    // Whether the entry with this status is one of the Trash's own folders.
+    [[nodiscard]] bool holds(const struct stat& entry) const
+    {
+        for (const UniqueFd* fd : {&folder, &files, &info}) {
+            struct stat st;
+            if (::fstat(fd->get(), &st) == 0 && st.st_dev == entry.st_dev && st.st_ino == entry.st_ino)
+                return true;
+        }
+        return false;
+    }
 };
 
-bool openBin(int trashFd, bool ownerOnly, Bin& bin, int& error)
+bool openBin(UniqueFd trashFd, bool ownerOnly, Bin& bin, int& error)
 {
-    bin.files = openOrMakeFolder(trashFd, "files", ownerOnly, error);
+    bin.files = openOrMakeFolder(trashFd.get(), "files", ownerOnly, error);
     if (!bin.files)
         return false;
-    bin.info = openOrMakeFolder(trashFd, "info", ownerOnly, error);
+    bin.info = openOrMakeFolder(trashFd.get(), "info", ownerOnly, error);
+    bin.folder = std::move(trashFd);
     return bin.info.valid();
 }
 
@@ -131,8 +160,61 @@ bool openHomeBin(Bin& bin, int& error)
         error = errno;
         return false;
     }
-    const UniqueFd trashFd = openOrMakeFolder(dataFd.get(), "Trash", false, error);
-    return trashFd && openBin(trashFd.get(), false, bin, error);
+    UniqueFd trashFd = openOrMakeFolder(dataFd.get(), "Trash", false, error);
+    return trashFd && openBin(std::move(trashFd), false, bin, error);
+}
+
+QByteArray userFolderName()
+{
+    return QByteArray::number(::getuid());
+}
+
+// "$top/.Trash/$uid", where an administrator made "$top/.Trash" for every
+// user: a real folder, not a link, with the sticky bit, so that nobody can
+// take another user's folder away. The user's folder is made when missing,
+// and used only when it belongs to this user alone; otherwise the volume's
+// other Trash is used.
+bool openSharedBin(int topFd, Bin& bin)
+{
+    const UniqueFd shared(::openat(topFd, ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!shared || ::fstat(shared.get(), &st) != 0 || (st.st_mode & S_ISVTX) == 0)
+        return false;
+    int error = 0;
+    UniqueFd own = openOrMakeFolder(shared.get(), userFolderName().constData(), true, error);
+    return own && openBin(std::move(own), true, bin, error);
+}
+
+// The Trash of a volume other than the home Trash's, made when missing.
+bool openVolumeBin(int topFd, Bin& bin, int& error)
+{
+    if (!openSharedBin(topFd, bin)) {
+        bin = Bin();
+        const QByteArray trashName = ".Trash-" + userFolderName();
+        UniqueFd trashFd = openOrMakeFolder(topFd, trashName.constData(), true, error);
+        if (!trashFd || !openBin(std::move(trashFd), true, bin, error))
+            return false;
+    }
+    bin.relativePaths = true;
+    return true;
+}
+
+// `path` relative to the volume's top, when one of its leading folders is
+// that very top and the rest holds no "." or ".."; else the path as it is.
+QByteArray pathForRecord(const QByteArray& path, const Volume::Top& top)
+{
+    for (qsizetype slash = path.indexOf('/'); slash >= 0; slash = path.indexOf('/', slash + 1)) {
+        const QByteArray prefix = slash == 0 ? QByteArray("/") : path.left(slash);
+        struct stat st;
+        if (::lstat(prefix.constData(), &st) != 0 || st.st_dev != top.device || st.st_ino != top.inode)
+            continue;
+        const QByteArray relative = path.mid(slash + 1);
+        const QByteArray padded = '/' + relative + '/';
+        if (relative.isEmpty() || padded.contains("/./") || padded.contains("/../") || padded.contains("//"))
+            return path;
+        return relative;
+    }
+    return path;
 }
 
 // The volume the home Trash lies on, judged by the nearest folder of its path
@@ -200,10 +282,10 @@ QByteArray nameInTrash(const QByteArray& name, int attempt, qsizetype room)
     return stem.left(cut) + number + extension;
 }
 
-QByteArray recordFor(const QByteArray& originalPath)
+QByteArray recordFor(const QByteArray& path)
 {
     const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
-    return "[Trash Info]\nPath=" + originalPath.toPercentEncoding("/") + "\nDeletionDate=" + date.toLatin1() + '\n';
+    return "[Trash Info]\nPath=" + path.toPercentEncoding("/") + "\nDeletionDate=" + date.toLatin1() + '\n';
 }
 
 bool writeAll(int fd, const QByteArray& data)
@@ -236,6 +318,63 @@ int renameNoReplace(int fromFd, const char* from, int toFd, const char* to)
     return ::renameat(fromFd, from, toFd, to) == 0 ? 0 : errno;
 }
 
+// Every entry of the open folder as it is now; false when the listing fails,
+// also part-way. An entry gone before it could be looked at is not there.
+bool seenEntries(int folderFd, QList<TrashContents::Entry>& entries)
+{
+    DirStream stream = DirStream::fromFolder(folderFd);
+    if (!stream)
+        return false;
+    while (const dirent* entry = stream.next()) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        struct stat st;
+        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+            entries.append(TrashContents::Entry::of(QByteArray(name), st));
+    }
+    return !stream.failed();
+}
+
+// Drops the lines of "directorysizes" ("size mtime name", the name
+// percent-encoded) that name the removed entries, so file managers stop
+// counting them; every other line stays as it was. Written whole to a new
+// file first, then put in place, as the file managers themselves do.
+void dropDirectorySizes(int trashFd, const QList<QByteArray>& removed)
+{
+    if (removed.isEmpty())
+        return;
+    const std::optional<QByteArray> text =
+        SmallFile::readAt(trashFd, directorySizes, directorySizesBound, SmallFile::Links::refuse);
+    if (!text)
+        return;
+    const QSet<QByteArray> gone(removed.cbegin(), removed.cend());
+    QList<QByteArray> lines = text->split('\n');
+    const qsizetype before = lines.size();
+    lines.removeIf([&gone](const QByteArray& line) {
+        const QList<QByteArray> fields = line.split(' ');
+        return fields.size() == 3 && gone.contains(QByteArray::fromPercentEncoding(fields.at(2)));
+    });
+    if (lines.size() == before)
+        return;
+    const QByteArray kept = lines.join('\n');
+    for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
+        const QByteArray temporary = QByteArray(directorySizes) + ".pulvo-" + QByteArray::number(::getpid()) + '-'
+            + QByteArray::number(attempt);
+        UniqueFd fd(::openat(trashFd, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             S_IRUSR | S_IWUSR));
+        if (!fd && errno == EEXIST)
+            continue;
+        if (!fd)
+            return;
+        const bool written = writeAll(fd.get(), kept) && ::fsync(fd.get()) == 0;
+        fd.reset();
+        if (!written || ::renameat(trashFd, temporary.constData(), trashFd, directorySizes) != 0)
+            ::unlinkat(trashFd, temporary.constData(), 0);
+        return;
+    }
+}
+
 }
 
 namespace Trash {
@@ -252,13 +391,6 @@ QString folder()
 QString itemsFolder()
 {
     return FS::appending(folder(), QStringLiteral("files"));
-}
-
-bool ensureExists()
-{
-    Bin bin;
-    int error = 0;
-    return openHomeBin(bin, error);
 }
 
 std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QByteArray& originalPath)
@@ -280,17 +412,15 @@ std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QBy
         return cannotMoveText(error);
     Volume::Top homeTop;
     Bin bin;
-    if (findHomeTrashTop(homeTop) && homeTop.sameAs(holding)) {
-        if (!openHomeBin(bin, error))
-            return cannotCreateText(error);
-    } else {
-        const QByteArray trashName = ".Trash-" + QByteArray::number(::getuid());
-        const UniqueFd trashFd = openOrMakeFolder(holding.folder.get(), trashName.constData(), true, error);
-        if (!trashFd || !openBin(trashFd.get(), true, bin, error))
-            return cannotCreateText(error);
-    }
+    const bool home = findHomeTrashTop(homeTop) && homeTop.sameAs(holding);
+    if (home ? !openHomeBin(bin, error) : !openVolumeBin(holding.folder.get(), bin, error))
+        return cannotCreateText(error);
+    // The Trash's own folders never go into it: every record would then lie
+    // inside "files", and the new one inside the folder it describes.
+    if (bin.holds(entry))
+        return cannotMoveText(EINVAL);
 
-    const QByteArray record = recordFor(originalPath);
+    const QByteArray record = recordFor(bin.relativePaths ? pathForRecord(originalPath, holding) : originalPath);
     const qsizetype room = roomForName(bin.files.get(), bin.info.get());
     for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
         const QByteArray candidate = nameInTrash(name, attempt, room);
@@ -329,20 +459,138 @@ std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QBy
     return cannotMoveText(EEXIST);
 }
 
-void forget(const QString& itemsFolderPath, const QByteArray& name)
+std::optional<TrashContents> look()
 {
-    if (FS::standardized(itemsFolderPath) != itemsFolder() || !NativePath::isPlainName(name))
-        return;
     const std::optional<QByteArray> trash = NativePath::encode(folder());
     if (!trash)
-        return;
+        return std::nullopt;
     const UniqueFd trashFd(::open(trash->constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!trashFd)
+    const UniqueFd files(trashFd ? ::openat(trashFd.get(), "files", O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1);
+    if (!files)
+        return errno == ENOENT ? std::optional<TrashContents>(TrashContents()) : std::nullopt;
+    TrashContents found;
+    QSet<QByteArray> names;
+    if (!seenEntries(files.get(), found.entries))
+        return std::nullopt;
+    for (const TrashContents::Entry& entry : std::as_const(found.entries))
+        names.insert(entry.name);
+
+    // Records without an entry, as other programs leave them; an "info"
+    // folder that cannot be listed has none to offer.
+    const UniqueFd info(::openat(trashFd.get(), "info", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    QList<TrashContents::Entry> records;
+    if (info && seenEntries(info.get(), records)) {
+        for (TrashContents::Entry& record : records) {
+            if (record.name.size() > qsizetype(sizeof recordSuffix - 1) && record.name.endsWith(recordSuffix)
+                && !names.contains(record.name.chopped(sizeof recordSuffix - 1)))
+                found.orphanRecords.append(std::move(record));
+        }
+    }
+    return found;
+}
+
+std::optional<QString> removeSeen(int itemsFd, const TrashContents::Entry& seen, const DeleteEntry& remove,
+                                  bool& removed)
+{
+    removed = false;
+    struct stat st;
+    if (!NativePath::isPlainName(seen.name) || ::fstatat(itemsFd, seen.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    // Changed or replaced since it was seen: trashed again, written to, or new.
+    if (!seen.isStill(st))
+        return std::nullopt;
+    QByteArray aside;
+    for (int attempt = 1;; ++attempt) {
+        if (attempt > maxAsideAttempts)
+            return reasonText(EEXIST);
+        aside = ".pulvo-emptying-" + QByteArray::number(::getpid()) + '-' + QByteArray::number(attempt);
+        const int error = renameNoReplace(itemsFd, seen.name.constData(), itemsFd, aside.constData());
+        if (error == 0)
+            break;
+        if (error == ENOENT)
+            return std::nullopt;
+        if (error != EEXIST)
+            return reasonText(error);
+    }
+    // The rename changed its status time; which file it is, it cannot change.
+    struct stat moved;
+    if (::fstatat(itemsFd, aside.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || moved.st_dev != st.st_dev
+        || moved.st_ino != st.st_ino) {
+        renameNoReplace(itemsFd, aside.constData(), itemsFd, seen.name.constData());
+        return std::nullopt;
+    }
+    if (std::optional<QString> failure = remove(itemsFd, aside)) {
+        // What could not go keeps its own name, and so its record.
+        renameNoReplace(itemsFd, aside.constData(), itemsFd, seen.name.constData());
+        return failure;
+    }
+    removed = true;
+    return std::nullopt;
+}
+
+void forget(const QString& itemsFolderPath, int trashFolderFd, const QList<QByteArray>& removed,
+            const QList<TrashContents::Entry>& orphanRecords)
+{
+    if (FS::standardized(itemsFolderPath) != itemsFolder())
         return;
-    const UniqueFd info(::openat(trashFd.get(), "info", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    // A plain unlink: the record is a file, and a link in its place goes, not its target.
-    if (info)
-        ::unlinkat(info.get(), (name + recordSuffix).constData(), 0);
+    // Plain unlinks: a record is a file, and a link in its place goes, not its target.
+    const UniqueFd info(::openat(trashFolderFd, "info", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (info) {
+        for (const QByteArray& name : removed) {
+            if (NativePath::isPlainName(name))
+                ::unlinkat(info.get(), (name + recordSuffix).constData(), 0);
+        }
+        const UniqueFd files(::openat(trashFolderFd, "files", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        for (const TrashContents::Entry& record : orphanRecords) {
+            const QByteArray entryName =
+                record.name.chopped(std::min(record.name.size(), qsizetype(sizeof recordSuffix - 1)));
+            struct stat st;
+            if (!files || !record.name.endsWith(recordSuffix) || !NativePath::isPlainName(record.name)
+                || !NativePath::isPlainName(entryName)
+                || ::fstatat(info.get(), record.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !record.isStill(st))
+                continue;
+            // A record whose entry came back since is a record again.
+            if (::fstatat(files.get(), entryName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
+                continue;
+            ::unlinkat(info.get(), record.name.constData(), 0);
+        }
+    }
+    dropDirectorySizes(trashFolderFd, removed);
+}
+
+bool isTrashFolder(int folderFd, const QByteArray& name)
+{
+    struct stat entry;
+    if (!NativePath::isPlainName(name) || ::fstatat(folderFd, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISDIR(entry.st_mode))
+        return false;
+    const auto is = [&entry](int fd, const char* relative) {
+        struct stat st;
+        const int flags = AT_SYMLINK_NOFOLLOW | (*relative ? 0 : AT_EMPTY_PATH);
+        return fd >= 0 && ::fstatat(fd, relative, &st, flags) == 0 && st.st_dev == entry.st_dev
+            && st.st_ino == entry.st_ino;
+    };
+    const auto isBinFolder = [&is](int trashFd) {
+        return is(trashFd, "") || is(trashFd, "files") || is(trashFd, "info");
+    };
+    const auto openedAt = [](int parentFd, const char* relative) {
+        const int flags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+        return UniqueFd(parentFd >= 0 ? ::openat(parentFd, relative, flags) : -1);
+    };
+
+    if (const std::optional<QByteArray> home = NativePath::encode(folder())) {
+        const UniqueFd homeTrash(::open(home->constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (homeTrash && isBinFolder(homeTrash.get()))
+            return true;
+    }
+    Volume::Top top;
+    int error = 0;
+    if (!Volume::findTop(folderFd, top, error))
+        return false;
+    const UniqueFd shared = openedAt(top.folder.get(), ".Trash");
+    const UniqueFd sharedOwn = openedAt(shared.get(), userFolderName().constData());
+    const UniqueFd own = openedAt(top.folder.get(), (".Trash-" + userFolderName()).constData());
+    return is(top.folder.get(), ".Trash") || isBinFolder(sharedOwn.get()) || isBinFolder(own.get());
 }
 
 }

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -227,11 +226,11 @@ void widenTree(int folderFd, const char* name, dev_t device, int depthLeft)
 
 // Removes the entry `name` of the open folder: to the Trash, or for good with
 // a second attempt after widening. `originalPath` is where it lies.
-std::optional<QString> removeAt(int folderFd, const QByteArray& name, const QByteArray& originalPath, bool toTrash,
+std::optional<QString> removeAt(int folderFd, const QByteArray& name, const QByteArray& originalPath, Disposal disposal,
                                 bool installer)
 {
     // This platform has one Trash: the second way there would be the same move.
-    if (toTrash)
+    if (disposal == Disposal::toTrash)
         return Trash::moveEntry(folderFd, name, originalPath);
     if (removeTree(folderFd, name) == 0)
         return std::nullopt;
@@ -247,7 +246,7 @@ std::optional<QString> removeAt(int folderFd, const QByteArray& name, const QByt
 }
 
 // Removes a located entry that the caller may remove.
-std::optional<QString> removeLocated(const Location& where, bool toTrash)
+std::optional<QString> removeLocated(const Location& where, Disposal disposal)
 {
     if (!where.faithful)
         return NativePath::refusalText();
@@ -257,8 +256,8 @@ std::optional<QString> removeLocated(const Location& where, bool toTrash)
         return errorText(where.error());
     // Known before anything is removed: a failed attempt may already have
     // taken the bundle's Info.plist with it.
-    const bool installer = !toTrash && Installers::isMacOSInstaller(where.canonicalPath);
-    return removeAt(where.folder.get(), where.name, where.canonicalNativePath, toTrash, installer);
+    const bool installer = disposal == Disposal::permanently && Installers::isMacOSInstaller(where.canonicalPath);
+    return removeAt(where.folder.get(), where.name, where.canonicalNativePath, disposal, installer);
 }
 
 // Opens a located folder entry to list it: still the folder that was judged,
@@ -280,82 +279,15 @@ UniqueFd openLocatedFolder(const Location& where, int& error)
     return folder;
 }
 
-// Which entry a name stood for: the same name may come to hold another.
-struct EntryIdentity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    bool operator==(const EntryIdentity&) const = default;
-};
-
-EntryIdentity identityOf(const struct stat& st)
-{
-    return {st.st_dev, st.st_ino};
-}
-
-// The entries a folder held at one moment.
-struct HeldEntries {
-    int error = 0; // the folder could not be listed
-    std::vector<std::pair<QByteArray, EntryIdentity>> entries;
-};
-
-// What the Trash folders that the run empties held when it began, by the
-// folder's identity. Everything the run itself moves to the Trash lands in
-// them later, under names and as entries of its own, and stays.
-using TrashAtStart = std::map<std::pair<dev_t, ino_t>, HeldEntries>;
-
-TrashAtStart trashAtStart(const QList<CleanItem>& items)
-{
-    TrashAtStart found;
-    for (const CleanItem& item : items) {
-        if (item.category != Category::trash || !item.contentsOnly
-            || !std::holds_alternative<RemovalKind::Files>(item.removal))
-            continue;
-        for (const QString& url : item.urls) {
-            const Location where = Location::of(url);
-            if (!where.faithful || !where.present() || !S_ISDIR(where.entry.st_mode))
-                continue;
-            const auto [slot, added] = found.try_emplace({where.entry.st_dev, where.entry.st_ino});
-            if (!added)
-                continue;
-            HeldEntries& held = slot->second;
-            const UniqueFd folder = openLocatedFolder(where, held.error);
-            std::optional<std::vector<QByteArray>> names;
-            if (folder)
-                names = entryNames(folder.get(), held.error);
-            if (!names)
-                continue;
-            for (QByteArray& name : *names) {
-                struct stat st;
-                if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-                    held.entries.emplace_back(std::move(name), identityOf(st));
-            }
-        }
-    }
-    return found;
-}
-
 // Empties a located folder entry by entry, the listing's bytes kept as they
-// are; with `onlyThese`, only those of its entries that are still the very
-// entries listed there. `removed` hears of each entry that went; failures are
-// appended to `errors` as "path: reason".
-bool emptyFolder(const Location& where, bool toTrash, const HeldEntries* onlyThese,
-                 const std::function<void(const QByteArray&)>& removed, QStringList& errors)
+// are; failures are appended to `errors` as "path: reason".
+bool emptyFolder(const Location& where, Disposal disposal, QStringList& errors)
 {
-    int error = onlyThese ? onlyThese->error : 0;
-    UniqueFd folder;
-    if (!error)
-        folder = openLocatedFolder(where, error);
+    int error = 0;
+    const UniqueFd folder = openLocatedFolder(where, error);
     std::optional<std::vector<QByteArray>> names;
-    if (!error && onlyThese) {
-        names.emplace();
-        for (const auto& [name, identity] : onlyThese->entries) {
-            struct stat st;
-            if (::fstatat(folder.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && identityOf(st) == identity)
-                names->push_back(name);
-        }
-    } else if (!error) {
+    if (folder)
         names = entryNames(folder.get(), error);
-    }
     if (!names) {
         errors.append(shown(where.nativePath) + QStringLiteral(": ") + errorText(error));
         return false;
@@ -363,13 +295,44 @@ bool emptyFolder(const Location& where, bool toTrash, const HeldEntries* onlyThe
     bool failed = false;
     for (const QByteArray& name : *names) {
         const QByteArray originalPath = where.canonicalNativePath + '/' + name;
-        if (const std::optional<QString> failure = removeAt(folder.get(), name, originalPath, toTrash, false)) {
+        if (const std::optional<QString> failure = removeAt(folder.get(), name, originalPath, disposal, false)) {
             errors.append(shown(where.nativePath + '/' + name) + QStringLiteral(": ") + *failure);
             failed = true;
-        } else {
-            removed(name);
         }
     }
+    return !failed;
+}
+
+// Empties the located Trash folder of what the scan found there and nothing
+// else, for good: each entry only while it is still the one seen, then the
+// records of those that went, and the records the scan found without an
+// entry. Without what the scan found, nothing was confirmed, and nothing goes.
+bool emptyTrash(const Location& where, const std::optional<TrashContents>& seen, QStringList& errors)
+{
+    if (!seen)
+        return true;
+    int error = 0;
+    const UniqueFd folder = openLocatedFolder(where, error);
+    if (!folder) {
+        errors.append(shown(where.nativePath) + QStringLiteral(": ") + errorText(error));
+        return false;
+    }
+    QList<QByteArray> removed;
+    bool failed = false;
+    for (const TrashContents::Entry& entry : seen->entries) {
+        const QByteArray originalPath = where.canonicalNativePath + '/' + entry.name;
+        const auto remove = [&originalPath](int folderFd, const QByteArray& name) {
+            return removeAt(folderFd, name, originalPath, Disposal::permanently, false);
+        };
+        bool went = false;
+        if (const std::optional<QString> failure = Trash::removeSeen(folder.get(), entry, remove, went)) {
+            errors.append(shown(where.nativePath + '/' + entry.name) + QStringLiteral(": ") + *failure);
+            failed = true;
+        } else if (went) {
+            removed.append(entry.name);
+        }
+    }
+    Trash::forget(where.path, where.folder.get(), removed, seen->orphanRecords);
     return !failed;
 }
 
@@ -380,133 +343,154 @@ int sortKey(const CleanItem& item)
     return 100;
 }
 
+// What every kind's removal works with, and where it reports.
+struct DeleteRun {
+    Disposal disposal;
+    const QStringList& projectRoots;
+    const Deleter::Progress& report;
+    Deleter::Outcome& outcome;
+};
+
+const QString& progressEllipsis()
+{
+    static const QString text = QString::fromUtf8("…");
+    return text;
+}
+
+void removeDocker(const CleanItem& item, const RemovalKind::Docker& docker, const DeleteRun& run)
+{
+    run.report(QStringLiteral("Docker: ") + item.name + progressEllipsis());
+    const std::optional<QString> tool = Docker::executable();
+    if (const std::optional<QString> error = Docker::remove(docker.target, tool))
+        run.outcome.errors.append(item.name + QStringLiteral(": ") + *error);
+    else
+        run.outcome.deletedIDs.append(item.id);
+}
+
+void removeOllama(const CleanItem& item, const RemovalKind::Ollama& ollama, const DeleteRun& run)
+{
+    run.report(L10n::text(QStringLiteral("Ollama: elimino ") + ollama.model + progressEllipsis(),
+                          QStringLiteral("Ollama: removing ") + ollama.model + progressEllipsis()));
+    // A store path that no bytes stand for names no store: whatever it became once cleaned is not it.
+    if (!NativePath::encode(ollama.root)) {
+        run.outcome.errors.append(shownRefused(ollama.root) + QStringLiteral(": ") + NativePath::refusalText());
+        return;
+    }
+    const QStringList errors = Ollama::remove(ollama, run.disposal, [&run](const QString& path) {
+        return Deleter::removeGuarded(path, run.projectRoots, run.disposal);
+    });
+    if (errors.isEmpty())
+        run.outcome.deletedIDs.append(item.id);
+    else
+        run.outcome.errors.append(errors);
+}
+
+void runCommand(const CleanItem& item, const RemovalKind::Command& command, const DeleteRun& run)
+{
+    run.report(item.name + progressEllipsis());
+    Shell::Result result = Shell::run(command.exe, command.args, commandTimeLimit);
+    if (!result.ok() && result.needsAdmin()) {
+        run.report(L10n::text(QStringLiteral("Serve la password di amministratore…"),
+                              QStringLiteral("Administrator password needed…")));
+        result = Shell::runAsAdmin(command.exe, command.args, commandTimeLimit);
+    }
+    if (result.ok())
+        run.outcome.deletedIDs.append(item.id);
+    else
+        run.outcome.errors.append(item.name + QStringLiteral(": ") + result.message());
+}
+
+void removeFiles(const CleanItem& item, const RemovalKind::Files& files, const DeleteRun& run)
+{
+    run.report(run.disposal == Disposal::toTrash
+                   ? L10n::text(QStringLiteral("Sposto nel Cestino: "), QStringLiteral("Moving to Trash: ")) + item.name
+                   : L10n::text(QStringLiteral("Elimino: "), QStringLiteral("Deleting: ")) + item.name);
+    // What is already in the Trash is deleted for good.
+    const bool emptiesTrash = item.category == Category::trash && item.contentsOnly;
+    const Disposal disposal = item.category == Category::trash ? Disposal::permanently : run.disposal;
+    Deleter::Outcome& outcome = run.outcome;
+    bool failed = false;
+    for (const QString& url : item.urls) {
+        // Judged and removed: the same bytes, the same opened folder.
+        const Location where = Location::of(url);
+        if (!where.faithful) {
+            outcome.errors.append(shown(where) + QStringLiteral(": ") + NativePath::refusalText());
+            failed = true;
+            continue;
+        }
+        if (!Deleter::isAllowed(where, item.contentsOnly, run.projectRoots)) {
+            outcome.errors.append(blockedText() + QStringLiteral(": ") + shown(where));
+            failed = true;
+            continue;
+        }
+        if (where.gone())
+            continue; // already gone; a dangling link is still there and goes on
+        if (!where.present()) {
+            outcome.errors.append(shown(where) + QStringLiteral(": ") + errorText(where.error()));
+            failed = true;
+            continue;
+        }
+        if (emptiesTrash) {
+            if (!emptyTrash(where, files.trash, outcome.errors))
+                failed = true;
+        } else if (item.contentsOnly) {
+            if (!emptyFolder(where, disposal, outcome.errors))
+                failed = true;
+        } else if (const std::optional<QString> error = removeLocated(where, disposal)) {
+            outcome.errors.append(shown(where) + QStringLiteral(": ") + *error);
+            failed = true;
+        }
+    }
+    if (!failed)
+        outcome.deletedIDs.append(item.id);
+}
+
+// One function per kind of removal: a kind without its function does not compile.
+struct RemovalOfKind {
+    const CleanItem& item;
+    const DeleteRun& run;
+
+    void operator()(const RemovalKind::Files& files) const { removeFiles(item, files, run); }
+    void operator()(const RemovalKind::Docker& docker) const { removeDocker(item, docker, run); }
+    void operator()(const RemovalKind::Ollama& ollama) const { removeOllama(item, ollama, run); }
+    void operator()(const RemovalKind::Command& command) const { runCommand(item, command, run); }
+};
+
 }
 
 namespace Deleter {
 
-Outcome deleteItems(const QList<CleanItem>& items, bool moveToTrash, const QStringList& projectRoots,
+Outcome deleteItems(const QList<CleanItem>& items, Disposal disposal, const QStringList& projectRoots,
                     const Progress& progress)
 {
-    auto report = [&](const QString& text) {
+    const Progress report = [&progress](const QString& text) {
         if (progress)
             progress(text);
     };
-    // Taken before anything can go to the Trash.
-    const TrashAtStart trashBefore = trashAtStart(items);
     QList<CleanItem> ordered = items;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const CleanItem& a, const CleanItem& b) { return sortKey(a) < sortKey(b); });
 
     Outcome outcome;
-    const QString ellipsis = QString::fromUtf8("…");
-    for (const CleanItem& item : std::as_const(ordered)) {
-        if (const auto* docker = std::get_if<RemovalKind::Docker>(&item.removal)) {
-            report(QStringLiteral("Docker: ") + item.name + ellipsis);
-            const std::optional<QString> tool = Docker::executable();
-            if (const std::optional<QString> error = Docker::remove(docker->target, tool))
-                outcome.errors.append(item.name + QStringLiteral(": ") + *error);
-            else
-                outcome.deletedIDs.append(item.id);
-            continue;
-        }
-        if (const auto* ollama = std::get_if<RemovalKind::Ollama>(&item.removal)) {
-            report(L10n::text(QStringLiteral("Ollama: elimino ") + ollama->model + ellipsis,
-                              QStringLiteral("Ollama: removing ") + ollama->model + ellipsis));
-            // A store path that no bytes stand for names no store: whatever it became once cleaned is not it.
-            if (!NativePath::encode(ollama->root)) {
-                outcome.errors.append(shownRefused(ollama->root) + QStringLiteral(": ") + NativePath::refusalText());
-                continue;
-            }
-            const QStringList errors = Ollama::remove(
-                ollama->model, ollama->root, moveToTrash,
-                [&projectRoots, moveToTrash](const QString& path) { return removeGuarded(path, projectRoots, moveToTrash); });
-            if (errors.isEmpty())
-                outcome.deletedIDs.append(item.id);
-            else
-                outcome.errors.append(errors);
-            continue;
-        }
-        if (const auto* command = std::get_if<RemovalKind::Command>(&item.removal)) {
-            report(item.name + ellipsis);
-            Shell::Result result = Shell::run(command->exe, command->args, commandTimeLimit);
-            if (!result.ok() && result.needsAdmin()) {
-                report(L10n::text(QStringLiteral("Serve la password di amministratore…"),
-                                  QStringLiteral("Administrator password needed…")));
-                result = Shell::runAsAdmin(command->exe, command->args, commandTimeLimit);
-            }
-            if (result.ok())
-                outcome.deletedIDs.append(item.id);
-            else
-                outcome.errors.append(item.name + QStringLiteral(": ") + result.message());
-            continue;
-        }
-
-        // Files.
-        report(moveToTrash ? L10n::text(QStringLiteral("Sposto nel Cestino: "), QStringLiteral("Moving to Trash: ")) + item.name
-                           : L10n::text(QStringLiteral("Elimino: "), QStringLiteral("Deleting: ")) + item.name);
-        // What is already in the Trash is deleted for good.
-        const bool toTrash = moveToTrash && item.category != Category::trash;
-        bool failed = false;
-        for (const QString& url : item.urls) {
-            // Judged and removed: the same bytes, the same opened folder.
-            const Location where = Location::of(url);
-            if (!where.faithful) {
-                outcome.errors.append(shown(where) + QStringLiteral(": ") + NativePath::refusalText());
-                failed = true;
-                continue;
-            }
-            if (!isAllowed(where, item.contentsOnly, projectRoots)) {
-                outcome.errors.append(blockedText() + QStringLiteral(": ") + shown(where));
-                failed = true;
-                continue;
-            }
-            if (where.gone())
-                continue; // already gone; a dangling link is still there and goes on
-            if (!where.present()) {
-                outcome.errors.append(shown(where) + QStringLiteral(": ") + errorText(where.error()));
-                failed = true;
-                continue;
-            }
-            if (item.contentsOnly) {
-                const bool emptiesTrash = item.category == Category::trash;
-                const auto removed = [&](const QByteArray& name) {
-                    if (emptiesTrash)
-                        Trash::forget(where.path, name);
-                };
-                // The Trash loses only what it held before the run; a folder
-                // that was not there then held nothing.
-                static const HeldEntries nothing;
-                const HeldEntries* onlyThese = nullptr;
-                if (emptiesTrash) {
-                    const auto it = trashBefore.find({where.entry.st_dev, where.entry.st_ino});
-                    onlyThese = it != trashBefore.end() ? &it->second : &nothing;
-                }
-                if (!emptyFolder(where, toTrash, onlyThese, removed, outcome.errors))
-                    failed = true;
-            } else if (const std::optional<QString> error = removeLocated(where, toTrash)) {
-                outcome.errors.append(shown(where) + QStringLiteral(": ") + *error);
-                failed = true;
-            }
-        }
-        if (!failed)
-            outcome.deletedIDs.append(item.id);
-    }
+    const DeleteRun run{disposal, projectRoots, report, outcome};
+    for (const CleanItem& item : std::as_const(ordered))
+        std::visit(RemovalOfKind{item, run}, item.removal);
     return outcome;
 }
 
-std::optional<QString> removeGuarded(const QString& path, const QStringList& projectRoots, bool toTrash)
+std::optional<QString> removeGuarded(const QString& path, const QStringList& projectRoots, Disposal disposal)
 {
     const Location where = Location::of(path);
     if (!where.faithful)
         return NativePath::refusalText();
     if (!isAllowed(where, false, projectRoots))
         return blockedText();
-    return removeLocated(where, toTrash);
+    return removeLocated(where, disposal);
 }
 
-std::optional<QString> removeItem(const QString& path, bool toTrash)
+std::optional<QString> removeItem(const QString& path, Disposal disposal)
 {
-    return removeLocated(Location::of(path), toTrash);
+    return removeLocated(Location::of(path), disposal);
 }
 
 bool recycleViaWorkspace(const QString& path)

@@ -2,6 +2,7 @@
 
 #include "SafetyGuard.h"
 #include "model/CleanItem.h"
+#include "model/Disposal.h"
 
 #include <QList>
 #include <QString>
@@ -20,13 +21,14 @@ struct Outcome {
 
 using Progress = std::function<void(const QString& message)>;
 
-Outcome deleteItems(const QList<CleanItem>& items, bool moveToTrash, const QStringList& projectRoots,
+// Items of the Trash itself are deleted for good whatever `disposal` says.
+Outcome deleteItems(const QList<CleanItem>& items, Disposal disposal, const QStringList& projectRoots,
                     const Progress& progress = {});
 // The guarded removal of one path; an error text on failure.
-std::optional<QString> removeGuarded(const QString& path, const QStringList& projectRoots, bool toTrash);
+std::optional<QString> removeGuarded(const QString& path, const QStringList& projectRoots, Disposal disposal);
 // Moves one entry to the Trash, or deletes it for good (never following a
 // link, never going beyond a mount); the error's description on failure.
-std::optional<QString> removeItem(const QString& path, bool toTrash);
+std::optional<QString> removeItem(const QString& path, Disposal disposal);
 // The second way to the Trash, for an installer that cannot be deleted: this
 // platform has one Trash, so it is the same move. True only when the entry went.
 bool recycleViaWorkspace(const QString& path);

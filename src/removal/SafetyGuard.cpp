@@ -150,6 +150,12 @@ bool isAllowed(const Location& location, bool contentsOnly, const QStringList& p
     const QString& standardPath = location.path;
     const QString& canonicalPath = location.canonicalPath;
 
+    // The Trash's own folders, wherever they lie and whatever path leads
+    // there: taken away or moved into themselves, they would take every
+    // trashed entry's record with them.
+    if (!contentsOnly && location.present() && Trash::isTrashFolder(location.folder.get(), location.name))
+        return false;
+
     // Whole entries strictly inside a temporary root.
     for (const QString& root : FS::tempRoots()) {
         const QString standardRoot = FS::standardized(root);
@@ -197,7 +203,7 @@ bool isAllowed(const Location& location, bool contentsOnly, const QStringList& p
             || canonicalPath == FS::canonicalPath(given))
             return false;
     }
-    for (const QString& trash : {Trash::folder(), Trash::itemsFolder()}) {
+    for (const QString& trash : {Trash::folder(), Trash::itemsFolder(), FS::appending(Trash::folder(), QStringLiteral("info"))}) {
         const QStringList trashForms = forms(trash);
         if (trashForms.contains(standardPath) || trashForms.contains(canonicalPath))
             return false;

@@ -8,7 +8,8 @@ struct Location;
 // The last test before anything is removed. Whatever a probe offers, removal
 // happens only inside the temporary roots, as an installer directly in the
 // system application folder, or inside the home folder away from the user's
-// documents, settings, keys and project folders.
+// documents, settings, keys and project folders; never to the Trash's own
+// folders as a whole.
 namespace SafetyGuard {
 
 // Whether the located entry may be removed (or, with `contentsOnly`, emptied).

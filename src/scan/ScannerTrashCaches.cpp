@@ -5,41 +5,8 @@
 #include "model/Names.h"
 #include "model/NativePath.h"
 #include "platform/Trash.h"
-#include "walk/DirStream.h"
-#include "walk/UniqueFd.h"
 
 #include <QSet>
-
-#include <cerrno>
-#include <fcntl.h>
-
-namespace {
-
-// Counts the visible entries of a folder; nothing when it cannot be listed,
-// also when its listing breaks off part-way. A folder that does not exist
-// counts as empty.
-std::optional<qint64> visibleEntryCount(const QString& folder)
-{
-    const std::optional<QByteArray> native = NativePath::encode(folder);
-    if (!native)
-        return std::nullopt;
-    const UniqueFd fd(::open(native->constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!fd)
-        return errno == ENOENT ? std::optional<qint64>(0) : std::nullopt;
-    DirStream stream = DirStream::fromFolder(fd.get());
-    if (!stream)
-        return std::nullopt;
-    qint64 count = 0;
-    while (const dirent* entry = stream.next()) {
-        if (entry->d_name[0] != '.')
-            ++count;
-    }
-    if (stream.failed())
-        return std::nullopt;
-    return count;
-}
-
-}
 
 const Applications::Index& Scanner::applications() const
 {
@@ -59,23 +26,28 @@ QString Scanner::appName(const QString& folderName) const
 
 QList<Candidate> Scanner::scanTrash()
 {
-    const QString trash = Trash::itemsFolder();
-    const std::optional<qint64> count = visibleEntryCount(trash);
-    if (!count) {
+    // Every entry of the Trash's items folder is one the user trashed: hidden
+    // names are no system files there.
+    const std::optional<TrashContents> contents = Trash::look();
+    if (!contents) {
         needsFullDiskAccess = true;
         return {};
     }
-    if (*count == 0)
+    const qint64 count = contents->entries.size();
+    if (count == 0)
         return {};
 
-    const QString phrase = L10n::count(*count, QStringLiteral("elemento"), QStringLiteral("elementi"),
+    const QString phrase = L10n::count(count, QStringLiteral("elemento"), QStringLiteral("elementi"),
                                        QStringLiteral("item"), QStringLiteral("items"));
-    Candidate candidate({trash}, L10n::text(QStringLiteral("Svuota il Cestino"), QStringLiteral("Empty the Trash")),
+    Candidate candidate({Trash::itemsFolder()},
+                        L10n::text(QStringLiteral("Svuota il Cestino"), QStringLiteral("Empty the Trash")),
                         L10n::text(phrase + QString::fromUtf8(" che hai già cestinato."),
                                    phrase + QStringLiteral(" you already trashed.")),
                         Category::trash, Safety::discarded);
     candidate.contentsOnly = true;
     candidate.minSize = 1;
+    // Emptying takes what was counted here, never what is trashed later.
+    candidate.removal = RemovalKind::Files{*contents};
     return {candidate};
 }
 

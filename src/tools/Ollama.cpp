@@ -86,13 +86,21 @@ std::optional<QString> blobPath(const QString& root, const QString& blob)
     return Ollama::blobURL(root, blob);
 }
 
-const Ollama::Model* findModel(const QList<Ollama::Model>& models, const QString& name)
+// The model of that name whose manifest lies at that path.
+const Ollama::Model* findModel(const QList<Ollama::Model>& models, const QString& name, const QString& manifest)
 {
+    const QString path = FS::standardized(manifest);
     for (const Ollama::Model& model : models) {
-        if (model.name == name)
+        if (model.name == name && FS::standardized(model.manifest) == path)
             return &model;
     }
     return nullptr;
+}
+
+qsizetype modelsNamed(const QList<Ollama::Model>& models, const QString& name)
+{
+    return std::count_if(models.cbegin(), models.cend(),
+                         [&name](const Ollama::Model& model) { return model.name == name; });
 }
 
 QString manifestsFolder(const QString& root)
@@ -287,7 +295,7 @@ QList<Candidate> scan(const QString& root)
                        Safety::review);
         item.knownSize = own;
         item.minSize = 1;
-        item.removal = RemovalKind::Ollama{model.name, root};
+        item.removal = RemovalKind::Ollama{model.name, root, model.manifest};
         item.date = date;
         items.append(item);
     }
@@ -314,27 +322,28 @@ QList<Candidate> scan(const QString& root)
     return items;
 }
 
-QStringList remove(const QString& model, const QString& root, bool filesOnly, const DeleteFunction& remove)
+QStringList remove(const RemovalKind::Ollama& model, Disposal disposal, const DeleteFunction& remove)
 {
-    // A name with a leading "-" would read as an option of the tool: such a model goes by the files.
-    if (!filesOnly && !model.startsWith('-')) {
-        if (const auto tool = executable()) {
-            const Shell::Result result = Shell::run(*tool, {QStringLiteral("rm"), model}, removeTimeLimit);
-            // The tool may serve another store than this one: its success counts only when the
-            // manifest is gone from here too.
-            if (result.ok() && !findModel(models(root), model))
-                return {};
-        }
-    }
-
+    const QString& root = model.root;
     const QList<Model> before = models(root);
-    const Model* found = findModel(before, model);
+    const Model* found = findModel(before, model.model, model.manifest);
     if (!found)
         return {};
     const Model target = *found;
 
+    // A name with a leading "-" would read as an option of the tool: such a model goes by the files.
+    if (disposal == Disposal::permanently && !target.name.startsWith('-') && modelsNamed(before, target.name) == 1) {
+        if (const auto tool = executable()) {
+            const Shell::Result result = Shell::run(*tool, {QStringLiteral("rm"), target.name}, removeTimeLimit);
+            // The tool may serve another store than this one: its success counts only when the
+            // manifest is gone from here too.
+            if (result.ok() && !findModel(models(root), target.name, target.manifest))
+                return {};
+        }
+    }
+
     if (const auto error = remove(target.manifest))
-        return {model + QStringLiteral(": ") + *error};
+        return {target.name + QStringLiteral(": ") + *error};
     removeEmptiedFolders(target.manifest, root);
 
     QSet<QString> unused = distinctBlobs(target);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/Candidate.h"
+#include "model/Disposal.h"
+#include "model/Removal.h"
 
 #include <QByteArray>
 #include <QList>
@@ -61,7 +63,11 @@ std::optional<QStringList> digests(const QString& manifest);
 QList<Model> models(const QString& root);
 
 QList<Candidate> scan(const QString& root);
-// Error texts; empty on success.
-QStringList remove(const QString& model, const QString& root, bool filesOnly, const DeleteFunction& remove);
+// Removes the model tag whose manifest `model` names, with the layers that no
+// other model uses; error texts, empty on success. The tool is asked only when
+// the files are not to go to the Trash and its name for the model is the name
+// of no other model in the store (it would pick one of them by that name);
+// otherwise the files go one by one through `remove`.
+QStringList remove(const RemovalKind::Ollama& model, Disposal disposal, const DeleteFunction& remove);
 
 }

@@ -9,9 +9,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMap>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <cstring>
+#include <functional>
 #include <iterator>
 
 #include <gtest/gtest.h>
@@ -134,7 +137,7 @@ TEST_F(TrashTest, SameNamesNeverReplaceEachOther)
     writeText(home("a/report.pdf"), "first");
     writeText(home("b/report.pdf"), "second");
     writeText(home("c/stray"), "new");
-    ASSERT_TRUE(Trash::ensureExists());
+    RemovalSupport::makeHomeTrash();
     writeText(Trash::itemsFolder() + "/stray", "old");
 
     EXPECT_EQ(trash(home("a"), "report.pdf"), std::nullopt);
@@ -172,7 +175,7 @@ TEST_F(TrashTest, EveryNameGoesToTheTrashAndComesBackByItsRecord)
         {QByteArray(255, 'e'), false},
         {QByteArray(254, 'f') + "\xff", false},
     };
-    ASSERT_TRUE(Trash::ensureExists());
+    RemovalSupport::makeHomeTrash();
     int number = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name.size());
@@ -245,8 +248,8 @@ TEST_F(TrashTest, EntryOnAnotherVolumeGoesToThatVolumesTrash)
 
     EXPECT_EQ(trash(scratch("volume/dir"), "file"), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(volumeTrash + "/files/file"));
-    EXPECT_TRUE(readRecord(QFile::encodeName(volumeTrash + "/info/file.trashinfo"))
-                    .contains("Path=" + QFile::encodeName(scratch("volume/dir/file"))));
+    // Relative to the volume's top, so that the volume may be mounted elsewhere.
+    EXPECT_TRUE(readRecord(QFile::encodeName(volumeTrash + "/info/file.trashinfo")).contains("\nPath=dir/file\n"));
     EXPECT_EQ(modeOf(volumeTrash), 0700u);
     EXPECT_FALSE(QFileInfo::exists(Trash::folder()));
 
@@ -256,4 +259,161 @@ TEST_F(TrashTest, EntryOnAnotherVolumeGoesToThatVolumesTrash)
     ASSERT_TRUE(refused.has_value());
     EXPECT_EQ(*refused, QStringLiteral("cannot create the Trash folder: ") + QString::fromLocal8Bit(std::strerror(EACCES)));
     EXPECT_TRUE(QFileInfo::exists(scratch("volume/dir/other")));
+}
+
+// On another volume the Trash that an administrator made for every user is
+// taken first: "$top/.Trash/$uid", made when missing, where "$top/.Trash" is a
+// real folder with the sticky bit; otherwise "$top/.Trash-$uid". A user
+// folder there that another user owns, or that others may enter, is not
+// taken either. Either way the record names the entry relative to the top.
+TEST_F(TrashTest, VolumeTrashFollowsTheSharedTrashRules)
+{
+    ScratchDir scratch;
+    RemovalSupport::PrivateMounts mounts;
+    const QString uid = QString::number(::getuid());
+    const auto mode = [](const QString& path, mode_t mode) { ::chmod(QFile::encodeName(path).constData(), mode); };
+    struct Case {
+        const char* what;
+        std::function<void(const QString& top)> arrange;
+        QString trash; // relative to the top
+    };
+    const Case cases[] = {
+        {"a sticky shared folder", [&](const QString& top) { makeDir(top + "/.Trash"), mode(top + "/.Trash", 01777); },
+         ".Trash/" + uid},
+        {"its user folder already there",
+         [&](const QString& top) {
+             makeDir(top + "/.Trash/" + uid), mode(top + "/.Trash", 01777), mode(top + "/.Trash/" + uid, 0700);
+         },
+         ".Trash/" + uid},
+        {"no shared folder", [](const QString&) {}, ".Trash-" + uid},
+        {"a shared folder without the sticky bit",
+         [&](const QString& top) { makeDir(top + "/.Trash"), mode(top + "/.Trash", 0777); }, ".Trash-" + uid},
+        {"a shared folder that is a link",
+         [&](const QString& top) {
+             makeDir(top + "/elsewhere"), mode(top + "/elsewhere", 01777), makeSymlink(top + "/.Trash", top + "/elsewhere");
+         },
+         ".Trash-" + uid},
+        {"its user folder belongs to another user",
+         [&](const QString& top) {
+             makeDir(top + "/.Trash/" + uid), mode(top + "/.Trash", 01777), mode(top + "/.Trash/" + uid, 0700);
+             ::chown(QFile::encodeName(top + "/.Trash/" + uid).constData(), ::getuid() + 1, ::getgid());
+         },
+         ".Trash-" + uid},
+        {"its user folder is open to others",
+         [&](const QString& top) {
+             makeDir(top + "/.Trash/" + uid), mode(top + "/.Trash", 01777), mode(top + "/.Trash/" + uid, 0777);
+         },
+         ".Trash-" + uid},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString top = scratch("volume" + QString::number(++number));
+        if (!mounts.tmpfs(top))
+            GTEST_SKIP() << "no private mounts here";
+        c.arrange(top);
+        writeText(top + "/dir/file", "content");
+
+        EXPECT_EQ(trash(top + "/dir", "file"), std::nullopt);
+        EXPECT_EQ(readAll(QFile::encodeName(top + '/' + c.trash + "/files/file")), "content");
+        const QByteArray record = readRecord(QFile::encodeName(top + '/' + c.trash + "/info/file.trashinfo"));
+        EXPECT_TRUE(record.contains("\nPath=dir/file\n")) << record.toStdString();
+        EXPECT_EQ(modeOf(top + '/' + c.trash), 0700u);
+        // The other Trash of the volume was not made.
+        const QString other = c.trash.startsWith(QLatin1String(".Trash/")) ? ".Trash-" + uid : ".Trash/" + uid;
+        EXPECT_FALSE(QFileInfo(top + '/' + other + "/files").exists()) << other.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(top + "/elsewhere/" + uid));
+    }
+}
+
+namespace {
+
+struct ClientRun {
+    bool ran = false;
+    QByteArray output;
+};
+
+// A real Trash client of the desktop, given the fixture's home folder.
+ClientRun runClient(const QString& program, const QStringList& args, const QString& home, const QByteArray& input = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(home);
+    process.start(program, args);
+    process.write(input);
+    process.closeWriteChannel();
+    ClientRun run;
+    run.ran = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
+    run.output = process.readAllStandardOutput();
+    return run;
+}
+
+}
+
+// What Pulvo puts in the Trash, the desktop's own Trash programs list with
+// the right original places, and bring back there: from the home Trash and
+// from both kinds of Trash on another volume, also once that volume is
+// mounted elsewhere (its records once named the old place).
+TEST_F(TrashTest, DesktopTrashProgramsListAndRestoreWhatWasTrashed)
+{
+    for (const char* program : {"trash-list", "trash-restore", "gio", "dbus-run-session"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+            GTEST_SKIP() << program << " is not installed";
+    }
+    if (!QFileInfo::exists(QStringLiteral("/usr/libexec/gvfsd-trash")))
+        GTEST_SKIP() << "gio has no Trash here without gvfs";
+    writeText(home("documents/report one.txt"), "home");
+    EXPECT_EQ(trash(home("documents"), "report one.txt"), std::nullopt);
+    QStringList originals = {home("documents/report one.txt")};
+
+    // Another volume, as the desktop programs count one (not a tmpfs), where it can be mounted.
+    ScratchDir scratch;
+    RemovalSupport::PrivateMounts mounts;
+    const QString volume = scratch("volume");
+    const QString moved = scratch("moved volume");
+    const bool withVolume = mounts.ext4(scratch("volume.img"), volume);
+    if (withVolume) {
+        writeText(volume + "/projects/plain.txt", "per user");
+        EXPECT_EQ(trash(volume + "/projects", "plain.txt"), std::nullopt);
+        makeDir(volume + "/.Trash");
+        ::chmod(QFile::encodeName(volume + "/.Trash").constData(), 01777);
+        writeText(volume + "/projects/shared.txt", "shared");
+        EXPECT_EQ(trash(volume + "/projects", "shared.txt"), std::nullopt);
+        ASSERT_TRUE(QFileInfo::exists(volume + "/.Trash-" + QString::number(::getuid()) + "/files/plain.txt"));
+        ASSERT_TRUE(QFileInfo::exists(volume + "/.Trash/" + QString::number(::getuid()) + "/files/shared.txt"));
+        mounts.unmount(volume);
+        ASSERT_TRUE(mounts.loop(scratch("volume.img"), moved));
+        originals << moved + "/projects/plain.txt" << moved + "/projects/shared.txt";
+    }
+
+    const ClientRun trashList = runClient(QStringLiteral("trash-list"), {}, home.path());
+    ASSERT_TRUE(trashList.ran);
+    const ClientRun gioList =
+        runClient(QStringLiteral("dbus-run-session"), {"--", "gio", "trash", "--list"}, home.path());
+    ASSERT_TRUE(gioList.ran);
+    QMap<QString, QString> gioAddresses; // original path, the Trash's address of it
+    for (const QByteArray& line : gioList.output.split('\n')) {
+        const qsizetype tab = line.indexOf('\t');
+        if (tab > 0)
+            gioAddresses.insert(QString::fromUtf8(line.mid(tab + 1)), QString::fromUtf8(line.left(tab)));
+    }
+    for (const QString& original : std::as_const(originals)) {
+        SCOPED_TRACE(original.toStdString());
+        EXPECT_TRUE(trashList.output.contains(' ' + original.toUtf8() + '\n')) << trashList.output.toStdString();
+        EXPECT_TRUE(gioAddresses.contains(original)) << gioList.output.toStdString();
+    }
+
+    // Back out, each to its own place: by trash-cli, and by gio.
+    ASSERT_TRUE(runClient(QStringLiteral("trash-restore"), {home("documents")}, home.path(), "0\n").ran);
+    EXPECT_EQ(readAll(QFile::encodeName(originals.at(0))), "home");
+    if (!withVolume)
+        GTEST_SKIP() << "no loop-mounted volume here: only the home Trash was tried";
+    ASSERT_TRUE(runClient(QStringLiteral("trash-restore"), {originals.at(1)}, home.path(), "0\n").ran);
+    ASSERT_TRUE(runClient(QStringLiteral("dbus-run-session"),
+                          {"--", "gio", "trash", "--restore", gioAddresses.value(originals.at(2))}, home.path())
+                    .ran);
+    EXPECT_EQ(readAll(QFile::encodeName(originals.at(1))), "per user");
+    EXPECT_EQ(readAll(QFile::encodeName(originals.at(2))), "shared");
 }

@@ -204,7 +204,7 @@ void runCase(unsigned seed)
     FS::Testing::setHome(H);
     FS::Testing::setTempRoots(std::nullopt, std::nullopt, R + "/tmp");
     qputenv("XDG_DATA_HOME", QFile::encodeName(realHome + "/.local/share"));
-    ASSERT_TRUE(Trash::ensureExists());
+    RemovalSupport::makeHomeTrash();
     writeFile(Trash::itemsFolder() + "/old-trashed", 10);
     writeText(Trash::folder() + "/info/old-trashed.trashinfo", "[Trash Info]\nPath=/x\n");
 
@@ -300,6 +300,7 @@ void runCase(unsigned seed)
         empty.urls = {Trash::itemsFolder()};
         empty.contentsOnly = true;
         empty.category = Category::trash;
+        empty.removal = RemovalKind::Files{Trash::look()};
         c.items.insert(g.pick(int(c.items.size()) + 1), empty);
     }
 
@@ -340,7 +341,7 @@ void runCase(unsigned seed)
     SCOPED_TRACE(description);
 
     const Snapshot before = snapshotOf(R);
-    const Deleter::Outcome outcome = Deleter::deleteItems(c.items, c.moveToTrash, c.roots);
+    const Deleter::Outcome outcome = Deleter::deleteItems(c.items, c.moveToTrash ? Disposal::toTrash : Disposal::permanently, c.roots);
     const Snapshot after = snapshotOf(R);
 
     // Outside the offered trees, nothing changed, and nothing appeared but in the Trash.
@@ -442,7 +443,7 @@ protected:
         qputenv("XDG_DATA_HOME", QFile::encodeName(home(".local/share")));
         Shell::Testing::setSearchDirectories(QStringList{root("no-tools")});
         Applications::setFoldersForTesting({root("no-tools")}, {});
-        ASSERT_TRUE(Trash::ensureExists());
+        RemovalSupport::makeHomeTrash();
         writeFile(root("outside/keep"), 10);
         writeFile(home("Library/Preferences/settings.plist"), 10);
         writeFile(home(".cache/a/f"), 10);
@@ -459,7 +460,7 @@ protected:
     QStringList runAndCompare(const QList<CleanItem>& items, bool moveToTrash, const QList<QByteArray>& allowed = {})
     {
         const Snapshot before = snapshotOf(root());
-        outcome = Deleter::deleteItems(items, moveToTrash, {});
+        outcome = Deleter::deleteItems(items, moveToTrash ? Disposal::toTrash : Disposal::permanently, {});
         const Snapshot after = snapshotOf(root());
         return changesOutside(before, after, [&](const QByteArray& path) {
             for (const QByteArray& tree : allowed)
@@ -513,8 +514,9 @@ TEST_F(HostileShapes, PathsWithoutFaithfulBytesAreRefused)
             EXPECT_EQ(outcome.deletedIDs, QStringList());
             EXPECT_EQ(outcome.errors, QStringList({c.shown + ": the path holds a character that no file name can hold"}));
             EXPECT_FALSE(Deleter::isAllowed(c.path, c.contentsOnly, {}));
-            EXPECT_EQ(Deleter::removeGuarded(c.path, {}, toTrash), NativePath::refusalText());
-            EXPECT_EQ(Deleter::removeItem(c.path, toTrash), NativePath::refusalText());
+            const Disposal disposal = toTrash ? Disposal::toTrash : Disposal::permanently;
+            EXPECT_EQ(Deleter::removeGuarded(c.path, {}, disposal), NativePath::refusalText());
+            EXPECT_EQ(Deleter::removeItem(c.path, disposal), NativePath::refusalText());
         }
     }
 }
@@ -635,6 +637,43 @@ TEST_F(HostileShapes, TrashIsDecidedByTheEntrysOwnVolume)
     EXPECT_TRUE(QFileInfo::exists(Trash::itemsFolder() + "/old.log"));
 }
 
+// The Trash's own folders are never items, whatever path leads there and
+// whether the run moves to the Trash or not: "info" once went into the Trash,
+// every record then lay inside "files", and the new record was written inside
+// the folder it described. A volume's own Trash folders are kept alike, also
+// where they lie in a temporary root.
+TEST_F(HostileShapes, TrashFoldersAreNeverItems)
+{
+    writeFile(Trash::itemsFolder() + "/old", 10);
+    writeText(Trash::folder() + "/info/old.trashinfo", "[Trash Info]\nPath=/x/old\n");
+    makeSymlink(home("share-link"), home(".local/share"));
+    QStringList offered = {Trash::folder(), Trash::itemsFolder(), Trash::folder() + "/info",
+                           home("share-link/Trash/info"), home("share-link/Trash/files"), home("share-link/Trash")};
+    RemovalSupport::PrivateMounts mounts;
+    const QString uid = QString::number(::getuid());
+    const bool mounted = mounts.tmpfs(home("volume")) && mounts.tmpfs(root("tmp"))
+        && mounts.bind(Trash::folder(), home(".cache/bound-trash"));
+    if (mounted) {
+        makeDir(home("volume/.Trash"));
+        ::chmod(native(home("volume/.Trash")).constData(), 01777);
+        for (const QString& trash : {home("volume/.Trash/") + uid, home("volume/.Trash-") + uid, root("tmp/.Trash-") + uid}) {
+            writeFile(trash + "/files/f", 10);
+            writeText(trash + "/info/f.trashinfo", "[Trash Info]\nPath=f\n");
+            offered << trash << trash + "/files" << trash + "/info";
+        }
+        offered << home("volume/.Trash") << home(".cache/bound-trash/info") << home(".cache/bound-trash/files");
+    }
+    for (const bool toTrash : {false, true}) {
+        for (const QString& path : std::as_const(offered)) {
+            SCOPED_TRACE(path.toStdString() + (toTrash ? " to the Trash" : ""));
+            EXPECT_EQ(runAndCompare({filesItem("x", {path})}, toTrash), QStringList());
+            EXPECT_EQ(outcome.errors, QStringList({"Blocked for safety: " + FS::displayPath(path)}));
+        }
+    }
+    if (!mounted)
+        GTEST_SKIP() << "no private mounts here: the volumes' Trash folders were not tried";
+}
+
 // The first attempt removes the link "up" that the offered path runs through;
 // the second must still find the item in the folder that was judged, not take
 // the missing way there for "already gone" (the item was once reported
@@ -707,7 +746,8 @@ TEST_F(HostileShapes, FolderSwappedForALinkWhileABigTreeIsRemoved)
                 }
             }
         });
-        Deleter::deleteItems({filesItem("big", {home(".cache/p/big")})}, run % 2 == 1, {});
+        Deleter::deleteItems({filesItem("big", {home(".cache/p/big")})},
+                             run % 2 == 1 ? Disposal::toTrash : Disposal::permanently, {});
         stop.store(true);
         swapper.join();
         EXPECT_EQ(changesOutside(outsideBefore, snapshotOf(root("outside")), [](const QByteArray&) { return false; }),

@@ -7,6 +7,7 @@
 #include "platform/Applications.h"
 #include "platform/Trash.h"
 #include "removal/Deleter.h"
+#include "scan/Scanner.h"
 #include "tools/Shell.h"
 
 #include <QDir>
@@ -17,7 +18,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <thread>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,6 +39,17 @@ CleanItem dockerItem(DockerTarget target, const QString& name)
     item.name = name;
     item.category = Category::docker;
     item.removal = RemovalKind::Docker{target};
+    return item;
+}
+
+// The Trash item as the scan makes it, of what the Trash holds now.
+CleanItem scannedTrash()
+{
+    Scanner scanner;
+    const QList<Candidate> found = scanner.scanTrash();
+    EXPECT_EQ(found.size(), 1);
+    CleanItem item = found.isEmpty() ? CleanItem() : Scanner::makeItem(found.first()).value_or(CleanItem());
+    item.id = item.name = QStringLiteral("trash");
     return item;
 }
 
@@ -81,10 +98,10 @@ protected:
         makeDir(tools("bin"));
     }
 
-    Deleter::Outcome run(const QList<CleanItem>& items, bool moveToTrash, const QStringList& roots = {})
+    Deleter::Outcome run(const QList<CleanItem>& items, Disposal disposal, const QStringList& roots = {})
     {
         progress.clear();
-        return Deleter::deleteItems(items, moveToTrash, roots, [this](const QString& text) { progress.append(text); });
+        return Deleter::deleteItems(items, disposal, roots, [this](const QString& text) { progress.append(text); });
     }
 
     FixtureHome home;
@@ -103,7 +120,7 @@ TEST_F(DeleterTest, DockerItemsFirstInTargetOrderOthersKeepTheirOrder)
     const QList<CleanItem> items = {filesItem("A", {home("cache/a")}), dockerItem(DockerTarget::images, "Images"),
                                     commandItem("B", tools("bin/b"), {}),
                                     dockerItem(DockerTarget::containers, "Containers")};
-    const Deleter::Outcome outcome = run(items, false);
+    const Deleter::Outcome outcome = run(items, Disposal::permanently);
     EXPECT_EQ(outcome.errors, QStringList());
     EXPECT_EQ(outcome.deletedIDs, QStringList({"docker:0", "docker:2", "A", "B"}));
     EXPECT_EQ(progress, QStringList({"Docker: Containers…", "Docker: Images…", "Deleting: A", "B…"}));
@@ -116,18 +133,18 @@ TEST_F(DeleterTest, DockerItemsFirstInTargetOrderOthersKeepTheirOrder)
 TEST_F(DeleterTest, DockerFailuresCarryTheItemName)
 {
     writeScript(tools("bin/docker"), "echo 'Cannot connect to the Docker daemon' >&2\nexit 1\n");
-    Deleter::Outcome outcome = run({dockerItem(DockerTarget::volumes, "Volumes")}, false);
+    Deleter::Outcome outcome = run({dockerItem(DockerTarget::volumes, "Volumes")}, Disposal::permanently);
     EXPECT_EQ(outcome.deletedIDs, QStringList());
     EXPECT_EQ(outcome.errors, QStringList({"Volumes: Cannot connect to the Docker daemon"}));
 
     QFile::remove(tools("bin/docker"));
-    outcome = run({dockerItem(DockerTarget::buildCache, "Build cache")}, false);
+    outcome = run({dockerItem(DockerTarget::buildCache, "Build cache")}, Disposal::permanently);
     EXPECT_EQ(outcome.errors, QStringList({"Build cache: Docker not found"}));
 }
 
 TEST_F(DeleterTest, TrashCategoryIsDeletedWhileOtherItemsGoToTheTrash)
 {
-    ASSERT_TRUE(Trash::ensureExists());
+    RemovalSupport::makeHomeTrash();
     const QString trashItems = Trash::itemsFolder();
     writeFile(trashItems + "/old.bin", 100);
     writeFile(trashItems + "/.hidden-old", 100);
@@ -137,7 +154,7 @@ TEST_F(DeleterTest, TrashCategoryIsDeletedWhileOtherItemsGoToTheTrash)
     writeFile(home("cache/app/data"), 100);
 
     const Deleter::Outcome outcome =
-        run({filesItem("trash", {trashItems}, Category::trash, true), filesItem("cache", {home("cache/app")})}, true);
+        run({scannedTrash(), filesItem("cache", {home("cache/app")})}, Disposal::toTrash);
     EXPECT_EQ(outcome.errors, QStringList());
     EXPECT_EQ(outcome.deletedIDs, QStringList({"trash", "cache"}));
     EXPECT_EQ(progress, QStringList({"Moving to Trash: trash", "Moving to Trash: cache"}));
@@ -149,11 +166,11 @@ TEST_F(DeleterTest, TrashCategoryIsDeletedWhileOtherItemsGoToTheTrash)
     EXPECT_TRUE(QFileInfo(trashItems).isDir());
 }
 
-// The Trash item empties what the Trash held when the run began, whichever
-// place it has in the selection: files, emptied folders' entries and an
-// Ollama model moved to the Trash in the same run stay there with their
-// records (once everything before it in the run was deleted for good), and a
-// newcomer whose name an old entry had is never mistaken for it.
+// The Trash item empties what the scan found in the Trash, whichever place it
+// has in the selection: files, emptied folders' entries and an Ollama model
+// moved to the Trash in the same run stay there with their records (once
+// everything before it in the run was deleted for good), and a newcomer whose
+// name an old entry had is never mistaken for it.
 TEST_F(DeleterTest, TrashEmptiedInTheRunKeepsWhatTheRunMovedThere)
 {
     const QString root = home(".ollama/models");
@@ -164,21 +181,14 @@ TEST_F(DeleterTest, TrashEmptiedInTheRunKeepsWhatTheRunMovedThere)
     CleanItem ollama;
     ollama.id = ollama.name = QStringLiteral("ollama");
     ollama.category = Category::aiModels;
-    ollama.removal = RemovalKind::Ollama{"llama3:8b", root};
-    const QList<CleanItem> items = {filesItem("trash", {Trash::itemsFolder()}, Category::trash, true),
+    ollama.removal = RemovalKind::Ollama{"llama3:8b", root, manifest};
+    QList<CleanItem> items = {CleanItem(), // the Trash, as each round's scan finds it
                                     filesItem("report", {home("a/report.pdf")}),
                                     filesItem("logs", {home("Library/Logs")}, Category::logs, true), ollama};
     QList<int> order = {0, 1, 2, 3};
     do {
-        QList<CleanItem> selection;
-        QStringList ids;
-        for (const int index : std::as_const(order)) {
-            selection.append(items.at(index));
-            ids.append(items.at(index).id);
-        }
-        SCOPED_TRACE(ids.join(' ').toStdString());
         removeTree(Trash::folder());
-        ASSERT_TRUE(Trash::ensureExists());
+        RemovalSupport::makeHomeTrash();
         writeFile(Trash::itemsFolder() + "/report.pdf", 100);
         writeFile(Trash::itemsFolder() + "/old-folder/inner", 100);
         writeFile(Trash::itemsFolder() + "/.hidden-old", 100);
@@ -189,8 +199,16 @@ TEST_F(DeleterTest, TrashEmptiedInTheRunKeepsWhatTheRunMovedThere)
         writeFile(home("Library/Logs/app/today.log"), 13);
         writeText(manifest, manifestText);
         writeFile(blob, 14);
+        items[0] = scannedTrash();
+        QList<CleanItem> selection;
+        QStringList ids;
+        for (const int index : std::as_const(order)) {
+            selection.append(items.at(index));
+            ids.append(items.at(index).id);
+        }
+        SCOPED_TRACE(ids.join(' ').toStdString());
 
-        const Deleter::Outcome outcome = run(selection, true);
+        const Deleter::Outcome outcome = run(selection, Disposal::toTrash);
         EXPECT_EQ(outcome.errors, QStringList());
         EXPECT_EQ(outcome.deletedIDs, ids);
         // Exactly the run's entries are left, each with its record, whatever name it got.
@@ -215,17 +233,169 @@ TEST_F(DeleterTest, TrashEmptiedInTheRunKeepsWhatTheRunMovedThere)
     } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// What the scan counted is what goes, and no more: an entry trashed after the
+// scan (once deleted for good with its record, while the item still said how
+// many it would take), one restored and trashed again under its name, and
+// one changed since stay with their records; the counted ones go with theirs,
+// names that are not UTF-8 and hidden ones too.
+TEST_F(DeleterTest, EmptyingTheTrashTakesOnlyWhatTheScanCounted)
+{
+    RemovalSupport::makeHomeTrash();
+    const QByteArray files = QFile::encodeName(Trash::itemsFolder());
+    const QByteArray info = QFile::encodeName(Trash::folder()) + "/info/";
+    const auto trashAs = [&](const QByteArray& name, const QByteArray& content) {
+        ASSERT_TRUE(RemovalSupport::writeBytesFile(files + '/' + name, content));
+        ASSERT_TRUE(RemovalSupport::writeBytesFile(info + name + ".trashinfo", "[Trash Info]\nPath=/x/" + name + '\n'));
+    };
+    struct Case {
+        QByteArray name;
+        std::function<void()> afterTheScan; // none: left as the scan saw it
+        bool kept;
+    };
+    const Case cases[] = {
+        {"counted.txt", {}, false},
+        {".counted-hidden", {}, false},
+        {"caf\xe9.bin", {}, false},
+        {"trashed-later.txt",
+         [&] {
+             writeFile(home("cache/trashed-later.txt"), 10);
+             ASSERT_EQ(Deleter::removeItem(home("cache/trashed-later.txt"), Disposal::toTrash), std::nullopt);
+         },
+         true},
+        {"restored.txt",
+         [&] {
+             // Out and back in under the same name: the same file, trashed again after the scan.
+             ASSERT_EQ(::rename((files + "/restored.txt").constData(), QFile::encodeName(home("restored.txt")).constData()), 0);
+             ASSERT_EQ(::unlink((info + "restored.txt.trashinfo").constData()), 0);
+             ASSERT_EQ(Deleter::removeItem(home("restored.txt"), Disposal::toTrash), std::nullopt);
+         },
+         true},
+        {"written.txt", [&] { ASSERT_TRUE(RemovalSupport::writeBytesFile(files + "/written.txt", "changed")); }, true},
+    };
+    for (const Case& c : cases) {
+        if (c.name != "trashed-later.txt")
+            trashAs(c.name, "seen");
+    }
+    const CleanItem trash = scannedTrash();
+    EXPECT_EQ(trash.detail, "5 items you already trashed.");
+    for (const Case& c : cases) {
+        if (c.afterTheScan)
+            c.afterTheScan();
+    }
+
+    const Deleter::Outcome outcome = run({trash}, Disposal::permanently);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"trash"}));
+    const QMap<QByteArray, QByteArray> records = RemovalSupport::trashRecords(Trash::folder());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_EQ(RemovalSupport::exists(files + '/' + c.name), c.kept);
+        EXPECT_EQ(records.contains(c.name), c.kept);
+    }
+    EXPECT_EQ(records.size(), 3);
+    EXPECT_EQ(names(Trash::itemsFolder()).size(), 3);
+}
+
+// The entries are judged one by one, right before each goes: an entry
+// restored and replaced by another of its name while a large earlier one is
+// being removed stays (it was once judged before the first removal began, then
+// removed by name).
+TEST_F(DeleterTest, EntryReplacedWhileAnEarlierOneIsRemovedIsKept)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        removeTree(Trash::folder());
+        RemovalSupport::makeHomeTrash();
+        const QString files = Trash::itemsFolder();
+        // Under other names each time: the folder's own order may put the later one first.
+        const QString big = files + "/big-" + QString::number(attempt);
+        const QString later = files + "/later-" + QString::number(attempt);
+        for (int f = 0; f < 20000; ++f)
+            writeFile(big + "/f" + QString::number(f), 0);
+        writeText(later, "seen");
+        CleanItem trash = scannedTrash();
+        // The big entry first.
+        auto& entries = std::get<RemovalKind::Files>(trash.removal).trash->entries;
+        std::stable_sort(entries.begin(), entries.end(), [](const TrashContents::Entry& a, const TrashContents::Entry&) {
+            return a.name.startsWith("big");
+        });
+        const UniqueFd bigFolder(::open(QFile::encodeName(big).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+
+        // Once the big entry starts to go, the later one is restored and
+        // another file trashed under its name.
+        std::atomic<bool> replacedWhileBigWasThere{false};
+        std::thread replacer([&] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (FS::contents(big, true).size() == 20000 && std::chrono::steady_clock::now() < deadline)
+                ;
+            if (::rename(QFile::encodeName(later).constData(), QFile::encodeName(home("restored")).constData()) != 0)
+                return;
+            writeText(later, "new");
+            struct stat st;
+            replacedWhileBigWasThere = ::fstat(bigFolder.get(), &st) == 0 && st.st_nlink > 0;
+        });
+        const Deleter::Outcome outcome = run({trash}, Disposal::permanently);
+        replacer.join();
+        if (!replacedWhileBigWasThere)
+            continue; // it went first, or the big entry went before the replacement: try again
+        EXPECT_EQ(outcome.errors, QStringList());
+        EXPECT_FALSE(present(big));
+        QFile replacement(later);
+        ASSERT_TRUE(replacement.open(QIODevice::ReadOnly));
+        EXPECT_EQ(replacement.readAll(), "new");
+        return;
+    }
+    GTEST_SKIP() << "the replacement never came while the big entry was being removed";
+}
+
+// After the Trash item, no record is left that names nothing and no folder
+// size is kept for a folder that went, so other Trash readers show what is
+// there; records and lines of what stays are as they were, and so is
+// anything else in "info".
+TEST_F(DeleterTest, EmptiedTrashKeepsNoRecordOrFolderSizeOfWhatWent)
+{
+    RemovalSupport::makeHomeTrash();
+    const QString files = Trash::itemsFolder();
+    const QString info = Trash::folder() + "/info/";
+    writeFile(files + "/a.txt", 10);
+    writeFile(files + "/dir 1/inner", 10);
+    writeText(info + "a.txt.trashinfo", "[Trash Info]\nPath=/x/a.txt\n");
+    writeText(info + "dir 1.trashinfo", "[Trash Info]\nPath=/x/dir 1\n");
+    writeText(info + "ghost.trashinfo", "[Trash Info]\nPath=/x/ghost\n");       // left by another program
+    writeText(info + "comes-back.trashinfo", "[Trash Info]\nPath=/x/comes-back\n"); // gets its entry after the scan
+    writeText(info + "notes.txt", "not a record");
+    writeText(Trash::folder() + "/directorysizes", "4096 1700000000 dir%201\n4096 1700000001 stays\n");
+    const CleanItem trash = scannedTrash();
+
+    writeText(info + "late-ghost.trashinfo", "[Trash Info]\nPath=/x/late-ghost\n"); // after the scan
+    writeFile(files + "/comes-back", 10);
+    writeFile(home("cache/stays/f"), 10);
+    ASSERT_EQ(Deleter::removeItem(home("cache/stays"), Disposal::toTrash), std::nullopt);
+    QFile sizes(Trash::folder() + "/directorysizes");
+    ASSERT_TRUE(sizes.open(QIODevice::Append));
+    sizes.write("4096 1700000002 stays-too\n");
+    sizes.close();
+
+    const Deleter::Outcome outcome = run({trash}, Disposal::permanently);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(names(files), QStringList({"comes-back", "stays"}));
+    EXPECT_EQ(names(info), QStringList({"comes-back.trashinfo", "late-ghost.trashinfo", "notes.txt", "stays.trashinfo"}));
+    QFile after(Trash::folder() + "/directorysizes");
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), "4096 1700000001 stays\n4096 1700000002 stays-too\n");
+}
+
 TEST_F(DeleterTest, GoneDanglingAndLinkedPaths)
 {
     writeFile(tools("outside/keep"), 100);
-    for (const bool toTrash : {false, true}) {
+    for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
+        const bool toTrash = disposal == Disposal::toTrash;
         const QString base = home(toTrash ? "t" : "p");
         makeSymlink(base + "/dangling", tools("nowhere"));
         makeSymlink(base + "/outlink", tools("outside"));
         const QList<CleanItem> items = {filesItem("gone", {base + "/gone"}),
                                         filesItem("dangling", {base + "/dangling"}),
                                         filesItem("outlink", {base + "/outlink"})};
-        const Deleter::Outcome outcome = run(items, toTrash);
+        const Deleter::Outcome outcome = run(items, disposal);
         EXPECT_EQ(outcome.errors, QStringList()) << "to the Trash: " << toTrash;
         EXPECT_EQ(outcome.deletedIDs, QStringList({"gone", "dangling", "outlink"}));
         EXPECT_FALSE(present(base + "/dangling"));
@@ -239,7 +409,7 @@ TEST_F(DeleterTest, PathThatCannotBeExaminedIsAFailureNotGone)
 {
     writeFile(home("cache/plain"), 10);
     // A path below a file: lstat fails with "not a directory", not "no such file".
-    const Deleter::Outcome outcome = run({filesItem("below-file", {home("cache/plain/x")})}, false);
+    const Deleter::Outcome outcome = run({filesItem("below-file", {home("cache/plain/x")})}, Disposal::permanently);
     EXPECT_EQ(outcome.deletedIDs, QStringList());
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_TRUE(outcome.errors.first().startsWith("~/cache/plain/x: ")) << outcome.errors.first().toStdString();
@@ -248,7 +418,7 @@ TEST_F(DeleterTest, PathThatCannotBeExaminedIsAFailureNotGone)
 TEST_F(DeleterTest, ContentsOnlyFolderThatCannotBeListedIsAFailure)
 {
     writeFile(home("Library/Logs"), 10); // a file where a folder was expected
-    Deleter::Outcome outcome = run({filesItem("logs", {home("Library/Logs")}, Category::logs, true)}, false);
+    Deleter::Outcome outcome = run({filesItem("logs", {home("Library/Logs")}, Category::logs, true)}, Disposal::permanently);
     EXPECT_EQ(outcome.deletedIDs, QStringList());
     ASSERT_EQ(outcome.errors.size(), 1);
     EXPECT_TRUE(outcome.errors.first().startsWith("~/Library/Logs: "));
@@ -258,7 +428,7 @@ TEST_F(DeleterTest, ContentsOnlyFolderThatCannotBeListedIsAFailure)
         return; // root lists any folder
     writeFile(home("Attachments/a/f"), 10);
     ::chmod(QFile::encodeName(home("Attachments")).constData(), 0);
-    outcome = run({filesItem("att", {home("Attachments")}, Category::attachments, true)}, false);
+    outcome = run({filesItem("att", {home("Attachments")}, Category::attachments, true)}, Disposal::permanently);
     ::chmod(QFile::encodeName(home("Attachments")).constData(), 0700);
     EXPECT_EQ(outcome.deletedIDs, QStringList());
     EXPECT_EQ(outcome.errors.size(), 1);
@@ -274,7 +444,7 @@ TEST_F(DeleterTest, RefusedUrlFailsTheItemButTheOthersAreRemoved)
     const Deleter::Outcome outcome =
         run({filesItem("mixed", {home("Documents"), home("cache/x")}),
              filesItem("project", {project}), filesItem("build", {project + "/build"})},
-            false, {project});
+            Disposal::permanently, {project});
     EXPECT_EQ(outcome.deletedIDs, QStringList({"build"}));
     EXPECT_EQ(outcome.errors, QStringList({"Blocked for safety: ~/Documents", "Blocked for safety: ~/code/app"}));
     EXPECT_TRUE(present(home("Documents/letter.txt")));
@@ -287,11 +457,11 @@ TEST_F(DeleterTest, GuardedRemovalRefusesWithTheSafetyText)
 {
     writeFile(home("Documents/a"), 10);
     writeFile(home("cache/b"), 10);
-    EXPECT_EQ(Deleter::removeGuarded(home("Documents"), {}, false), std::optional<QString>("Blocked for safety"));
-    EXPECT_EQ(Deleter::removeGuarded(home("cache/../Documents"), {}, true), std::optional<QString>("Blocked for safety"));
-    EXPECT_EQ(Deleter::removeGuarded(home("cache"), {home("cache")}, false), std::optional<QString>("Blocked for safety"));
+    EXPECT_EQ(Deleter::removeGuarded(home("Documents"), {}, Disposal::permanently), std::optional<QString>("Blocked for safety"));
+    EXPECT_EQ(Deleter::removeGuarded(home("cache/../Documents"), {}, Disposal::toTrash), std::optional<QString>("Blocked for safety"));
+    EXPECT_EQ(Deleter::removeGuarded(home("cache"), {home("cache")}, Disposal::permanently), std::optional<QString>("Blocked for safety"));
     EXPECT_TRUE(present(home("Documents/a")));
-    EXPECT_EQ(Deleter::removeGuarded(home("cache/b"), {}, false), std::nullopt);
+    EXPECT_EQ(Deleter::removeGuarded(home("cache/b"), {}, Disposal::permanently), std::nullopt);
     EXPECT_FALSE(present(home("cache/b")));
 }
 
@@ -300,10 +470,10 @@ TEST_F(DeleterTest, RemovalTakesAbsolutePathsOnly)
     // A relative path must not be read from the working folder.
     writeFile(home("victim/file"), 10);
     ASSERT_TRUE(QDir::setCurrent(home.path()));
-    for (const bool toTrash : {false, true}) {
+    for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
         for (const QString& path : {QStringLiteral("victim"), QStringLiteral("./victim/file"), QStringLiteral("/")}) {
-            EXPECT_NE(Deleter::removeItem(path, toTrash), std::nullopt) << path.toStdString() << " " << toTrash;
-            EXPECT_NE(Deleter::removeGuarded(path, {}, toTrash), std::nullopt) << path.toStdString();
+            EXPECT_NE(Deleter::removeItem(path, disposal), std::nullopt) << path.toStdString() << " " << int(disposal);
+            EXPECT_NE(Deleter::removeGuarded(path, {}, disposal), std::nullopt) << path.toStdString();
         }
     }
     EXPECT_TRUE(present(home("victim/file")));
@@ -314,12 +484,12 @@ TEST_F(DeleterTest, ItalianTexts)
 {
     L10n::setItalianForTesting(true);
     writeFile(home("cache/x"), 10);
-    Deleter::Outcome outcome = run({filesItem("x", {home("Documents"), home("cache/x")})}, false);
+    Deleter::Outcome outcome = run({filesItem("x", {home("Documents"), home("cache/x")})}, Disposal::permanently);
     EXPECT_EQ(progress, QStringList({"Elimino: x"}));
     EXPECT_EQ(outcome.errors, QStringList({"Bloccato per sicurezza: ~/Documents"}));
-    outcome = run({filesItem("y", {home("cache/gone")})}, true);
+    outcome = run({filesItem("y", {home("cache/gone")})}, Disposal::toTrash);
     EXPECT_EQ(progress, QStringList({"Sposto nel Cestino: y"}));
-    EXPECT_EQ(Deleter::removeGuarded(home("Documents"), {}, false), std::optional<QString>("Bloccato per sicurezza"));
+    EXPECT_EQ(Deleter::removeGuarded(home("Documents"), {}, Disposal::permanently), std::optional<QString>("Bloccato per sicurezza"));
 }
 
 TEST_F(DeleterTest, ReadOnlyTreeIsRemovedOnTheSecondAttempt)
@@ -333,7 +503,7 @@ TEST_F(DeleterTest, ReadOnlyTreeIsRemovedOnTheSecondAttempt)
     ::chmod(QFile::encodeName(home("cache/tree/a/b")).constData(), 0500);
     ::chmod(QFile::encodeName(home("cache/tree/a")).constData(), 0500);
     ::chmod(QFile::encodeName(home("cache/tree/closed")).constData(), 0);
-    const Deleter::Outcome outcome = run({filesItem("tree", {home("cache/tree")})}, false);
+    const Deleter::Outcome outcome = run({filesItem("tree", {home("cache/tree")})}, Disposal::permanently);
     EXPECT_EQ(outcome.errors, QStringList());
     EXPECT_EQ(outcome.deletedIDs, QStringList({"tree"}));
     EXPECT_FALSE(present(home("cache/tree")));
@@ -347,7 +517,7 @@ TEST_F(DeleterTest, ImmutableFileIsRemovedOnTheSecondAttempt)
     if (!RemovalSupport::setFlag(home("cache/locked/file"), FS_IMMUTABLE_FL, true))
         GTEST_SKIP() << "the immutable flag cannot be set here";
     ASSERT_NE(::unlink(QFile::encodeName(home("cache/locked/file")).constData()), 0); // it really is locked
-    const Deleter::Outcome outcome = run({filesItem("locked", {home("cache/locked")})}, false);
+    const Deleter::Outcome outcome = run({filesItem("locked", {home("cache/locked")})}, Disposal::permanently);
     EXPECT_EQ(outcome.errors, QStringList());
     EXPECT_EQ(outcome.deletedIDs, QStringList({"locked"}));
     EXPECT_FALSE(present(home("cache/locked")));
@@ -360,7 +530,7 @@ TEST_F(DeleterTest, PermanentRemovalNeverFollowsLinksInsideTheTree)
     makeSymlink(home("cache/tree/out"), tools("outside"));
     makeSymlink(home("cache/tree/deep/docs"), home("Documents"));
     makeSymlink(home("cache/tree/deep/file"), tools("outside/a/keep"));
-    const Deleter::Outcome outcome = run({filesItem("tree", {home("cache/tree")})}, false);
+    const Deleter::Outcome outcome = run({filesItem("tree", {home("cache/tree")})}, Disposal::permanently);
     EXPECT_EQ(outcome.errors, QStringList());
     EXPECT_FALSE(present(home("cache/tree")));
     EXPECT_TRUE(present(tools("outside/a/keep")));
@@ -384,7 +554,7 @@ TEST_F(DeleterTest, PermanentRemovalStaysOnTheDeviceOfTheHoldingFolder)
     const Deleter::Outcome outcome =
         run({filesItem("tree", {home("cache/tree")}), filesItem("mounted", {home("cache/mounted")}),
              filesItem("bound", {mountPoints.at(2)})},
-            false);
+            Disposal::permanently);
     EXPECT_EQ(outcome.deletedIDs, QStringList());
     ASSERT_EQ(outcome.errors.size(), 3);
     EXPECT_TRUE(outcome.errors.at(0).startsWith("~/cache/tree: "));
@@ -405,12 +575,12 @@ TEST_F(DeleterTest, CommandItemsAndTheAdministratorRerun)
     const QString needsAdmin = QStringLiteral(
         "[ \"$PULVO_AS_ADMIN\" = 1 ] && exit 0; echo 'rm: /Library/x: Operation not permitted' >&2; exit 1");
 
-    Deleter::Outcome outcome = run({commandItem("plain", tools("bin/fails"), {})}, false);
+    Deleter::Outcome outcome = run({commandItem("plain", tools("bin/fails"), {})}, Disposal::permanently);
     EXPECT_EQ(progress, QStringList({"plain…"}));
     EXPECT_EQ(outcome.errors, QStringList({"plain: disk on fire"}));
     EXPECT_FALSE(QFile::exists(tools("admin.log")));
 
-    outcome = run({commandItem("admin", "/bin/sh", {"-c", needsAdmin})}, false);
+    outcome = run({commandItem("admin", "/bin/sh", {"-c", needsAdmin})}, Disposal::permanently);
     EXPECT_EQ(progress, QStringList({"admin…", "Administrator password needed…"}));
     if (AdminRun::safeExecutable("/bin/sh")) {
         EXPECT_EQ(outcome.errors, QStringList());
@@ -439,13 +609,13 @@ TEST_F(DeleterTest, OllamaModelThroughTheToolAndThroughGuardedFiles)
     item.id = manifest;
     item.name = "Ollama › llama3:8b";
     item.category = Category::aiModels;
-    item.removal = RemovalKind::Ollama{"llama3:8b", root};
+    item.removal = RemovalKind::Ollama{"llama3:8b", root, manifest};
 
     // Deleting permanently: the tool's own command, which here removes the manifest.
     writeScript(tools("bin/ollama"), "echo \"$@\" >> '" + tools("ollama.log").toUtf8() + "'\nrm -f '"
                                          + manifest.toUtf8() + "'\n");
     writeStore();
-    Deleter::Outcome outcome = run({item}, false);
+    Deleter::Outcome outcome = run({item}, Disposal::permanently);
     EXPECT_EQ(progress, QStringList({"Ollama: removing llama3:8b…"}));
     EXPECT_EQ(outcome.errors, QStringList());
     EXPECT_EQ(outcome.deletedIDs, QStringList({manifest}));
@@ -456,7 +626,7 @@ TEST_F(DeleterTest, OllamaModelThroughTheToolAndThroughGuardedFiles)
     QFile::remove(tools("ollama.log"));
     QFile::remove(blob);
     writeStore();
-    outcome = run({item}, true);
+    outcome = run({item}, Disposal::toTrash);
     EXPECT_EQ(outcome.errors, QStringList());
     EXPECT_EQ(outcome.deletedIDs, QStringList({manifest}));
     EXPECT_FALSE(QFile::exists(tools("ollama.log")));
@@ -468,8 +638,8 @@ TEST_F(DeleterTest, OllamaModelThroughTheToolAndThroughGuardedFiles)
     const QString outsideRoot = tools("models");
     const QString outsideManifest = outsideRoot + "/manifests/registry.ollama.ai/library/llama3/8b";
     writeText(outsideManifest, "{\"layers\":[{\"digest\":\"sha256:" + digest.toUtf8() + "\"}]}");
-    item.removal = RemovalKind::Ollama{"llama3:8b", outsideRoot};
-    outcome = run({item}, true);
+    item.removal = RemovalKind::Ollama{"llama3:8b", outsideRoot, outsideManifest};
+    outcome = run({item}, Disposal::toTrash);
     EXPECT_EQ(outcome.deletedIDs, QStringList());
     EXPECT_EQ(outcome.errors, QStringList({"llama3:8b: Blocked for safety"}));
     EXPECT_TRUE(present(outsideManifest));
@@ -486,9 +656,9 @@ TEST_F(DeleterTest, OllamaStoreWithoutFaithfulBytesIsRefused)
     item.id = item.name = QStringLiteral("ollama");
     item.category = Category::aiModels;
     for (const QString& root : {home(".ollama/x") + QChar(0) + "/../models", home(".ollama/models") + QChar(0xD800)}) {
-        item.removal = RemovalKind::Ollama{"llama3:8b", root};
-        for (const bool toTrash : {false, true}) {
-            const Deleter::Outcome outcome = run({item}, toTrash);
+        item.removal = RemovalKind::Ollama{"llama3:8b", root, manifest};
+        for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
+            const Deleter::Outcome outcome = run({item}, disposal);
             EXPECT_EQ(outcome.deletedIDs, QStringList());
             EXPECT_EQ(outcome.errors, QStringList({FS::displayPath(NativePath::displayText(root)) + ": "
                                                    + NativePath::refusalText()}));
@@ -512,7 +682,7 @@ TEST_F(DeleterTest, TrashFailureIsReportedAndTheItemStays)
     writeFile(home("blocker"), 1);
     qputenv("XDG_DATA_HOME", QFile::encodeName(home("blocker/share")));
     writeFile(home("cache/b"), 10);
-    const Deleter::Outcome outcome = run({filesItem("b", {home("cache/b")})}, true);
+    const Deleter::Outcome outcome = run({filesItem("b", {home("cache/b")})}, Disposal::toTrash);
     EXPECT_EQ(outcome.errors,
               QStringList({"~/cache/b: cannot create the Trash folder: " + QString::fromLocal8Bit(std::strerror(ENOTDIR))}));
     EXPECT_EQ(outcome.deletedIDs, QStringList());
@@ -538,12 +708,12 @@ TEST_F(DeleterTest, InstallerRefusedByPermanentRemovalIsRecycled)
         || !RemovalSupport::setFlag(other + shared, FS_APPEND_FL, true))
         GTEST_SKIP() << "the append-only flag cannot be set here";
 
-    EXPECT_EQ(Deleter::removeItem(installer, false), std::nullopt);
+    EXPECT_EQ(Deleter::removeItem(installer, Disposal::permanently), std::nullopt);
     EXPECT_FALSE(present(installer));
     EXPECT_TRUE(present(Trash::itemsFolder() + "/Install macOS Sonoma.app" + shared + "/InstallInfo.plist"));
 
     // Any other application that cannot be removed is reported, never recycled.
-    EXPECT_NE(Deleter::removeItem(other, false), std::nullopt);
+    EXPECT_NE(Deleter::removeItem(other, Disposal::permanently), std::nullopt);
     EXPECT_TRUE(present(other));
     EXPECT_FALSE(present(Trash::itemsFolder() + "/Install Something.app"));
 }

@@ -52,6 +52,7 @@ public:
         makeSymlink(real + "/stuff/logslink", real + "/Library/Logs");
         makeSymlink(real + "/work/projlink", QStringLiteral("../projects/app"));
         makeSymlink(real + "/stuff/dangling", dir("nowhere"));
+        makeSymlink(real + "/stuff/sharelink", real + "/.local/share");
     }
 
     // "H/x" and "R/x" become paths; anything else stays as written.
@@ -132,12 +133,18 @@ const GuardCase guardCases[] = {
     {"H/Library/Caches/app", false, "", true},
     {"H/.local/share/Trash", false, "", false},
     {"H/.local/share/Trash/files", false, "", false},
+    {"H/.local/share/Trash/info", false, "", false},
+    {"H/.local/share/Trash/info", true, "", true},
+    {"H/stuff/sharelink/Trash/info", false, "", false},
+    {"H/stuff/sharelink/Trash/files", false, "", false},
+    {"H/stuff/sharelink/Trash", false, "", false},
     {"H/.Trash", false, "", false},
     {"H/.ssh", false, "", false},
     // Protected folders reached through a link to the home folder.
     {"H/self/Documents", false, "", false},
     {"H/self/Library/Logs", false, "", false},
     {"H/self/.local/share/Trash", false, "", false},
+    {"H/self/.local/share/Trash/info", false, "", false},
     {"H/self/Library/Logs", true, "", true},
     {"H/self/Documents/file.txt", false, "", true},
     // Direct children of the home folder.

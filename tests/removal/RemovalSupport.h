@@ -3,10 +3,12 @@
 #include "fixtures/TestSupport.h"
 #include "model/CleanItem.h"
 #include "model/SmallFile.h"
+#include "platform/Trash.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +35,13 @@ inline CleanItem filesItem(const QString& id, const QStringList& urls, Category 
     item.category = category;
     item.contentsOnly = contentsOnly;
     return item;
+}
+
+// The home Trash with its two folders, as the first move to the Trash makes it.
+inline void makeHomeTrash()
+{
+    TestSupport::makeDir(Trash::itemsFolder());
+    TestSupport::makeDir(Trash::folder() + QStringLiteral("/info"));
 }
 
 // An application bundle with a real Info.plist naming its identifier.
@@ -150,9 +159,44 @@ public:
                                  MS_BIND, nullptr));
     }
 
+    // A fresh ext4 volume in the file `image`, mounted at `at` through a loop
+    // device: a volume that desktop programs count as a disk of the user's.
+    bool ext4(const QString& image, const QString& at)
+    {
+        QFile file(image);
+        if (!available || !file.open(QIODevice::WriteOnly) || !file.resize(16 * 1024 * 1024))
+            return false;
+        file.close();
+        return succeeds(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image})
+            && loop(image, at);
+    }
+    // The volume in the file `image` mounted (again) at `at`.
+    bool loop(const QString& image, const QString& at)
+    {
+        QDir().mkpath(at);
+        // The mount program runs in this process's own mount namespace.
+        const QStringList args = {QStringLiteral("-o"), QStringLiteral("loop"), image, at};
+        return available && mount(at, succeeds(QStringLiteral("mount"), args) ? 0 : -1);
+    }
+    // Takes down what is mounted at `at`.
+    void unmount(const QString& at)
+    {
+        const QByteArray point = QFile::encodeName(at);
+        if (points.removeAll(point) > 0)
+            ::umount2(point.constData(), MNT_DETACH);
+    }
+
     bool available = false;
 
 private:
+    static bool succeeds(const QString& program, const QStringList& args)
+    {
+        QProcess process;
+        process.start(program, args);
+        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+            && process.exitCode() == 0;
+    }
+
     bool mount(const QString& at, int rc)
     {
         if (rc != 0)

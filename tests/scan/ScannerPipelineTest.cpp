@@ -181,7 +181,7 @@ TEST(ScanPipeline, NamesThatAreNotUtf8AreOfferedUnderTheirRealPaths)
     const auto large = std::find_if(result.items.begin(), result.items.end(),
                                     [&](const CleanItem& i) { return i.urls == QStringList{path("Documents/big\xff.bin")}; });
     ASSERT_NE(large, result.items.end());
-    const Deleter::Outcome outcome = Deleter::deleteItems({*large}, false, {});
+    const Deleter::Outcome outcome = Deleter::deleteItems({*large}, Disposal::permanently, {});
     EXPECT_EQ(outcome.deletedIDs, QStringList{large->id}) << outcome.errors.join('\n').toStdString();
     EXPECT_FALSE(FS::exists(path("Documents/big\xff.bin")));
 }

@@ -23,30 +23,58 @@ protected:
 
 }
 
-TEST_F(TrashHome, VisibleEntriesAreCountedAndHiddenOnesMeasured)
+// Every entry of the Trash's items folder was trashed by the user: hidden
+// names are no system files there (they were once left out of the count,
+// and a Trash holding only a trashed ".cache-old" was not offered at all).
+TEST_F(TrashHome, EveryEntryIsCountedHiddenOnesToo)
 {
     const QString items = Trash::itemsFolder();
     ASSERT_TRUE(items.startsWith(home.path() + '/'));
-    writeFile(items + "/report.pdf", 4096);
-    writeFile(items + "/.hidden-big", 2000000);
-    writeFile(items + "/.DS_Store", 4096);
+    struct Case {
+        QStringList files;
+        QString detail;
+    };
+    const Case cases[] = {
+        {{".cache-old/data"}, "1 item you already trashed."},
+        {{"report.pdf", ".hidden-big", ".mypy_cache/x", ".next/y"}, "4 items you already trashed."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail.toStdString());
+        removeTree(Trash::folder());
+        for (const QString& file : c.files)
+            writeFile(items + '/' + file, 4096);
+        // A record is no entry.
+        writeText(Trash::folder() + "/info/report.pdf.trashinfo", "[Trash Info]\nPath=/x/report.pdf\n");
 
-    Scanner scanner;
-    const QList<Candidate> found = scanner.scanTrash();
-    ASSERT_EQ(found.size(), 1);
-    const Candidate& trash = found.first();
-    EXPECT_EQ(trash.urls, QStringList{items});
-    EXPECT_EQ(trash.name, QStringLiteral("Empty the Trash"));
-    EXPECT_EQ(trash.detail, QStringLiteral("1 item you already trashed."));
-    EXPECT_EQ(trash.category, Category::trash);
-    EXPECT_EQ(trash.safety, Safety::discarded);
-    EXPECT_TRUE(trash.contentsOnly);
-    EXPECT_EQ(trash.minSize, 1);
-    EXPECT_FALSE(scanner.needsFullDiskAccess);
+        Scanner scanner;
+        const QList<Candidate> found = scanner.scanTrash();
+        ASSERT_EQ(found.size(), 1);
+        const Candidate& trash = found.first();
+        EXPECT_EQ(trash.urls, QStringList{items});
+        EXPECT_EQ(trash.name, QStringLiteral("Empty the Trash"));
+        EXPECT_EQ(trash.detail, c.detail);
+        EXPECT_EQ(trash.category, Category::trash);
+        EXPECT_EQ(trash.safety, Safety::discarded);
+        EXPECT_TRUE(trash.contentsOnly);
+        EXPECT_EQ(trash.minSize, 1);
+        EXPECT_FALSE(scanner.needsFullDiskAccess);
+        // What it will empty is what it counted.
+        const auto* files = std::get_if<RemovalKind::Files>(&trash.removal);
+        ASSERT_TRUE(files && files->trash);
+        QStringList counted;
+        for (const TrashContents::Entry& entry : files->trash->entries)
+            counted.append(QString::fromUtf8(entry.name));
+        counted.sort();
+        QStringList expected;
+        for (const QString& file : c.files)
+            expected.append(file.section('/', 0, 0));
+        expected.sort();
+        EXPECT_EQ(counted, expected);
 
-    const auto item = Scanner::makeItem(trash);
-    ASSERT_TRUE(item.has_value());
-    EXPECT_GE(item->size, 2000000 + 4096); // the hidden entries go too
+        const auto item = Scanner::makeItem(trash);
+        ASSERT_TRUE(item.has_value());
+        EXPECT_GE(item->size, 4096 * c.files.size());
+    }
 }
 
 TEST_F(TrashHome, ItalianCountUsesThePlural)
@@ -67,7 +95,9 @@ TEST_F(TrashHome, EmptyOrMissingTrashOffersNothingAndAsksForNothing)
     EXPECT_TRUE(scanner.scanTrash().isEmpty()); // no Trash folder yet
     EXPECT_FALSE(scanner.needsFullDiskAccess);
 
-    writeFile(Trash::itemsFolder() + "/.only-hidden", 100000);
+    // Records without entries are no items.
+    writeText(Trash::folder() + "/info/gone.trashinfo", "[Trash Info]\nPath=/x/gone\n");
+    makeDir(Trash::itemsFolder());
     EXPECT_TRUE(scanner.scanTrash().isEmpty());
     EXPECT_FALSE(scanner.needsFullDiskAccess);
 }

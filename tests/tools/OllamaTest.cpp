@@ -179,7 +179,7 @@ TEST(OllamaStore, RefusedDigestNeverBecomesAPath)
     const QString manifest = store.raw(R + "/library/evil/latest", R"({"layers":[{"digest":"../../victim"}]})");
     Recorder recorder;
     EXPECT_TRUE(Ollama::scan(store.root).isEmpty());
-    EXPECT_TRUE(Ollama::remove("evil:latest", store.root, true, recorder.function()).isEmpty());
+    EXPECT_TRUE(Ollama::remove({"evil:latest", store.root, manifest}, Disposal::toTrash, recorder.function()).isEmpty());
     EXPECT_EQ(recorder.removed, QStringList{manifest});
     EXPECT_TRUE(QFile::exists(victim));
 }
@@ -218,7 +218,7 @@ TEST(OllamaScan, SharedLayersStayOutOfEachModelsSize)
         if (item.name == "Ollama \u203A big:latest") {
             EXPECT_EQ(item.knownSize, c);
             EXPECT_EQ(item.urls, (QStringList{big, cBlob}));
-            EXPECT_EQ(item.removal, Removal(RemovalKind::Ollama{"big:latest", store.root}));
+            EXPECT_EQ(item.removal, Removal(RemovalKind::Ollama{"big:latest", store.root, big}));
             EXPECT_EQ(item.date, FS::modificationDate(big));
             EXPECT_EQ(item.detail, "Ollama model: download it again with ollama pull big:latest. Uses "
                                        + formatBytes(x + c) + ", of which " + formatBytes(x)
@@ -252,12 +252,12 @@ TEST(OllamaScan, LayerSharedWithAManifestOfOtherDigestFormsStays)
     EXPECT_TRUE(items[0].detail.contains("is shared with other models and stays"));
 
     Recorder recorder;
-    EXPECT_TRUE(Ollama::remove("a:latest", store.root, true, recorder.function()).isEmpty());
+    EXPECT_TRUE(Ollama::remove({"a:latest", store.root, a}, Disposal::toTrash, recorder.function()).isEmpty());
     EXPECT_EQ(sorted(recorder.removed), sorted({a, oBlob}));
     EXPECT_TRUE(FS::exists(sBlob));
 
     recorder.removed.clear();
-    EXPECT_TRUE(Ollama::remove("b:latest", store.root, true, recorder.function()).isEmpty());
+    EXPECT_TRUE(Ollama::remove({"b:latest", store.root, b}, Disposal::toTrash, recorder.function()).isEmpty());
     EXPECT_EQ(sorted(recorder.removed), sorted({b, sBlob}));
 }
 
@@ -315,22 +315,22 @@ TEST(OllamaRemove, FilesKeepLayersOtherTagsStillUse)
     const QString sBlob = store.blob(S, 100), pBlob = store.blob(P, 100), oBlob = store.blob(O, 100);
     const QString a = store.manifest(R + "/library/pair/a", {P, S});
     const QString b = store.manifest(R + "/library/pair/b", {P, S});
-    store.manifest(R + "/library/other/latest", {O, S});
+    const QString other = store.manifest(R + "/library/other/latest", {O, S});
 
     Recorder recorder;
-    EXPECT_TRUE(Ollama::remove("pair:a", store.root, true, recorder.function()).isEmpty());
+    EXPECT_TRUE(Ollama::remove({"pair:a", store.root, a}, Disposal::toTrash, recorder.function()).isEmpty());
     EXPECT_EQ(recorder.removed, QStringList{a});
     EXPECT_TRUE(FS::isDirectory(store.root + "/manifests/" + R + "/library/pair"));
 
     recorder.removed.clear();
-    EXPECT_TRUE(Ollama::remove("pair:b", store.root, true, recorder.function()).isEmpty());
+    EXPECT_TRUE(Ollama::remove({"pair:b", store.root, b}, Disposal::toTrash, recorder.function()).isEmpty());
     // S is still used by other:latest.
     EXPECT_EQ(sorted(recorder.removed), sorted({b, pBlob}));
     EXPECT_FALSE(FS::exists(store.root + "/manifests/" + R + "/library/pair"));
     EXPECT_TRUE(FS::isDirectory(store.root + "/manifests/" + R + "/library"));
 
     recorder.removed.clear();
-    EXPECT_TRUE(Ollama::remove("other:latest", store.root, true, recorder.function()).isEmpty());
+    EXPECT_TRUE(Ollama::remove({"other:latest", store.root, other}, Disposal::toTrash, recorder.function()).isEmpty());
     EXPECT_EQ(recorder.removed.size(), 3);
     EXPECT_FALSE(FS::exists(sBlob));
     EXPECT_FALSE(FS::exists(oBlob));
@@ -340,7 +340,7 @@ TEST(OllamaRemove, FilesKeepLayersOtherTagsStillUse)
 
     // Nothing left to remove is no error.
     recorder.removed.clear();
-    EXPECT_TRUE(Ollama::remove("other:latest", store.root, true, recorder.function()).isEmpty());
+    EXPECT_TRUE(Ollama::remove({"other:latest", store.root, other}, Disposal::toTrash, recorder.function()).isEmpty());
     EXPECT_TRUE(recorder.removed.isEmpty());
 }
 
@@ -354,12 +354,12 @@ TEST(OllamaRemove, FailuresAreReported)
 
     Recorder manifestFails;
     manifestFails.failing = {manifest};
-    EXPECT_EQ(Ollama::remove("m:latest", store.root, true, manifestFails.function()), QStringList{"m:latest: denied"});
+    EXPECT_EQ(Ollama::remove({"m:latest", store.root, manifest}, Disposal::toTrash, manifestFails.function()), QStringList{"m:latest: denied"});
     EXPECT_EQ(manifestFails.removed, QStringList{manifest});
 
     Recorder blobFails;
     blobFails.failing = {aBlob};
-    EXPECT_EQ(Ollama::remove("m:latest", store.root, true, blobFails.function()),
+    EXPECT_EQ(Ollama::remove({"m:latest", store.root, manifest}, Disposal::toTrash, blobFails.function()),
               QStringList{FS::displayPath(aBlob) + ": denied"});
     EXPECT_FALSE(FS::exists(bBlob));
     EXPECT_TRUE(FS::displayPath(aBlob).startsWith("~/"));
@@ -402,7 +402,8 @@ TEST(OllamaRemove, ThroughTheTool)
         ASSERT_EQ(Ollama::executable(), store.dir("bin/ollama"));
 
         Recorder recorder;
-        EXPECT_TRUE(Ollama::remove(c.model, store.root, c.filesOnly, recorder.function()).isEmpty());
+        EXPECT_TRUE(Ollama::remove({c.model, store.root, manifest}, c.filesOnly ? Disposal::toTrash : Disposal::permanently,
+                                   recorder.function()).isEmpty());
 
         QFile logFile(log);
         if (c.toolRuns) {
@@ -416,6 +417,38 @@ TEST(OllamaRemove, ThroughTheTool)
         else
             EXPECT_TRUE(recorder.removed.isEmpty());
         EXPECT_FALSE(FS::exists(manifest));
+    }
+    Shell::Testing::setSearchDirectories(std::nullopt);
+}
+
+// Two manifests may give one name: "llama3:latest" from the default
+// registry's library and from a folder "llama3" of its own. Each row's removal
+// takes its own manifest and its own layers, never the other's (the first
+// model of that name once went instead of the one chosen), and the tool,
+// which could only tell them apart by that name, is not asked.
+TEST(OllamaRemove, TwoModelsOfOneNameAreEachRemovedAlone)
+{
+    for (const int chosen : {0, 1}) {
+        for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
+            SCOPED_TRACE(std::to_string(chosen) + (disposal == Disposal::toTrash ? " to the Trash" : " permanently"));
+            Store store;
+            const QString log = store.dir("tool.log");
+            writeScript(store.dir("bin/ollama"), "echo \"$@\" >> '" + log.toUtf8() + "'\n");
+            Shell::Testing::setSearchDirectories(QStringList{store.dir("bin")});
+            const QString A = digest('a'), B = digest('b');
+            const QStringList manifests = {store.manifest(R + "/library/llama3/latest", {A}),
+                                           store.manifest("llama3/latest", {B})};
+            const QStringList blobs = {store.blob(A, 100), store.blob(B, 100)};
+            ASSERT_EQ(modelNames(Ollama::models(store.root)), (QStringList{"llama3:latest", "llama3:latest"}));
+
+            Recorder recorder;
+            EXPECT_TRUE(Ollama::remove({"llama3:latest", store.root, manifests.at(chosen)}, disposal, recorder.function())
+                            .isEmpty());
+            EXPECT_EQ(sorted(recorder.removed), sorted({manifests.at(chosen), blobs.at(chosen)}));
+            EXPECT_TRUE(FS::exists(manifests.at(1 - chosen)));
+            EXPECT_TRUE(FS::exists(blobs.at(1 - chosen)));
+            EXPECT_FALSE(QFile::exists(log));
+        }
     }
     Shell::Testing::setSearchDirectories(std::nullopt);
 }

@@ -70,18 +70,25 @@ namespace ItemIcon {
 
 QStringList toolApplications(const CleanItem& item)
 {
-    QStringList paths;
-    if (std::holds_alternative<RemovalKind::Docker>(item.removal)) {
-        paths = {QStringLiteral("/Applications/Docker.app"), QStringLiteral("/Applications/OrbStack.app"),
-                 QStringLiteral("/Applications/Rancher Desktop.app")};
-    } else if (std::holds_alternative<RemovalKind::Ollama>(item.removal)) {
-        paths = {QStringLiteral("/Applications/Ollama.app")};
-    } else if (const auto* command = std::get_if<RemovalKind::Command>(&item.removal)) {
-        if (!command->args.isEmpty() && command->args.first() == QLatin1String("simctl"))
-            paths = {QStringLiteral("/Applications/Xcode.app/Contents/Developer/Applications/Simulator.app")};
-        else if (FS::lastComponent(command->exe) == QLatin1String("tmutil"))
-            paths = {QStringLiteral("/System/Applications/Time Machine.app")};
-    }
+    // One overload per kind: a kind without its applications does not compile.
+    struct ToolApplications {
+        QStringList operator()(const RemovalKind::Files&) const { return {}; }
+        QStringList operator()(const RemovalKind::Docker&) const
+        {
+            return {QStringLiteral("/Applications/Docker.app"), QStringLiteral("/Applications/OrbStack.app"),
+                    QStringLiteral("/Applications/Rancher Desktop.app")};
+        }
+        QStringList operator()(const RemovalKind::Ollama&) const { return {QStringLiteral("/Applications/Ollama.app")}; }
+        QStringList operator()(const RemovalKind::Command& command) const
+        {
+            if (!command.args.isEmpty() && command.args.first() == QLatin1String("simctl"))
+                return {QStringLiteral("/Applications/Xcode.app/Contents/Developer/Applications/Simulator.app")};
+            if (FS::lastComponent(command.exe) == QLatin1String("tmutil"))
+                return {QStringLiteral("/System/Applications/Time Machine.app")};
+            return {};
+        }
+    };
+    QStringList paths = std::visit(ToolApplications(), item.removal);
     for (QString& path : paths)
         path = underRoot(path);
     return paths;
