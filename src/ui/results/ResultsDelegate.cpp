@@ -209,10 +209,17 @@ struct ResultsDelegate::Metrics {
     int nameHeight = 0, detailLine = 0, previewHeight = 0, sizeHeight = 0;
     int titleHeight = 0, subtitleHeight = 0, totalsHeight = 0, textHeight = 0;
     std::array<QSize, 4> badges;
+    // The width of an item row's texts per safety level, in rows as wide as
+    // `textRowWidth` with tick boxes of `textRowBox`.
+    std::array<int, 4> textWidths{};
+    int textRowWidth = -1;
+    QSize textRowBox;
 };
 
 struct ResultsDelegate::ItemGeometry {
     QRect box, icon, name, detail, preview, badge, size, reveal, ignore;
+    int textLeft = 0;
+    int middle = 0; // the row's middle line
     int textWidth = 0;
     int lines = 0;
     int contentHeight = 0;
@@ -302,34 +309,47 @@ int ResultsDelegate::detailLines(const Metrics& m, const CleanItem& item, int wi
     return *found <= width ? 1 : detailMaxLines;
 }
 
-ResultsDelegate::ItemGeometry ResultsDelegate::itemGeometry(const QStyleOptionViewItem& option,
-                                                            const CleanItem& item) const
+ResultsDelegate::ItemGeometry ResultsDelegate::itemEnds(const QStyleOptionViewItem& option, const QRect& row,
+                                                        Safety safety) const
 {
     const Metrics& m = metrics(option.font);
-    Lane lane(option.rect);
+    Lane lane(row);
     ItemGeometry g;
     g.box = lane.fromLeft(checkFrame(option, boxSide), spacing);
     g.icon = lane.fromLeft(square(iconSide), spacing);
     g.ignore = lane.fromRight(square(buttonSide), spacing);
     g.reveal = lane.fromRight(square(buttonSide), spacing);
     g.size = lane.fromRight(QSize(sizeWidth, m.sizeHeight), spacing);
-    g.badge = lane.fromRight(m.badges[size_t(item.safety)], spacing + minFlexible + spacing);
-
+    g.badge = lane.fromRight(m.badges[size_t(safety)], spacing + minFlexible + spacing);
+    g.textLeft = lane.left;
     g.textWidth = lane.room();
+    g.middle = lane.middle;
+    return g;
+}
+
+int ResultsDelegate::itemContentHeight(const Metrics& m, int lines, bool preview)
+{
+    return m.nameHeight + (lines > 0 ? textGap + lines * m.detailLine : 0) + (preview ? textGap + m.previewHeight : 0);
+}
+
+ResultsDelegate::ItemGeometry ResultsDelegate::itemGeometry(const QStyleOptionViewItem& option, const QRect& row,
+                                                            const CleanItem& item) const
+{
+    const Metrics& m = metrics(option.font);
+    ItemGeometry g = itemEnds(option, row, item.safety);
     g.lines = detailLines(m, item, g.textWidth);
     const bool preview = hasPreview(item);
-    g.contentHeight = m.nameHeight + (g.lines > 0 ? textGap + g.lines * m.detailLine : 0)
-        + (preview ? textGap + m.previewHeight : 0);
-    int top = lane.middle - g.contentHeight / 2;
-    g.name = QRect(lane.left, top, g.textWidth, m.nameHeight);
+    g.contentHeight = itemContentHeight(m, g.lines, preview);
+    int top = g.middle - g.contentHeight / 2;
+    g.name = QRect(g.textLeft, top, g.textWidth, m.nameHeight);
     top += m.nameHeight;
     if (g.lines > 0) {
         top += textGap;
-        g.detail = QRect(lane.left, top, g.textWidth, g.lines * m.detailLine);
+        g.detail = QRect(g.textLeft, top, g.textWidth, g.lines * m.detailLine);
         top += g.detail.height();
     }
     if (preview)
-        g.preview = QRect(lane.left, top + textGap, g.textWidth, m.previewHeight);
+        g.preview = QRect(g.textLeft, top + textGap, g.textWidth, m.previewHeight);
     return g;
 }
 
@@ -371,12 +391,30 @@ ResultsDelegate::WarningGeometry ResultsDelegate::warningGeometry(const QStyleOp
     return g;
 }
 
+// Asked for every row at each layout of the list: an item row's height
+// comes from a few numbers, the width of its texts being the same for every
+// item of its safety level in rows of one width.
 int ResultsDelegate::itemHeight(const QStyleOptionViewItem& option, const CleanItem& item, int width) const
 {
-    QStyleOptionViewItem probe = option;
-    probe.rect = QRect(0, 0, width, 0);
-    const ItemGeometry g = itemGeometry(probe, item);
-    return std::max(g.contentHeight, iconSide) + 2 * itemPadY;
+    const Metrics& m = metrics(option.font);
+    const QSize box = checkFrame(option, boxSide);
+    if (m.textRowWidth != width || m.textRowBox != box) {
+        for (Safety safety : {Safety::regenerable, Safety::discarded, Safety::temporary, Safety::review})
+            metrics_->textWidths[size_t(safety)] = itemEnds(option, QRect(0, 0, width, 0), safety).textWidth;
+        metrics_->textRowWidth = width;
+        metrics_->textRowBox = box;
+    }
+    const int lines = detailLines(m, item, m.textWidths[size_t(item.safety)]);
+    return std::max(itemContentHeight(m, lines, hasPreview(item)), iconSide) + 2 * itemPadY;
+}
+
+namespace {
+ResultsDelegate::LayoutHook layoutHook = nullptr;
+}
+
+void ResultsDelegate::setLayoutHookForTesting(LayoutHook hook)
+{
+    layoutHook = hook;
 }
 
 QSize ResultsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -384,6 +422,8 @@ QSize ResultsDelegate::sizeHint(const QStyleOptionViewItem& option, const QModel
     const ResultsModel* rows = rowsOf(index);
     if (!rows || index.row() >= rows->rowCount())
         return {};
+    if (layoutHook)
+        layoutHook(index.row());
     const Metrics& m = metrics(option.font);
     const int width = viewWidth(option);
     const int row = index.row();
@@ -478,7 +518,7 @@ void ResultsDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& o
 {
     const CleanItem& item = *rowsOf(index)->item(index.row());
     const Metrics& m = metrics(option.font);
-    const ItemGeometry g = itemGeometry(option, item);
+    const ItemGeometry g = itemGeometry(option, option.rect, item);
     const QPalette& palette = option.palette;
     paintRowBackground(painter, option, index, option.rect);
 
@@ -612,7 +652,7 @@ QRect ResultsDelegate::controlRect(const QStyleOptionViewItem& option, const QMo
     switch (rows->kind(row)) {
     case ResultsModel::Kind::item: {
         const CleanItem& item = *rows->item(row);
-        const ItemGeometry g = itemGeometry(option, item);
+        const ItemGeometry g = itemGeometry(option, option.rect, item);
         switch (control) {
         case Hit::checkBox: return g.box;
         case Hit::reveal: return item.urls.isEmpty() ? QRect() : g.reveal;
@@ -640,7 +680,7 @@ QRect ResultsDelegate::partRect(const QStyleOptionViewItem& option, const QModel
     const CleanItem* item = rows ? rows->item(index.row()) : nullptr;
     if (!item)
         return {};
-    const ItemGeometry g = itemGeometry(option, *item);
+    const ItemGeometry g = itemGeometry(option, option.rect, *item);
     switch (part) {
     case Part::icon: return g.icon;
     case Part::name: return g.name;
@@ -709,7 +749,7 @@ QString ResultsDelegate::toolTipAt(const QStyleOptionViewItem& option, const QMo
         return L10n::text(QStringLiteral("Ignora sempre: non mostrarlo più"),
                           QStringLiteral("Always ignore: don't show it again"));
     const Metrics& m = metrics(option.font);
-    const ItemGeometry g = itemGeometry(option, *item);
+    const ItemGeometry g = itemGeometry(option, option.rect, *item);
     if (g.size.contains(point))
         return item->sizeKnown ? QString()
                                : L10n::text(QStringLiteral("macOS non comunica quanto occupa"),

@@ -71,6 +71,11 @@ public:
     // all of it is ticked, which it clears. False when the row has no box.
     static bool tick(QAbstractItemModel& model, const QModelIndex& index);
 
+    // Called with the row each time the view asks for a row's size, which it
+    // does for each row it lays out; tests count them. Null for none.
+    using LayoutHook = void (*)(int row);
+    static void setLayoutHookForTesting(LayoutHook hook);
+
 signals:
     void activated(const QModelIndex& index, ResultsDelegate::Hit hit);
 
@@ -83,7 +88,10 @@ private:
     const Metrics& metrics(const QFont& font) const;
     int viewWidth(const QStyleOptionViewItem& option) const;
     int detailLines(const Metrics& m, const CleanItem& item, int width) const;
-    ItemGeometry itemGeometry(const QStyleOptionViewItem& option, const CleanItem& item) const;
+    // The parts of an item row lying in `row`; its ends alone (all but the texts) for the safety level.
+    ItemGeometry itemGeometry(const QStyleOptionViewItem& option, const QRect& row, const CleanItem& item) const;
+    ItemGeometry itemEnds(const QStyleOptionViewItem& option, const QRect& row, Safety safety) const;
+    static int itemContentHeight(const Metrics& m, int lines, bool preview);
     HeaderGeometry headerGeometry(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     WarningGeometry warningGeometry(const QStyleOptionViewItem& option, const QModelIndex& index) const;
     int itemHeight(const QStyleOptionViewItem& option, const CleanItem& item, int width) const;
