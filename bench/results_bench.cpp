@@ -45,6 +45,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPalette>
+#include <QSignalBlocker>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -433,22 +434,27 @@ int timing(const Options& options)
     if (fixture.model->selection().size() != selectedBefore)
         std::fprintf(stderr, "the ticks did not cancel out\n");
 
-    // Where a keystroke's time goes: the model's derived lists alone.
+    // Where a keystroke's time goes: the model's derived lists alone, made
+    // anew for a search text the pane is not told of (the model keeps the
+    // lists it made until what they are made from changes).
     QList<double> filtering;
     QList<double> grouping;
-    fixture.model->setSearchText(QStringLiteral("cac"));
-    for (int run = 0; run < 10 * runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        const qsizetype visible = fixture.model->visibleItems().size();
-        filtering.append(double(timer.nsecsElapsed()) / 1e6);
-        timer.restart();
-        const qsizetype groups = fixture.model->groups().size();
-        grouping.append(double(timer.nsecsElapsed()) / 1e6);
-        if (visible < 0 || groups < 0)
-            return 1;
+    {
+        const QSignalBlocker quiet(fixture.model.get());
+        for (int run = 0; run < 10 * runs; ++run) {
+            fixture.model->setSearchText(run % 2 ? QStringLiteral("cac") : QStringLiteral("cach"));
+            QElapsedTimer timer;
+            timer.start();
+            const qsizetype visible = fixture.model->visibleItems().size();
+            filtering.append(double(timer.nsecsElapsed()) / 1e6);
+            timer.restart();
+            const qsizetype groups = fixture.model->groups().size();
+            grouping.append(double(timer.nsecsElapsed()) / 1e6);
+            if (visible < 0 || groups < 0)
+                return 1;
+        }
+        fixture.model->setSearchText(QString());
     }
-    fixture.model->setSearchText(QString());
 
     const QJsonObject result{{"items", count},
                              {"visibleItems", summary(filtering)},

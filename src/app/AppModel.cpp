@@ -280,7 +280,20 @@ void AppModel::setItems(QList<CleanItem> items)
 
 void AppModel::setSelection(QSet<QString> selection)
 {
-    assign(selection_, std::move(selection), &AppModel::selectionChanged);
+    QStringList turned;
+    for (const QString& id : std::as_const(selection)) {
+        if (!selection_.contains(id))
+            turned.append(id);
+    }
+    for (const QString& id : std::as_const(selection_)) {
+        if (!selection.contains(id))
+            turned.append(id);
+    }
+    if (turned.isEmpty())
+        return;
+    selection_ = std::move(selection);
+    selectionTurned_ = std::move(turned);
+    emit selectionChanged();
 }
 
 void AppModel::setWarnings(QStringList warnings)

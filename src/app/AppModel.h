@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/HistoryEntry.h"
+#include "app/ItemFilter.h"
 #include "app/Release.h"
 #include "app/SortOrder.h"
 #include "app/StoredSettings.h"
@@ -107,6 +108,9 @@ public:
     const QList<CleanItem>& items() const { return items_; }
     // Ids of the ticked items.
     const QSet<QString>& selection() const { return selection_; }
+    // The ids whose tick the last change of `selection` turned, each once:
+    // a view repaints their rows alone instead of comparing whole selections.
+    const QStringList& selectionTurned() const { return selectionTurned_; }
     // Result sections folded by the user.
     const QSet<Category>& collapsed() const { return collapsed_; }
     // The last scan's warnings, plus login-item failures.
@@ -206,7 +210,11 @@ public:
     // Stores that the onboarding was completed and closes its sheet.
     void completeOnboarding();
     // The items that pass the search text and the minimum age, in `items` order.
+    // Like `groups`, remade only when what it is made from changed since the
+    // last read: the views that read it after one change share one pass.
     QList<CleanItem> visibleItems() const;
+    // How many passes over `items` the reads of `visibleItems` made; tests count them.
+    quint64 filterPasses() const { return filter_.passes(); }
     // The filter behind `visibleItems`.
     static QList<CleanItem> filterItems(const QList<CleanItem>& items, const QString& query, int minAgeDays,
                                         const QDateTime& now);
@@ -323,6 +331,8 @@ private:
     void setDisk(DiskInfo disk);
     void setFullDiskAccess(bool granted);
     void setLowSpaceNotified(bool notified);
+    // The items picked from `items`, in the order `sortOrder` gives them (a stable sort).
+    QList<CleanItem> sortedItems(const QList<CleanItem>& items, QList<qsizetype> picks) const;
 
     void applyScanProgress(quint64 run, const QString& message, std::optional<double> fraction);
     void finishScan(quint64 run, const ScanResult& result);
@@ -344,6 +354,7 @@ private:
     std::optional<double> progressFraction_;
     QList<CleanItem> items_;
     QSet<QString> selection_;
+    QStringList selectionTurned_;
     QSet<Category> collapsed_;
     QStringList warnings_;
     bool needsFullDiskAccess_ = false;
@@ -377,6 +388,15 @@ private:
     bool lowSpaceNotified_ = false;
     // Counts low-space episodes, so that a notice's late outcome reaches only its own.
     quint64 lowSpaceEpisode_ = 0;
+
+    // The derived lists as last read, with what they were made from.
+    mutable ItemFilter filter_;
+    struct Grouped {
+        QList<CleanItem> visible; // shares the list the groups were made of
+        SortOrder order = SortOrder::size;
+        QList<ItemGroup> groups;
+    };
+    mutable std::optional<Grouped> grouped_;
 };
 
 // Stores a value and tells the views, only when it differs from the old one.

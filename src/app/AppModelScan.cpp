@@ -6,6 +6,7 @@
 #include "model/L10n.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -100,26 +101,13 @@ void AppModel::completeOnboarding()
 QList<CleanItem> AppModel::filterItems(const QList<CleanItem>& items, const QString& query, int minAgeDays,
                                        const QDateTime& now)
 {
-    const QString q = Blanks::trimmed(query).toLower();
-    std::optional<QDateTime> cutoff;
-    if (minAgeDays >= 1)
-        cutoff = now.addSecs(-qint64(minAgeDays) * 86400);
-    QList<CleanItem> result;
-    for (const CleanItem& item : items) {
-        if (!q.isEmpty() && !item.name.toLower().contains(q) && !item.removalPreview().toLower().contains(q)
-            && !item.detail.toLower().contains(q))
-            continue;
-        // Undated items never pass an age filter.
-        if (cutoff && (!item.date || !(*item.date < *cutoff)))
-            continue;
-        result.append(item);
-    }
-    return result;
+    ItemFilter filter;
+    return filter.apply(items, query, minAgeDays, [&now] { return now; });
 }
 
 QList<CleanItem> AppModel::visibleItems() const
 {
-    return filterItems(items_, searchText_, minAgeDays_, services_.now());
+    return filter_.apply(items_, searchText_, minAgeDays_, services_.now);
 }
 
 bool AppModel::isFiltering() const
@@ -127,53 +115,82 @@ bool AppModel::isFiltering() const
     return !Blanks::trimmed(searchText_).isEmpty() || minAgeDays_ > 0;
 }
 
+QList<CleanItem> AppModel::sortedItems(const QList<CleanItem>& items, QList<qsizetype> picks) const
+{
+    // The picks are sorted and each item copied once, in its place.
+    const auto byItems = [&items](auto before) {
+        return [&items, before](qsizetype a, qsizetype b) { return before(items[a], items[b]); };
+    };
+    switch (sortOrder_) {
+    case SortOrder::size:
+        std::stable_sort(picks.begin(), picks.end(),
+                         byItems([](const CleanItem& a, const CleanItem& b) { return a.size > b.size; }));
+        break;
+    case SortOrder::name: {
+        // Keys made once per item, not once per comparison.
+        QList<std::pair<QString, qsizetype>> keyed;
+        keyed.reserve(picks.size());
+        for (qsizetype pick : std::as_const(picks))
+            keyed.append({NaturalOrder::key(items[pick].name), pick});
+        std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+            return NaturalOrder::compareKeys(a.first, b.first) < 0;
+        });
+        for (qsizetype i = 0; i < keyed.size(); ++i)
+            picks[i] = keyed[i].second;
+        break;
+    }
+    case SortOrder::date:
+        // Undated items count as dated in the distant future.
+        std::stable_sort(picks.begin(), picks.end(), byItems([](const CleanItem& a, const CleanItem& b) {
+                             if (!a.date || !b.date)
+                                 return a.date.has_value() && !b.date.has_value();
+                             return *a.date < *b.date;
+                         }));
+        break;
+    }
+    QList<CleanItem> sorted;
+    sorted.reserve(picks.size());
+    for (qsizetype pick : std::as_const(picks))
+        sorted.append(items[pick]);
+    return sorted;
+}
+
 QList<ItemGroup> AppModel::makeGroups(const QMap<Category, QList<CleanItem>>& byCategory) const
 {
     QList<ItemGroup> groups;
     for (auto it = byCategory.begin(); it != byCategory.end(); ++it) {
-        QList<CleanItem> items = it.value();
-        switch (sortOrder_) {
-        case SortOrder::size:
-            std::stable_sort(items.begin(), items.end(),
-                             [](const CleanItem& a, const CleanItem& b) { return a.size > b.size; });
-            break;
-        case SortOrder::name: {
-            // Keys made once per item, not once per comparison.
-            QList<std::pair<QString, CleanItem>> keyed;
-            keyed.reserve(items.size());
-            for (const CleanItem& item : items)
-                keyed.append({NaturalOrder::key(item.name), item});
-            std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
-                return NaturalOrder::compareKeys(a.first, b.first) < 0;
-            });
-            items.clear();
-            for (auto& entry : keyed)
-                items.append(std::move(entry.second));
-            break;
-        }
-        case SortOrder::date:
-            // Undated items count as dated in the distant future.
-            std::stable_sort(items.begin(), items.end(), [](const CleanItem& a, const CleanItem& b) {
-                if (!a.date || !b.date)
-                    return a.date.has_value() && !b.date.has_value();
-                return *a.date < *b.date;
-            });
-            break;
-        }
-        groups.append(ItemGroup{it.key(), std::move(items)});
+        QList<qsizetype> picks(it.value().size());
+        std::iota(picks.begin(), picks.end(), 0);
+        groups.append(ItemGroup{it.key(), sortedItems(it.value(), std::move(picks))});
     }
     return groups;
 }
 
 QList<ItemGroup> AppModel::groups() const
 {
-    QMap<Category, QList<CleanItem>> byCategory;
-    for (const CleanItem& item : visibleItems())
-        byCategory[item.category].append(item);
-    QList<ItemGroup> result = makeGroups(byCategory);
+    const QList<CleanItem> visible = visibleItems();
+    if (grouped_ && grouped_->visible.constData() == visible.constData() && grouped_->visible.size() == visible.size()
+        && grouped_->order == sortOrder_)
+        return grouped_->groups;
+    // Grouped by the items' places, so that each item is copied once.
+    QMap<Category, QList<qsizetype>> byCategory;
+    for (qsizetype i = 0; i < visible.size(); ++i)
+        byCategory[visible[i].category].append(i);
+    QList<ItemGroup> groups;
+    QList<qint64> totals;
+    for (auto it = byCategory.begin(); it != byCategory.end(); ++it) {
+        groups.append(ItemGroup{it.key(), sortedItems(visible, std::move(it.value()))});
+        totals.append(groups.last().totalSize());
+    }
     // Equal totals keep the category order, the same for every read.
-    std::stable_sort(result.begin(), result.end(),
-                     [](const ItemGroup& a, const ItemGroup& b) { return a.totalSize() > b.totalSize(); });
+    QList<qsizetype> order(groups.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(), [&totals](qsizetype a, qsizetype b) { return totals[a] > totals[b]; });
+    QList<ItemGroup> result;
+    result.reserve(groups.size());
+    for (qsizetype group : std::as_const(order))
+        result.append(std::move(groups[group]));
+    grouped_ = Grouped{visible, sortOrder_, result};
     return result;
 }
 
@@ -212,14 +229,20 @@ void AppModel::setSelected(const CleanItem& item, bool selected)
 
 void AppModel::setItemsSelected(const QList<CleanItem>& items, bool selected)
 {
-    QSet<QString> selection = selection_;
+    // Changed in place: a tick costs what it turns, whatever the size of the selection.
+    QStringList turned;
     for (const CleanItem& item : items) {
+        const bool turns = selected ? !selection_.contains(item.id) : selection_.remove(item.id);
+        if (!turns)
+            continue;
         if (selected)
-            selection.insert(item.id);
-        else
-            selection.remove(item.id);
+            selection_.insert(item.id);
+        turned.append(item.id);
     }
-    setSelection(std::move(selection));
+    if (turned.isEmpty())
+        return;
+    selectionTurned_ = std::move(turned);
+    emit selectionChanged();
 }
 
 void AppModel::selectRegenerable()

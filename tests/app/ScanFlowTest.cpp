@@ -183,7 +183,9 @@ TEST_F(ScanFlow, FilterBySearchTextAndMinimumAge)
     byPath.urls = {"/srv/Builds/out"};
     CleanItem byDetail = item("detail", 1);
     byDetail.detail = "Safe to remove: CACHES of old runs";
-    const QList<CleanItem> items{upper, byPath, byDetail};
+    CleanItem again = item("again", 1);
+    again.name = QString::fromUtf8("aaab Ärger");
+    const QList<CleanItem> items{upper, byPath, byDetail, again};
 
     struct Case {
         QString query;
@@ -191,15 +193,19 @@ TEST_F(ScanFlow, FilterBySearchTextAndMinimumAge)
         QStringList expected;
     };
     const QList<Case> cases{
-        {"", 0, {"upper", "path", "detail"}},       // undated items shown without an age filter
-        {" \t ", 0, {"upper", "path", "detail"}},   // blanks only: no filter
-        {"caches", 0, {"upper", "detail"}},         // name and detail, case ignored
-        {"BUILDS", 0, {"path"}},                    // the removal text
+        {"", 0, {"upper", "path", "detail", "again"}},     // undated items shown without an age filter
+        {" \t ", 0, {"upper", "path", "detail", "again"}}, // blanks only: no filter
+        {"caches", 0, {"upper", "detail"}},                // name and detail, case ignored
+        {"BUILDS", 0, {"path"}},                           // the removal text
         {"  Xcode ", 0, {"upper"}},
-        {"", 30, {"path"}},                         // strictly older than the cut-off
+        {"", 30, {"path"}},                                // strictly older than the cut-off
         {"", 29, {"upper", "path"}},
         {"caches", 30, {}},
-        {"", -1, {"upper", "path", "detail"}},
+        {"", -1, {"upper", "path", "detail", "again"}},
+        {"AAB", 0, {"again"}},                 // found after a false start on the same letter
+        {"aaaab", 0, {}},
+        {QString::fromUtf8("ÄRGER"), 0, {"again"}}, // beyond ASCII, at the very end
+        {"rgerx", 0, {}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ids(AppModel::filterItems(items, c.query, c.minAgeDays, now)), c.expected)
@@ -247,6 +253,88 @@ TEST_F(ScanFlow, GroupsAreOrderedByTotalAndItemsBySortOrder)
     EXPECT_EQ(ids(model->groups()[1].items), (QStringList{"alpha", "f9", "f10"}));
     model->setSortOrder(SortOrder::date); // older first, undated last
     EXPECT_EQ(ids(model->groups()[1].items), (QStringList{"alpha", "f10", "f9"}));
+}
+
+TEST_F(ScanFlow, TheDerivedListsAreMadeOncePerChangeAndAnswerAsAFreshPassWould)
+{
+    const QDateTime start = fakes.now;
+    // Ten seconds short of 30 days old at the start.
+    const CleanItem ageing = item("ageing", 1'000'000, Category::logs, Safety::regenerable, start.addSecs(-30 * 86400 + 10));
+    const CleanItem old = item("old", 2'000'000, Category::logs, Safety::regenerable, start.addDays(-400));
+    const CleanItem other = item("other", 5'000'000, Category::trash, Safety::regenerable, start.addDays(-400));
+    const auto model = makeModel();
+    scanResult(*model, fakes, {ageing, old, other});
+    const auto fresh = [&] {
+        return ids(AppModel::filterItems(model->items(), model->searchText(), model->minAgeDays(), fakes.now));
+    };
+
+    model->setMinAgeDays(30);
+    quint64 passes = model->filterPasses();
+    EXPECT_EQ(ids(model->visibleItems()), (QStringList{"old", "other"}));
+    EXPECT_EQ(model->groups().size(), 2);
+    EXPECT_EQ(ids(model->visibleItems()), fresh());
+    EXPECT_EQ(model->filterPasses(), passes + 1); // the groups and a second read share the pass
+
+    // The clock moves on: the item comes through once it is strictly older
+    // than the cut-off, and not a pass earlier.
+    fakes.now = start.addSecs(10);
+    EXPECT_EQ(ids(model->visibleItems()), fresh());
+    EXPECT_EQ(model->filterPasses(), passes + 1);
+    fakes.now = start.addSecs(11);
+    EXPECT_EQ(ids(model->visibleItems()), (QStringList{"ageing", "old", "other"}));
+    EXPECT_EQ(ids(model->groups()[1].items), (QStringList{"old", "ageing"}));
+    fakes.now = start; // a clock set back
+    EXPECT_EQ(ids(model->visibleItems()), fresh());
+    EXPECT_EQ(ids(model->groups()[1].items), QStringList{"old"});
+
+    model->setSearchText("OLD");
+    EXPECT_EQ(ids(model->visibleItems()), QStringList{"old"});
+    model->setSortOrder(SortOrder::name);
+    passes = model->filterPasses();
+    EXPECT_EQ(ids(model->groups().first().items), QStringList{"old"});
+    EXPECT_EQ(model->filterPasses(), passes); // a new order regroups without filtering again
+
+    CleanItem renamed = old;
+    renamed.name = "renamed";
+    scanResult(*model, fakes, {renamed, other});
+    EXPECT_EQ(ids(model->visibleItems()), fresh()); // "old" still matches by its path and detail
+    model->setSearchText("renamed");
+    EXPECT_EQ(ids(model->visibleItems()), QStringList{"old"});
+    model->setMinAgeDays(0);
+    model->setSearchText("");
+    EXPECT_EQ(ids(model->visibleItems()), (QStringList{"old", "other"}));
+}
+
+TEST_F(ScanFlow, EachChangeOfTheSelectionNamesTheIdsItTurned)
+{
+    const CleanItem a = item("a", 1'000'000), b = item("b", 2'000'000), c = item("c", 3'000'000);
+    const auto model = makeModel();
+    scanResult(*model, fakes, {a, b, c});
+    QSignalSpy changed(model.get(), &AppModel::selectionChanged);
+    const auto turned = [&model] {
+        QStringList ids = model->selectionTurned();
+        ids.sort();
+        return ids;
+    };
+
+    model->setSelected(a, true);
+    EXPECT_EQ(turned(), QStringList{"a"});
+    model->setItemsSelected({a, b, b}, true);
+    EXPECT_EQ(turned(), QStringList{"b"}); // each once, and not what was ticked already
+    model->setItemsSelected({a, a}, true);
+    EXPECT_EQ(changed.count(), 2); // nothing turned: no change
+    model->setItemsSelected({a, a, c}, false);
+    EXPECT_EQ(turned(), QStringList{"a"});
+    model->selectVisible();
+    EXPECT_EQ(turned(), (QStringList{"a", "c"}));
+    model->ignore(c);
+    EXPECT_EQ(turned(), QStringList{"c"});
+    scanResult(*model, fakes, {a}); // "b" is gone
+    EXPECT_EQ(turned(), QStringList{"b"});
+    model->deselectAll();
+    EXPECT_EQ(turned(), QStringList{"a"});
+    EXPECT_TRUE(model->selection().isEmpty());
+    EXPECT_EQ(changed.count(), 7);
 }
 
 TEST_F(ScanFlow, SelectionOperations)

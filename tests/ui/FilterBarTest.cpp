@@ -109,6 +109,30 @@ TEST_F(FilterBarTest, EveryKeystrokeFiltersTheListAtOnce)
     EXPECT_EQ(count(), QString());
 }
 
+// The list's groups and the bar's count are made from one pass over the
+// items, and a keystroke that changes nothing they show makes none.
+TEST_F(FilterBarTest, AKeystrokeFiltersTheItemsOnceForTheListAndTheCount)
+{
+    ResultsList list(*model);
+    list.show();
+    auto* field = part<QLineEdit>("searchField");
+    const auto passesOf = [&](const std::function<void()>& keystroke) {
+        const quint64 before = model->filterPasses();
+        keystroke();
+        QCoreApplication::processEvents();
+        return model->filterPasses() - before;
+    };
+    for (const QString& letter : {QStringLiteral("c"), QStringLiteral("a"), QStringLiteral("C")})
+        EXPECT_EQ(passesOf([&] { QTest::keyClicks(field, letter); }), 1U) << letter.toStdString();
+    EXPECT_EQ(count(), QStringLiteral("2 of 5"));
+    EXPECT_EQ(passesOf([&] { QTest::keyClick(field, Qt::Key_Backspace); }), 1U);
+    model->setMinAgeDays(365);
+    EXPECT_EQ(passesOf([&] { QTest::keyClick(field, Qt::Key_Backspace); }), 1U);
+    EXPECT_EQ(count(), QStringLiteral("2 of 5"));
+    EXPECT_EQ(passesOf([&] { QTest::keyClick(field, Qt::Key_Space); }), 0U); // "c " searches what "c" did
+    EXPECT_EQ(rowsOf(list)->groups().size(), 2);
+}
+
 TEST_F(FilterBarTest, SelectVisibleTicksWhatTheFiltersLeave)
 {
     model->setSelected(model->items()[3], true); // hidden by the search below: stays ticked

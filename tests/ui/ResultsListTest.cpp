@@ -54,6 +54,15 @@ protected:
     }
     void clickOn(const QModelIndex& index, Hit control) { clickAt(list->controlRect(index, control).center()); }
     int checkState(const QModelIndex& index) const { return rows()->data(index, Qt::CheckStateRole).toInt(); }
+    // "item0" to "item39", the even ones app caches, the odd ones logs.
+    void showFortyInTwoSections()
+    {
+        QList<CleanItem> items;
+        for (int i = 0; i < 40; ++i)
+            items.append(item(QStringLiteral("item%1").arg(i), 1'000'000 + i, i % 2 ? Category::logs : Category::appCaches));
+        scan(items);
+        show();
+    }
 
     QStringList previews;
     std::unique_ptr<ResultsList> list;
@@ -630,11 +639,7 @@ TEST_F(ResultsListTest, TheKeyboardsFocusShowsOnEveryKindOfRowAndSpacePressesOnl
 
 TEST_F(ResultsListTest, ATickRepaintsOnlyItsRowAndItsHeader)
 {
-    QList<CleanItem> items;
-    for (int i = 0; i < 40; ++i)
-        items.append(item(QStringLiteral("item%1").arg(i), 1'000'000 + i, i % 2 ? Category::logs : Category::appCaches));
-    scan(items);
-    show();
+    showFortyInTwoSections();
     QSignalSpy changed(rows(), &QAbstractItemModel::dataChanged);
     QSignalSpy relaid(rows(), &QAbstractItemModel::layoutChanged);
     QSignalSpy reset(rows(), &QAbstractItemModel::modelReset);
@@ -650,6 +655,47 @@ TEST_F(ResultsListTest, ATickRepaintsOnlyItsRowAndItsHeader)
     EXPECT_EQ(rows, (QSet<int>{rowOf(QStringLiteral("item4")).row(), headerOf(Category::appCaches).row()}));
     EXPECT_EQ(relaid.count(), 0);
     EXPECT_EQ(reset.count(), 0);
+}
+
+// The rows the view laid out (asked the size of) while the guard lived.
+class LaidOutRows {
+public:
+    LaidOutRows()
+    {
+        rows().clear();
+        ResultsDelegate::setLayoutHookForTesting([](int row) { rows().insert(row); });
+    }
+    ~LaidOutRows() { ResultsDelegate::setLayoutHookForTesting(nullptr); }
+    static QSet<int>& rows()
+    {
+        static QSet<int> laidOut;
+        return laidOut;
+    }
+};
+
+// A list view lays out every row again after any change of data unless told
+// better: a tick must cost the rows it changed, whatever the list's length.
+TEST_F(ResultsListTest, ATickLaysOutOnlyTheRowsItChanged)
+{
+    showFortyInTwoSections();
+    const int header = headerOf(Category::appCaches).row();
+    const int row = rowOf(QStringLiteral("item4")).row();
+    {
+        const LaidOutRows laidOut;
+        clickOn(rowOf(QStringLiteral("item4")), Hit::checkBox);
+        EXPECT_EQ(model->selection(), QSet<QString>{QStringLiteral("item4")});
+        EXPECT_EQ(LaidOutRows::rows(), (QSet<int>{row, header}));
+    }
+    {
+        const LaidOutRows laidOut;
+        clickOn(headerOf(Category::appCaches), Hit::categoryBox);
+        ASSERT_EQ(model->selection().size(), 20);
+        QSet<int> section{header};
+        for (int i = 0; i < 40; i += 2)
+            section.insert(rowOf(QStringLiteral("item%1").arg(i)).row());
+        EXPECT_TRUE(section.contains(LaidOutRows::rows())) << LaidOutRows::rows().size();
+        EXPECT_TRUE(LaidOutRows::rows().contains(header));
+    }
 }
 
 TEST_F(ResultsListTest, RowsTellTheirSizeTheirButtonsAndTheirNamesToTooltipsAndAssistiveTools)

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageReader>
 #include <QMimeDatabase>
 #include <QPainter>
@@ -44,6 +45,22 @@ QIcon bundleIcon(const QString& bundle)
     return QIcon(path);
 }
 
+// The icon names of the kind of file a name stands for, most specific first.
+// The kind of a name is the same all run long, and finding it in the types'
+// patterns costs much more than the rest of a row's painting: it is looked up
+// once per name (within a bound, as a scan may find any number of names).
+QStringList kindIconNames(const QString& fileName)
+{
+    static QHash<QString, QStringList> known;
+    if (const auto found = known.constFind(fileName); found != known.constEnd())
+        return *found;
+    static QMimeDatabase mimes;
+    const QMimeType type = mimes.mimeTypeForFile(fileName, QMimeDatabase::MatchExtension);
+    if (known.size() >= 4096)
+        known.clear();
+    return *known.insert(fileName, {type.iconName(), type.genericIconName()});
+}
+
 // The file's own icon: the theme's icon for its kind, judged by its name
 // alone (its contents are never read), else the toolkit's file icon.
 QIcon fileIcon(const QString& path)
@@ -53,9 +70,7 @@ QIcon fileIcon(const QString& path)
     if (info.isDir() && !info.isSymLink())
         return QIcon::hasThemeIcon(QStringLiteral("folder")) ? QIcon::fromTheme(QStringLiteral("folder"))
                                                              : QFileIconProvider().icon(QFileIconProvider::Folder);
-    static QMimeDatabase mimes;
-    const QMimeType type = mimes.mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
-    for (const QString& name : {type.iconName(), type.genericIconName()}) {
+    for (const QString& name : kindIconNames(info.fileName())) {
         if (!name.isEmpty() && QIcon::hasThemeIcon(name))
             return QIcon::fromTheme(name);
     }

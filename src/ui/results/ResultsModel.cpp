@@ -5,6 +5,7 @@
 #include "model/L10n.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 // Past this many changed rows one change of their whole span is cheaper for
@@ -25,8 +26,8 @@ ResultsModel::ResultsModel(AppModel& model, QObject* parent) : QAbstractListMode
 
     groups_ = app_.groups();
     warnings_ = app_.warnings();
-    selection_ = app_.selection();
     collapsed_ = app_.collapsed();
+    placeItems();
     rebuildRows();
 }
 
@@ -183,12 +184,16 @@ bool ResultsModel::showsGrant(int row) const
 
 int ResultsModel::rowOfItem(const QString& id) const
 {
-    return itemRows_.value(id, -1);
+    const auto place = places_.constFind(id);
+    if (place == places_.constEnd() || collapsed_.contains(groups_[place->group].category))
+        return -1;
+    return headerRows_[place->group] + 1 + place->index;
 }
 
 int ResultsModel::rowOfHeader(Category category) const
 {
-    return headerRows_.value(category, -1);
+    const auto group = groupOf_.constFind(category);
+    return group == groupOf_.constEnd() ? -1 : headerRows_[*group];
 }
 
 void ResultsModel::regroup()
@@ -202,8 +207,8 @@ void ResultsModel::regroup()
 
     groups_ = app_.groups();
     warnings_ = app_.warnings();
-    selection_ = app_.selection();
     collapsed_ = app_.collapsed();
+    placeItems();
     rebuildRows();
 
     QModelIndexList after;
@@ -219,36 +224,47 @@ void ResultsModel::regroup()
 void ResultsModel::rebuildRows()
 {
     rows_.clear();
+    rows_.reserve(warnings_.size() + 1 + groups_.size() + places_.size());
     for (int i = 0; i < warnings_.size(); ++i)
         rows_.append({Kind::warning, -1, i});
     if (groups_.isEmpty())
         rows_.append({Kind::noMatch, -1, -1});
     for (int g = 0; g < groups_.size(); ++g) {
         rows_.append({Kind::header, g, -1});
-        if (collapsed_.contains(groups_[g].category))
+        const ItemGroup& group = groups_.at(g);
+        if (collapsed_.contains(group.category))
             continue;
-        for (int i = 0; i < groups_[g].items.size(); ++i)
+        for (int i = 0; i < group.items.size(); ++i)
             rows_.append({Kind::item, g, i});
     }
-    reindex();
+    findHeaders();
 }
 
-void ResultsModel::reindex()
+// Once per change of the groups; folding moves rows, not items.
+void ResultsModel::placeItems()
 {
-    itemRows_.clear();
-    itemGroup_.clear();
-    headerRows_.clear();
-    itemRows_.reserve(rows_.size());
+    places_.clear();
+    places_.reserve(std::accumulate(groups_.cbegin(), groups_.cend(), qsizetype(0),
+                                    [](qsizetype sum, const ItemGroup& group) { return sum + group.items.size(); }));
+    groupOf_.clear();
     for (int g = 0; g < groups_.size(); ++g) {
-        for (const CleanItem& item : groups_[g].items)
-            itemGroup_.insert(item.id, g);
+        const ItemGroup& group = groups_.at(g);
+        groupOf_.insert(group.category, g);
+        for (int i = 0; i < group.items.size(); ++i)
+            places_.insert(group.items.at(i).id, Place{g, i});
     }
-    for (int r = 0; r < rows_.size(); ++r) {
-        const Row& row = rows_[r];
-        if (row.kind == Kind::item)
-            itemRows_.insert(groups_[row.group].items[row.index].id, r);
-        else if (row.kind == Kind::header)
-            headerRows_.insert(groups_[row.group].category, r);
+}
+
+// The rows as rebuildRows lays them out: after the warnings (and the no-match
+// row), each header followed by its items unless its group is folded.
+void ResultsModel::findHeaders()
+{
+    headerRows_.resize(groups_.size());
+    int row = int(warnings_.size()) + (groups_.isEmpty() ? 1 : 0);
+    for (int g = 0; g < groups_.size(); ++g) {
+        headerRows_[g] = row;
+        const ItemGroup& group = groups_.at(g);
+        row += 1 + (collapsed_.contains(group.category) ? 0 : int(group.items.size()));
     }
 }
 
@@ -279,26 +295,18 @@ int ResultsModel::rowOf(const Key& key) const
 
 void ResultsModel::selectionChanged()
 {
-    const QSet<QString>& now = app_.selection();
     QList<int> changed;
     QSet<int> groupsTouched;
-    const auto touch = [&](const QString& id) {
-        if (const auto row = itemRows_.constFind(id); row != itemRows_.constEnd())
-            changed.append(*row);
-        if (const auto group = itemGroup_.constFind(id); group != itemGroup_.constEnd())
-            groupsTouched.insert(*group);
-    };
-    for (const QString& id : now) {
-        if (!selection_.contains(id))
-            touch(id);
+    for (const QString& id : app_.selectionTurned()) {
+        const auto place = places_.constFind(id);
+        if (place == places_.constEnd())
+            continue;
+        if (const int row = rowOfItem(id); row >= 0)
+            changed.append(row);
+        groupsTouched.insert(place->group);
     }
-    for (const QString& id : std::as_const(selection_)) {
-        if (!now.contains(id))
-            touch(id);
-    }
-    selection_ = now;
     for (int group : std::as_const(groupsTouched))
-        changed.append(rowOfHeader(groups_[group].category));
+        changed.append(headerRows_[group]);
     if (changed.isEmpty())
         return;
     if (changed.size() > maxSingleRowChanges) {
@@ -314,17 +322,17 @@ void ResultsModel::collapsedChanged()
 {
     const QSet<Category> now = app_.collapsed();
     for (int g = 0; g < groups_.size(); ++g) {
-        const Category category = groups_[g].category;
+        const Category category = groups_.at(g).category;
         const bool fold = now.contains(category);
         if (fold == collapsed_.contains(category))
             continue;
         const int header = rowOfHeader(category);
-        const int count = int(groups_[g].items.size());
+        const int count = int(groups_.at(g).items.size());
         if (count > 0 && fold) {
             beginRemoveRows({}, header + 1, header + count);
             rows_.remove(header + 1, count);
             collapsed_.insert(category);
-            reindex();
+            findHeaders();
             endRemoveRows();
         } else if (count > 0) {
             beginInsertRows({}, header + 1, header + count);
@@ -335,7 +343,7 @@ void ResultsModel::collapsedChanged()
             rows_.insert(header + 1, count, Row{});
             std::copy(inserted.begin(), inserted.end(), rows_.begin() + header + 1);
             collapsed_.remove(category);
-            reindex();
+            findHeaders();
             endInsertRows();
         }
         emit dataChanged(index(header), index(header));

@@ -19,7 +19,8 @@ class AppModel;
 // filters, the sort order or the warnings derives the groups again as one
 // layout change, so the current row and the scroll position stay where they
 // were; folding inserts or removes one group's rows; a selection change marks
-// only the rows whose tick changed, and their headers, as changed.
+// only the rows whose tick changed, and their headers, as changed, for the
+// check state alone.
 class ResultsModel final : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -82,9 +83,16 @@ private:
         bool operator==(const Key&) const = default;
     };
 
+    // Where an item is: its group and its index in the group.
+    struct Place {
+        int group = -1;
+        int index = -1;
+    };
+
     void regroup();
     void rebuildRows();
-    void reindex();
+    void placeItems();
+    void findHeaders();
     Key keyOf(int row) const;
     int rowOf(const Key& key) const;
     void selectionChanged();
@@ -95,9 +103,8 @@ private:
     QList<ItemGroup> groups_;
     QList<Row> rows_;
     QStringList warnings_;
-    QHash<QString, int> itemRows_;  // id -> row, shown items only
-    QHash<QString, int> itemGroup_; // id -> group, folded ones included
-    QHash<Category, int> headerRows_;
-    QSet<QString> selection_;  // as last shown
+    QHash<QString, Place> places_; // id -> place, folded groups included
+    QList<int> headerRows_;        // per group
+    QHash<Category, int> groupOf_;
     QSet<Category> collapsed_; // as last shown
 };

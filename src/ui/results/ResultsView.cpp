@@ -238,6 +238,19 @@ void ResultsView::resizeEvent(QResizeEvent* event)
     QListView::resizeEvent(event);
 }
 
+// A list view lays out every row again on any change of data, whatever its
+// roles, as a row's height may have changed with it. A tick changes no
+// height: its rows are only repainted, so a tick costs the same in a list of
+// any length.
+void ResultsView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles)
+{
+    if (roles == QList<int>{Qt::CheckStateRole}) {
+        QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        return;
+    }
+    QListView::dataChanged(topLeft, bottomRight, roles);
+}
+
 QStyleOptionViewItem ResultsView::optionFor(const QModelIndex& index) const
 {
     QStyleOptionViewItem option;
