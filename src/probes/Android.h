@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+// The Android SDK's older tool versions, its NDKs and its emulator system
+// images, each image marked by whether an emulator's configuration uses it.
 namespace Android {
 QString defaultSDK();
 QString defaultAVDFolder();

@@ -5,10 +5,10 @@
 #include "probes/Attachments.h"
 #include "probes/DevTools.h"
 #include "probes/Leftovers.h"
+#include "probes/ModelCaches.h"
 #include "probes/SystemData.h"
 #include "probes/VirtualMachines.h"
 #include "tools/Docker.h"
-#include "tools/ModelCaches.h"
 #include "tools/Ollama.h"
 
 #include <QFuture>

@@ -28,12 +28,15 @@ const QList<Floor>& floors()
         {QStringLiteral("walk"), {}},
         {QStringLiteral("model"), {QStringLiteral("walk")}},
         {QStringLiteral("platform"), {QStringLiteral("model")}},
+        // The map measures and lays out on its own: it knows neither the
+        // probes nor the scan.
+        {QStringLiteral("diskmap"), {QStringLiteral("model")}},
         {QStringLiteral("tools"), {QStringLiteral("platform")}},
         {QStringLiteral("probes"), {QStringLiteral("tools")}},
         {QStringLiteral("removal"), {QStringLiteral("tools")}},
-        {QStringLiteral("scan"), {QStringLiteral("probes"), QStringLiteral("removal")}},
-        {QStringLiteral("diskmap"), {QStringLiteral("scan")}},
-        {QStringLiteral("app"), {QStringLiteral("diskmap")}},
+        // The scan finds and never removes.
+        {QStringLiteral("scan"), {QStringLiteral("probes")}},
+        {QStringLiteral("app"), {QStringLiteral("scan"), QStringLiteral("removal"), QStringLiteral("diskmap")}},
         // The platform's services that need the GUI libraries: nothing of the
         // core stands on them.
         {QStringLiteral("platform/gui"), {QStringLiteral("platform")}},
@@ -42,11 +45,12 @@ const QList<Floor>& floors()
         {QStringLiteral("ui/kit"), {QStringLiteral("model")}},
         {QStringLiteral("ui/help"), {QStringLiteral("ui/kit"), QStringLiteral("app")}},
         {QStringLiteral("ui/results"), {QStringLiteral("ui/kit"), QStringLiteral("app"), QStringLiteral("platform/gui")}},
-        {QStringLiteral("ui/diskmap"), {QStringLiteral("ui/kit"), QStringLiteral("app"), QStringLiteral("platform/gui")}},
+        // The map's window part shows the map's model; the window hands it over.
+        {QStringLiteral("ui/diskmap"), {QStringLiteral("ui/kit"), QStringLiteral("diskmap"), QStringLiteral("platform/gui")}},
         {QStringLiteral("ui/sheets"), {QStringLiteral("ui/help")}},
         // Rows and tiles ask for a preview by a signal; the window that owns
         // the preview answers, so no view below it knows the preview.
-        {QStringLiteral("ui/preview"), {QStringLiteral("ui/kit"), QStringLiteral("app")}},
+        {QStringLiteral("ui/preview"), {QStringLiteral("ui/kit")}},
         {QStringLiteral("ui/main"),
          {QStringLiteral("ui/results"), QStringLiteral("ui/diskmap"), QStringLiteral("ui/sheets"), QStringLiteral("ui/preview")}},
         {QStringLiteral("ui/shell"), {QStringLiteral("ui/main")}},

@@ -3,7 +3,7 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
-#include "tools/ModelCaches.h"
+#include "probes/ModelCaches.h"
 
 #include <QDir>
 

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+// The model stores of the Hugging Face cache and LM Studio, found by their
+// folder layouts and the environment that moves them; no tool is run.
 namespace ModelCaches {
 
 QString hfHome();
