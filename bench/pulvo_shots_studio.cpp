@@ -39,7 +39,7 @@ AppModel& Studio::model()
         }
         return ScanResult{f->items, f->warnings, !f->fullDiskAccess};
     };
-    services.deleteItems = [f](const QList<CleanItem>& items, bool, const QStringList&, const Deleter::Progress& report) {
+    services.deleteItems = [f](const QList<CleanItem>& items, Disposal, const QStringList&, const Deleter::Progress& report) {
         if (f->holdDelete) {
             report(f->progressMessage);
             f->released.tryAcquire(1, 30000);

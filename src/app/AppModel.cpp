@@ -21,11 +21,9 @@ AppModel::Services AppModel::Services::standard()
         Scanner scanner(report);
         return scanner.scan(options);
     };
-    services.deleteItems = [](const QList<CleanItem>& items, bool moveToTrash, const QStringList& projectRoots,
+    services.deleteItems = [](const QList<CleanItem>& items, Disposal disposal, const QStringList& projectRoots,
                               const Deleter::Progress& progress) {
-        // The setting becomes the one value every floor of the removal passes on.
-        return Deleter::deleteItems(items, moveToTrash ? Disposal::toTrash : Disposal::permanently, projectRoots,
-                                    progress);
+        return Deleter::deleteItems(items, disposal, projectRoots, progress);
     };
     services.totalSize = [](const QStringList& paths) { return FS::totalSize(paths); };
     services.currentDisk = [] { return DiskInfo::current(); };

@@ -59,7 +59,7 @@ public:
     // scan, deletion and size functions run on pool threads.
     struct Services {
         std::function<ScanResult(const ScanOptions&, const Scanner::Report&)> scan;
-        std::function<Deleter::Outcome(const QList<CleanItem>&, bool moveToTrash, const QStringList& projectRoots,
+        std::function<Deleter::Outcome(const QList<CleanItem>&, Disposal, const QStringList& projectRoots,
                                        const Deleter::Progress&)>
             deleteItems;
         std::function<qint64(const QStringList& paths)> totalSize;

@@ -18,7 +18,8 @@ constexpr qint64 keptAfterCleanupBytes = 1000000;
 struct AppModel::CleanupRun {
     quint64 run = 0;
     QList<CleanItem> items; // the selected items, in `items` order
-    bool toTrash = false;
+    // The user's choice as the removal floors take it, fixed when the cleanup starts.
+    Disposal disposal = Disposal::permanently;
     QStringList projectRoots;
     qint64 freeBefore = 0;
     Deleter::Outcome outcome;
@@ -38,10 +39,10 @@ void AppModel::performDelete()
         return;
     auto cleanup = std::make_shared<CleanupRun>();
     cleanup->items = std::move(toRemove);
-    cleanup->toTrash = moveToTrash_;
+    cleanup->disposal = moveToTrash_ ? Disposal::toTrash : Disposal::permanently;
     cleanup->projectRoots = projectRoots_;
     setPhase(Phase::deleting);
-    setProgressMessage(cleanup->toTrash
+    setProgressMessage(cleanup->disposal == Disposal::toTrash
                            ? L10n::text(QStringLiteral("Sposto nel Cestino…"), QStringLiteral("Moving to the Trash…"))
                            : L10n::text(QStringLiteral("Elimino…"), QStringLiteral("Deleting…")));
     cleanup->freeBefore = services_.currentDisk().available;
@@ -54,7 +55,7 @@ void AppModel::performDelete()
             this, [this, run, message] { applyCleanupProgress(run, message); }, Qt::QueuedConnection);
     };
     pool_.start([this, cleanup, remove = services_.deleteItems, progress] {
-        Deleter::Outcome outcome = remove(cleanup->items, cleanup->toTrash, cleanup->projectRoots, progress);
+        Deleter::Outcome outcome = remove(cleanup->items, cleanup->disposal, cleanup->projectRoots, progress);
         QMetaObject::invokeMethod(
             this, [this, cleanup, outcome = std::move(outcome)] { remeasureAfterCleanup(cleanup, outcome); },
             Qt::QueuedConnection);
@@ -140,15 +141,15 @@ void AppModel::finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& 
         entry.date = services_.now();
         // Space moved to the Trash is not free yet; a permanent deletion may
         // also free what the sizes did not show.
-        entry.bytes = cleanup.toTrash ? freed : std::max(freed, measured);
+        entry.bytes = cleanup.disposal == Disposal::toTrash ? freed : std::max(freed, measured);
         entry.count = deleted.size();
-        entry.movedToTrash = cleanup.toTrash;
+        entry.movedToTrash = cleanup.disposal == Disposal::toTrash;
         QList<HistoryEntry> history = history_;
         history.append(entry);
         setHistory(history);
     }
-    setSummary(DeleteSummary(int(deleted.size()), freed, cleanup.toTrash, cleanup.outcome.errors, measured,
-                             includedDocker));
+    setSummary(DeleteSummary(int(deleted.size()), freed, cleanup.disposal == Disposal::toTrash, cleanup.outcome.errors,
+                             measured, includedDocker));
     setPhase(Phase::idle);
 }
 

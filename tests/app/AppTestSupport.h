@@ -94,8 +94,8 @@ struct Fakes {
                                                                                      const Scanner::Report&) {
         return ScanResult{};
     };
-    std::function<Deleter::Outcome(const QList<CleanItem>&, bool, const QStringList&, const Deleter::Progress&)>
-        deleteItems = [](const QList<CleanItem>& items, bool, const QStringList&, const Deleter::Progress&) {
+    std::function<Deleter::Outcome(const QList<CleanItem>&, Disposal, const QStringList&, const Deleter::Progress&)>
+        deleteItems = [](const QList<CleanItem>& items, Disposal, const QStringList&, const Deleter::Progress&) {
             Deleter::Outcome outcome;
             for (const CleanItem& item : items)
                 outcome.deletedIDs.append(item.id);
@@ -121,8 +121,8 @@ struct Fakes {
             ++scans;
             return scan(options, report);
         };
-        s.deleteItems = [this](const QList<CleanItem>& items, bool toTrash, const QStringList& roots,
-                               const Deleter::Progress& progress) { return deleteItems(items, toTrash, roots, progress); };
+        s.deleteItems = [this](const QList<CleanItem>& items, Disposal disposal, const QStringList& roots,
+                               const Deleter::Progress& progress) { return deleteItems(items, disposal, roots, progress); };
         s.totalSize = [this](const QStringList& paths) {
             ++measurements;
             return totalSize(paths);

@@ -17,11 +17,15 @@ protected:
         return model;
     }
 
+    // What the deleter was handed, one per cleanup.
+    QList<Disposal> disposals;
+
     // A deleter that removes the listed ids, fails on the others, and changes the free space.
     void deleterRemoving(const QStringList& removed, qint64 freeSpaceGain)
     {
-        fakes.deleteItems = [this, removed, freeSpaceGain](const QList<CleanItem>& items, bool, const QStringList&,
-                                                           const Deleter::Progress& progress) {
+        fakes.deleteItems = [this, removed, freeSpaceGain](const QList<CleanItem>& items, Disposal disposal,
+                                                           const QStringList&, const Deleter::Progress& progress) {
+            disposals.append(disposal);
             progress("Removing…");
             fakes.available += freeSpaceGain;
             Deleter::Outcome outcome;
@@ -62,6 +66,9 @@ TEST_F(CleanupFlow, FreedTotalAndHistoryBytesInBothTrashModes)
         EXPECT_EQ(model->phase(), AppModel::Phase::deleting);
         EXPECT_EQ(model->progressMessage(), c.toTrash ? "Moving to the Trash…" : "Deleting…");
         ASSERT_TRUE(waitIdle(*model));
+        // The setting reaches the removal as the one value it passes on.
+        EXPECT_EQ(disposals, QList<Disposal>{c.toTrash ? Disposal::toTrash : Disposal::permanently});
+        disposals.clear();
 
         EXPECT_TRUE(model->items().isEmpty());
         EXPECT_TRUE(model->selection().isEmpty());
@@ -164,7 +171,7 @@ TEST_F(CleanupFlow, DeleterProgressIsShownOnlyWhileDeleting)
 {
     Gate gate;
     Deleter::Progress saved;
-    fakes.deleteItems = [&](const QList<CleanItem>& items, bool, const QStringList&, const Deleter::Progress& progress) {
+    fakes.deleteItems = [&](const QList<CleanItem>& items, Disposal, const QStringList&, const Deleter::Progress& progress) {
         saved = progress;
         progress("Removing a…");
         gate.wait();
@@ -197,7 +204,7 @@ TEST_F(CleanupFlow, NothingHappensWithoutSelectionOrWhileBusy)
     Gate gate;
     fakes.holdScans(gate, {item("a", 10'000'000)});
     bool deleterCalled = false;
-    fakes.deleteItems = [&](const QList<CleanItem>&, bool, const QStringList&, const Deleter::Progress&) {
+    fakes.deleteItems = [&](const QList<CleanItem>&, Disposal, const QStringList&, const Deleter::Progress&) {
         deleterCalled = true;
         return Deleter::Outcome{};
     };
@@ -219,7 +226,7 @@ TEST_F(CleanupFlow, HiddenSelectedItemsAreRemovedToo)
     hidden.detail = "x";
     hidden.urls = {"/srv/x"};
     QList<CleanItem> handed;
-    fakes.deleteItems = [&](const QList<CleanItem>& items, bool, const QStringList& roots, const Deleter::Progress&) {
+    fakes.deleteItems = [&](const QList<CleanItem>& items, Disposal, const QStringList& roots, const Deleter::Progress&) {
         handed = items;
         EXPECT_EQ(roots, QStringList{"/srv/projects"});
         return Deleter::Outcome{{}, {}};

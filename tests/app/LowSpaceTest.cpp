@@ -159,7 +159,7 @@ TEST_F(LowSpace, TheFiguresAreThoseOfTheVolumeThatHoldsTheHome)
     // The model with the real figures; "/" has room to spare beyond 5 GB.
     AppModel::Services services = fakes.services();
     services.currentDisk = nullptr;
-    services.deleteItems = [](const QList<CleanItem>& items, bool, const QStringList&, const Deleter::Progress&) {
+    services.deleteItems = [](const QList<CleanItem>& items, Disposal, const QStringList&, const Deleter::Progress&) {
         Deleter::Outcome outcome;
         for (const CleanItem& item : items) {
             if (::unlink(QFile::encodeName(item.urls.first()).constData()) == 0)

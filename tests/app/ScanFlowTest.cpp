@@ -68,7 +68,7 @@ TEST_F(ScanFlow, StartScanWhileScanningOrDeletingChangesNothing)
         gate->wait();
         return ScanResult{};
     };
-    fakes.deleteItems = [&gate](const QList<CleanItem>&, bool, const QStringList&, const Deleter::Progress&) {
+    fakes.deleteItems = [&gate](const QList<CleanItem>&, Disposal, const QStringList&, const Deleter::Progress&) {
         gate->wait();
         return Deleter::Outcome{}; // nothing removed: the item stays for the next round
     };

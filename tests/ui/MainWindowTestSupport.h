@@ -80,7 +80,7 @@ protected:
     // A cleanup that reports progress, then waits at the gate.
     void holdCleanup()
     {
-        fakes.deleteItems = [this](const QList<CleanItem>& items, bool, const QStringList&,
+        fakes.deleteItems = [this](const QList<CleanItem>& items, Disposal, const QStringList&,
                                    const Deleter::Progress& progress) {
             progress(QStringLiteral("Deleting a…"));
             gate.wait();

@@ -111,7 +111,7 @@ TEST_F(OnboardingSheetTest, RelaunchIsOfferedExceptDuringACleanup)
 {
     fakes.fullDiskAccess = false;
     AppTest::Gate gate;
-    fakes.deleteItems = [&gate](const QList<CleanItem>&, bool, const QStringList&, const Deleter::Progress&) {
+    fakes.deleteItems = [&gate](const QList<CleanItem>&, Disposal, const QStringList&, const Deleter::Progress&) {
         gate.wait();
         return Deleter::Outcome{};
     };

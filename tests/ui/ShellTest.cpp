@@ -133,7 +133,7 @@ TEST_F(ShellTest, TheTrayMenuFollowsTheDiskFiguresTheHistoryAndThePhase)
     EXPECT_TRUE(scan->isEnabled());
 
     AppTest::Gate deleting;
-    fakes.deleteItems = [&deleting](const QList<CleanItem>&, bool, const QStringList&, const Deleter::Progress&) {
+    fakes.deleteItems = [&deleting](const QList<CleanItem>&, Disposal, const QStringList&, const Deleter::Progress&) {
         deleting.wait();
         return Deleter::Outcome{};
     };
