@@ -513,7 +513,9 @@ TEST_F(ResultsListTest, GrantIsOfferedOnlyWhileAllThreeConditionsHold)
 TEST_F(ResultsListTest, TheContextMenuOffersWhatFitsTheItem)
 {
     CleanItem three = item(QStringLiteral("three"), 9'000'000);
-    three.urls = {home("a b/one"), home("two"), home("three")};
+    // A byte that is not UTF-8 is written as the escape the disk map copies; a
+    // direction control stays the real character the path holds.
+    three.urls = {home("a b/one"), home("tw") + QChar(0xDC00 + 0xE9) + QChar(0x202E) + "o", home("three")};
     CleanItem bare = item(QStringLiteral("bare"), 8'000'000);
     bare.urls.clear();
     CleanItem docker = item(QStringLiteral("docker"), 7'000'000, Category::docker);
@@ -536,7 +538,8 @@ TEST_F(ResultsListTest, TheContextMenuOffersWhatFitsTheItem)
     EXPECT_EQ(list->menuFor(headerOf(Category::appCaches)), nullptr);
 
     action(*threeMenu, copy)->trigger();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), home("a b/one") + "\n" + home("two") + "\n" + home("three"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(),
+              home("a b/one") + "\n" + home("tw") + "\\xE9" + QChar(0x202E) + "o\n" + home("three"));
     action(*threeMenu, quickLook)->trigger();
     EXPECT_EQ(previews, QStringList{home("a b/one")});
     action(*dockerMenu, ignore)->trigger();

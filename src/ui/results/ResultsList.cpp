@@ -4,6 +4,7 @@
 #include "ResultsView.h"
 #include "app/AppModel.h"
 #include "model/L10n.h"
+#include "model/NativePath.h"
 #include "platform/gui/FileManager.h"
 
 #include <QClipboard>
@@ -103,7 +104,13 @@ QMenu* ResultsList::menuFor(const QModelIndex& index)
                             [this, path = item.urls.first()] { emit previewRequested(path); });
         }
         menu->addAction(L10n::text(QStringLiteral("Copia percorso"), QStringLiteral("Copy path")), this,
-                        [urls = item.urls] { QGuiApplication::clipboard()->setText(urls.join(QLatin1Char('\n'))); });
+                        [urls = item.urls] {
+                            // The real paths, save bytes that no text can carry.
+                            QStringList lines;
+                            for (const QString& url : urls)
+                                lines.append(NativePath::clipboardText(url));
+                            QGuiApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+                        });
     }
     menu->addSeparator();
     menu->addAction(L10n::text(QStringLiteral("Ignora sempre"), QStringLiteral("Always ignore")), this,
