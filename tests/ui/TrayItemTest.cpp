@@ -112,10 +112,12 @@ TEST_F(TrayItemTest, TheTrayItemAndItsTooltipAreTitledWithTheApplicationsName)
 {
     if (display.display.isEmpty() || bus.address.isEmpty() || QStandardPaths::findExecutable(QStringLiteral("gdbus")).isEmpty())
         GTEST_SKIP() << "needs Xvfb, dbus-daemon and gdbus";
+    // Made and handed over before its thread starts, so that the thread's
+    // start orders everything the watcher holds before its first answer.
     QThread answering;
-    answering.start();
     FakeWatcher watcher;
     watcher.moveToThread(&answering);
+    answering.start();
     const auto stop = qScopeGuard([&answering] {
         answering.quit();
         answering.wait();
