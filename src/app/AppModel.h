@@ -220,8 +220,6 @@ public:
                                         const QDateTime& now);
     // The visible items grouped by category, largest group first, each sorted by `sortOrder`.
     QList<ItemGroup> groups() const;
-    // One group per category, its items sorted (stably) by `sortOrder`.
-    QList<ItemGroup> makeGroups(const QMap<Category, QList<CleanItem>>& byCategory) const;
     // A search text or a minimum age is in force.
     bool isFiltering() const;
     // Selected items, visible or not, in `items` order.

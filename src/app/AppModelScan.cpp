@@ -155,17 +155,6 @@ QList<CleanItem> AppModel::sortedItems(const QList<CleanItem>& items, QList<qsiz
     return sorted;
 }
 
-QList<ItemGroup> AppModel::makeGroups(const QMap<Category, QList<CleanItem>>& byCategory) const
-{
-    QList<ItemGroup> groups;
-    for (auto it = byCategory.begin(); it != byCategory.end(); ++it) {
-        QList<qsizetype> picks(it.value().size());
-        std::iota(picks.begin(), picks.end(), 0);
-        groups.append(ItemGroup{it.key(), sortedItems(it.value(), std::move(picks))});
-    }
-    return groups;
-}
-
 QList<ItemGroup> AppModel::groups() const
 {
     const QList<CleanItem> visible = visibleItems();

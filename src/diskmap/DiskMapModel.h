@@ -17,8 +17,8 @@
 // already seen shows it at once). Of a folder it keeps what the map draws: its
 // largest entries one by one and the others as one sum, so a folder of a
 // million files, once measured, takes no more memory than one of a few
-// hundred. Lives on the GUI thread; folders are measured on pools of its own,
-// and a result is applied only when no later load overtook the run that
+// hundred. Lives on the GUI thread; folders are measured on a pool of its
+// own, and a result is applied only when no later load overtook the run that
 // produced it.
 class DiskMapModel final : public QObject {
     Q_OBJECT

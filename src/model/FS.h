@@ -59,7 +59,7 @@ QString canonicalPath(const QString& path);
 Measurement measure(const QStringList& paths);
 // Each path measured on its own, exactly as measure({path}) would (hard links
 // counted once within each path's tree, not across paths), all in one
-// parallel walk; in the order of `paths`. For the entries of one folder.
+// parallel walk; in the order of `paths`.
 QList<Measurement> measureEach(const QStringList& paths);
 qint64 totalSize(const QStringList& paths);
 qint64 size(const QString& path);

@@ -6,11 +6,12 @@
 #include <optional>
 
 // The one way Pulvo reads a file from the user's disk (property lists,
-// manifests, JSON and configuration files, desktop entries, Trash records,
-// the preview's text). Any of them may be a FIFO, a device, a link to one, or
-// a sparse file of a terabyte: only a regular file is read, opened without
-// blocking, and never more than the bound its kind states. Everything else is
-// "unreadable", which every caller already handles as the file being absent.
+// manifests, JSON and configuration files, settings, desktop entries, the
+// mount table, the Trash's folder sizes, the preview's text). Any of them may
+// be a FIFO, a device, a link to one, or a sparse file of a terabyte: only a
+// regular file is read, opened without blocking, and never more than the
+// bound its kind states. Everything else is "unreadable", which every caller
+// already handles as the file being absent.
 namespace SmallFile {
 
 // Bounds per kind of file: far above what a real one holds, far below what

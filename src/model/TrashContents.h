@@ -5,8 +5,8 @@
 
 #include <sys/stat.h>
 
-// What one look at the Trash found: every entry of its "files" folder, and
-// the records of its "info" folder that had no entry there. Emptying the
+// What one look at the home Trash found: every entry of its "files" folder,
+// and the records of its "info" folder that had no entry there. Emptying the
 // Trash removes these and nothing else, each only while it is still the very
 // file that was seen: a name may come to hold another file in the meantime
 // (restored, then trashed again; or trashed after the look).

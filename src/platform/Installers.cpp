@@ -7,8 +7,9 @@ namespace Installers {
 
 bool isMacOSInstaller(const QString& path)
 {
-    // The removal guard asks this of every application it sees: the name tests
-    // come first so that only likely installers cost a read of their Info.plist.
+    // The removal asks this of every entry it deletes for good, the guard of
+    // every entry of the system application folder: the name tests come first
+    // so that only likely installers cost a read of their Info.plist.
     if (FS::pathExtension(path) != QLatin1String("app"))
         return false;
     const QString name = FS::lastComponent(path);

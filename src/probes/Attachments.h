@@ -5,8 +5,9 @@
 #include <QList>
 #include <QString>
 
-// The mail and message attachments kept in the home's Library, offered for
-// review.
+// The attachments Mail and Messages keep in the home's Library, each folder
+// offered to be emptied: Mail's copies come back when opened again, those of
+// Messages are for the user to review.
 namespace Attachments {
 QString defaultHome();
 QList<Candidate> scan(bool fullDiskAccess, const QString& home);

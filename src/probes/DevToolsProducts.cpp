@@ -29,14 +29,6 @@ QString withoutExtension(const QString& path)
     return name;
 }
 
-std::optional<QVariantMap> readDictionary(const QString& path)
-{
-    const std::optional<QVariant> value = Plist::read(path);
-    if (!value || value->typeId() != QMetaType::QVariantMap)
-        return std::nullopt;
-    return value->toMap();
-}
-
 std::optional<QString> textValue(const QVariantMap& map, const QString& key)
 {
     const auto it = map.constFind(key);
@@ -181,9 +173,8 @@ QList<Candidate> derivedDataItems()
     QList<Candidate> items;
     QStringList pooled;
     for (const QString& entry : ProbeFolder(FS::homeURL(QStringLiteral("Library/Developer/Xcode/DerivedData"))).subfolders()) {
-        const std::optional<QVariantMap> info = readDictionary(FS::appending(entry, QStringLiteral("info.plist")));
-        const std::optional<QString> workspace =
-            info ? textValue(*info, QStringLiteral("WorkspacePath")) : std::nullopt;
+        const QVariantMap info = Plist::readDictionary(FS::appending(entry, QStringLiteral("info.plist")));
+        const std::optional<QString> workspace = textValue(info, QStringLiteral("WorkspacePath"));
         if (!workspace) {
             pooled << entry;
             continue;
@@ -194,7 +185,7 @@ QList<Candidate> derivedDataItems()
                                         + QStringLiteral(". Si rigenerano alla prossima build."),
                                     QStringLiteral("Intermediate builds and index of ") + shown
                                         + QStringLiteral(". Regenerated on the next build."));
-        const std::optional<QDateTime> lastAccessed = dateValue(*info, QStringLiteral("LastAccessedDate"));
+        const std::optional<QDateTime> lastAccessed = dateValue(info, QStringLiteral("LastAccessedDate"));
         if (lastAccessed) {
             const QString when = Names::relativeDate(*lastAccessed);
             detail += L10n::text(QStringLiteral(" Ultimo uso ") + when + QLatin1Char('.'),
@@ -225,8 +216,7 @@ QList<Candidate> archiveItems()
         for (const QString& archive : archives.contents(dated, false)) {
             if (FS::pathExtension(archive) != QLatin1String("xcarchive"))
                 continue;
-            const QVariantMap info =
-                readDictionary(FS::appending(archive, QStringLiteral("Info.plist"))).value_or(QVariantMap());
+            const QVariantMap info = Plist::readDictionary(FS::appending(archive, QStringLiteral("Info.plist")));
             const QString name = textValue(info, QStringLiteral("Name")).value_or(withoutExtension(archive));
             QString version;
             const QVariant properties = info.value(QStringLiteral("ApplicationProperties"));

@@ -229,7 +229,7 @@ void widenTree(int folderFd, const char* name, dev_t device, int depthLeft)
 std::optional<QString> removeAt(int folderFd, const QByteArray& name, const QByteArray& originalPath, Disposal disposal,
                                 bool installer)
 {
-    // This platform has one Trash: the second way there would be the same move.
+    // This platform has one way to the Trash: a second way would be the same move.
     if (disposal == Disposal::toTrash)
         return Trash::moveEntry(folderFd, name, originalPath);
     if (removeTree(folderFd, name) == 0)

@@ -27,10 +27,11 @@ Outcome deleteItems(const QList<CleanItem>& items, Disposal disposal, const QStr
 // The guarded removal of one path; an error text on failure.
 std::optional<QString> removeGuarded(const QString& path, const QStringList& projectRoots, Disposal disposal);
 // Moves one entry to the Trash, or deletes it for good (never following a
-// link, never going beyond a mount); the error's description on failure.
+// link, never going beyond a mount), without asking the guard; the error's
+// description on failure.
 std::optional<QString> removeItem(const QString& path, Disposal disposal);
 // The second way to the Trash, for an installer that cannot be deleted: this
-// platform has one Trash, so it is the same move. True only when the entry went.
+// platform has one way there, so it is the same move. True only when the entry went.
 bool recycleViaWorkspace(const QString& path);
 // Adds the owner's rights (folders rwx, files rw) and clears the immutable
 // flag; links, and mount points with what lies beyond them, are left alone.

@@ -102,7 +102,8 @@ QList<Candidate> Scanner::scanDeveloperCaches()
         result.append(Candidate({path}, name, detail, Category::devCaches, Safety::regenerable));
     }
 
-    // The AI-model probe reads these two folders itself.
+    // The AI-model probe reads the first two itself; the third is the file
+    // manager's, no tool's cache.
     static const QStringList excluded{QStringLiteral("huggingface"), QStringLiteral("lm-studio"),
                                       QStringLiteral(".DS_Store")};
     const QString toolDetail =

@@ -49,15 +49,6 @@ void takeFolder(TreeWalk& walk, std::size_t scope, const TreeWalk::Folder& folde
     sum.add(bytes, newest);
 }
 
-std::string joinedPath(const std::string& folder, std::string_view name)
-{
-    std::string path = folder;
-    if (path.empty() || path.back() != '/')
-        path.push_back('/');
-    path.append(name);
-    return path;
-}
-
 }
 
 std::vector<Total> count(const std::vector<std::string>& roots, Totals totals, const RootFilter& filter)
@@ -103,6 +94,7 @@ Entries countEntries(const std::string& folder, const EntryFilter& filter)
     // Entries that are the folder itself, or one above it, mounted again
     // inside it: the walk does not enter them, a count of their own does.
     std::vector<std::size_t> alone;
+    std::vector<std::string> alonePaths;
 
     TreeWalk walk;
     walk.followRootLinks = true;
@@ -137,6 +129,7 @@ Entries countEntries(const std::string& folder, const EntryFilter& filter)
             }
             if (entry.closesCycle) {
                 alone.push_back(i);
+                alonePaths.push_back(listed.entryPath(i));
                 continue;
             }
             Total& total = result.totals[i];
@@ -159,11 +152,7 @@ Entries countEntries(const std::string& folder, const EntryFilter& filter)
         total.newest = std::max(total.newest, more.newest);
     }
     if (!alone.empty()) {
-        std::vector<std::string> paths;
-        paths.reserve(alone.size());
-        for (const std::size_t i : alone)
-            paths.push_back(joinedPath(folder, result.name(i)));
-        const std::vector<Total> counted = count(paths, Totals::perRoot);
+        const std::vector<Total> counted = count(alonePaths, Totals::perRoot);
         for (std::size_t k = 0; k < alone.size(); ++k)
             result.totals[alone[k]] = counted[k];
     }

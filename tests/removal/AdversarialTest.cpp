@@ -411,7 +411,8 @@ void runCase(unsigned seed)
 TEST(Adversarial, NothingOutsideTheOfferedItemsChanges)
 {
     L10n::setItalianForTesting(false);
-    // No second way to the Trash here: a tool folder with nothing in it.
+    // No tool runs and no installer is found here: the tool and application
+    // folders are one folder with nothing in it.
     ScratchDir noTools(QStringLiteral("no-tools"));
     Shell::Testing::setSearchDirectories(QStringList{noTools.path()});
     Applications::setFoldersForTesting({noTools.path()}, {});

@@ -372,16 +372,16 @@ TEST(OllamaRemove, ThroughTheTool)
         const char* label;
         Tool tool;
         QString model;
-        bool filesOnly;
+        Disposal disposal;
         bool toolRuns;
         bool filesRemoved;
     };
     const QList<Case> cases{
-        {"tool removes", Tool::removes, "m:latest", false, true, false},
-        {"tool success, manifest stays", Tool::succeedsButKeeps, "m:latest", false, true, true},
-        {"tool fails", Tool::fails, "m:latest", false, true, true},
-        {"files only", Tool::removes, "m:latest", true, false, true},
-        {"option-like name", Tool::removes, "-m:latest", false, false, true},
+        {"tool removes", Tool::removes, "m:latest", Disposal::permanently, true, false},
+        {"tool success, manifest stays", Tool::succeedsButKeeps, "m:latest", Disposal::permanently, true, true},
+        {"tool fails", Tool::fails, "m:latest", Disposal::permanently, true, true},
+        {"to the Trash", Tool::removes, "m:latest", Disposal::toTrash, false, true},
+        {"option-like name", Tool::removes, "-m:latest", Disposal::permanently, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -402,8 +402,7 @@ TEST(OllamaRemove, ThroughTheTool)
         ASSERT_EQ(Ollama::executable(), store.dir("bin/ollama"));
 
         Recorder recorder;
-        EXPECT_TRUE(Ollama::remove({c.model, store.root, manifest}, c.filesOnly ? Disposal::toTrash : Disposal::permanently,
-                                   recorder.function()).isEmpty());
+        EXPECT_TRUE(Ollama::remove({c.model, store.root, manifest}, c.disposal, recorder.function()).isEmpty());
 
         QFile logFile(log);
         if (c.toolRuns) {

@@ -12,7 +12,8 @@ class QWidget;
 // Explains why Full Disk Access is needed and walks through granting it.
 // While shown it probes the access every 1.5 seconds, so it turns into its
 // granted form by itself. Continue and Later finish the onboarding and close
-// it; Open System Settings leaves it open. 540 wide, as high as its content.
+// it; Open System Settings leaves it open. 540 wide and as high as its
+// content where the screen has room.
 class OnboardingSheet final : public QDialog {
     Q_OBJECT
 public:
