@@ -364,20 +364,6 @@ Measurement measure(const QStringList& paths)
     return {total.bytes, QDateTime::fromSecsSinceEpoch(total.newest, Qt::UTC)};
 }
 
-QList<Measurement> measureEach(const QStringList& paths)
-{
-    std::vector<std::string> roots;
-    roots.reserve(size_t(paths.size()));
-    // A path without bytes stays in its place as an empty root, which counts nothing.
-    for (const QString& path : paths)
-        roots.push_back(nativeOf(path).value_or(QByteArray()).toStdString());
-    QList<Measurement> result;
-    result.reserve(paths.size());
-    for (const DiskUsage::Total& total : DiskUsage::count(roots, DiskUsage::Totals::perRoot))
-        result.append({total.bytes, QDateTime::fromSecsSinceEpoch(total.newest, Qt::UTC)});
-    return result;
-}
-
 qint64 totalSize(const QStringList& paths)
 {
     return measure(paths).bytes;

@@ -57,10 +57,6 @@ QString displayPath(const QString& path);
 QString displayName(const QString& path);
 QString canonicalPath(const QString& path);
 Measurement measure(const QStringList& paths);
-// Each path measured on its own, exactly as measure({path}) would (hard links
-// counted once within each path's tree, not across paths), all in one
-// parallel walk; in the order of `paths`.
-QList<Measurement> measureEach(const QStringList& paths);
 qint64 totalSize(const QStringList& paths);
 qint64 size(const QString& path);
 QStringList existingSubdirectories(const QString& base, const QStringList& relatives);

@@ -433,11 +433,6 @@ bool SettingsStore::copyAbsent(const SettingsStore& other, const QStringList& ke
     return change(std::move(changes));
 }
 
-bool SettingsStore::sync()
-{
-    return writePending();
-}
-
 bool SettingsStore::change(QList<Change> changes)
 {
     pending_ += std::move(changes);

@@ -82,8 +82,6 @@ public:
     // Stores each of `keys` that the file lacks at the moment of writing and
     // `other` holds, exactly as `other` holds it; one write.
     bool copyAbsent(const SettingsStore& other, const QStringList& keys);
-    // Writes the changes kept from earlier writes; true when none is left.
-    bool sync();
     // Reads the file again (what other writers stored since); changes kept in
     // memory still apply on top.
     void reload();

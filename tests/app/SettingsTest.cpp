@@ -172,7 +172,6 @@ TEST_F(Settings, MigrationCopiesOnlyAbsentKeysOnceAndTakesEffectAtTheNextStart)
 
     // Once per user: a key removed afterwards is not copied again.
     settings->remove("moveToTrash");
-    settings->sync();
     const auto third = makeModel();
     EXPECT_FALSE(stored()->contains("moveToTrash"));
     EXPECT_FALSE(third->moveToTrash());
@@ -244,7 +243,6 @@ TEST_F(Settings, UnreadableHistoryReadsAsEmptyAndStaysStoredUntilTheNextWrite)
         {
             const auto settings = stored();
             settings->setValue("history", data);
-            settings->sync();
         }
         const auto model = makeModel();
         EXPECT_TRUE(model->history().isEmpty()) << data.constData();
@@ -261,7 +259,6 @@ TEST_F(Settings, UnreadableHistoryReadsAsEmptyAndStaysStoredUntilTheNextWrite)
     {
         const auto settings = stored();
         settings->setValue("history", QByteArray(R"([{"id":"0f0e9d1c-2b3a-4c5d-8e7f-60718293a4b5","date":-3,"bytes":2,"count":1,"movedToTrash":true,"note":"x"}])"));
-        settings->sync();
     }
     const auto model = makeModel();
     ASSERT_EQ(model->history().size(), 1);

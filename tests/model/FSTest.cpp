@@ -39,7 +39,7 @@ TEST(FS, NamesThatAreNotUtf8KeepTheirBytes)
     EXPECT_TRUE(FS::isDirectory(folder));
     EXPECT_TRUE(FS::modificationDate(file));
     EXPECT_EQ(FS::size(file), allocated(file));
-    EXPECT_EQ(FS::measureEach({folder}).value(0).bytes, allocated(folder) + allocated(folder + "/inner.bin"));
+    EXPECT_EQ(FS::measure({folder}).bytes, allocated(folder) + allocated(folder + "/inner.bin"));
     EXPECT_EQ(FS::contents(folder, false), QStringList{folder + "/inner.bin"});
 }
 

@@ -225,34 +225,3 @@ TEST(Measure, OtherDevicesAreNotEntered)
     EXPECT_EQ(ours.bytes, allocated(tree) + allocated(tree + "/own.bin") + allocated(tree + "/mnt")
                               + allocated(tree + "/a") + (bind.path.isEmpty() ? allocated(tree + "/a/loop") : 0));
 }
-
-TEST(Measure, EachPathMeasuresAsItsOwnCall)
-{
-    ScratchDir dir;
-    const QString folder = dir(QStringLiteral("folder"));
-    writeFile(folder + "/a/shared.bin", 300000, daysAgo(40));
-    hardLink(folder + "/a/shared.bin", folder + "/b/twin.bin"); // across two entries: counts in both
-    writeFile(folder + "/c/one.bin", 200000, daysAgo(3));
-    hardLink(folder + "/c/one.bin", folder + "/c/deep/two.bin"); // within one entry: counts once there
-    writeFile(folder + "/c/deep/er/file.bin", 70000, daysAgo(9));
-    for (int i = 0; i < 3000; ++i) // read by several threads at once
-        writeFile(folder + QStringLiteral("/many/e%1").arg(i), i % 5 == 0 ? 5000 : 0, daysAgo(2 + i % 7));
-    writeFile(folder + "/loose.bin", 12345, daysAgo(100));
-    makeSymlink(folder + "/link", folder + "/c");
-    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/fifo").constData(), 0600), 0);
-    makeDir(folder + "/empty", daysAgo(20));
-
-    QStringList paths = FS::contents(folder, true);
-    paths << folder + "/a" << dir(QStringLiteral("missing")) << QString() << folder;
-    const QList<FS::Measurement> each = FS::measureEach(paths);
-    ASSERT_EQ(each.size(), paths.size());
-    qint64 sum = 0;
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        expectSame(each[i], FS::measure({paths[i]}), {paths[i]});
-        EXPECT_EQ(each[i].bytes, FS::size(paths[i])) << paths[i].toStdString();
-        if (i < paths.size() - 4)
-            sum += each[i].bytes;
-    }
-    EXPECT_EQ(sum, FS::size(folder) - allocated(folder) + allocated(folder + "/a/shared.bin"));
-    EXPECT_TRUE(FS::measureEach({}).isEmpty());
-}

@@ -267,7 +267,6 @@ TEST_F(ShellTest, TheLastWindowRuleReadsTheStoredValue)
         settings->remove(QStringLiteral("showMenuBar"));
         if (c.stored)
             settings->setValue(QStringLiteral("showMenuBar"), *c.stored);
-        settings->sync();
         StoredSettings fresh;
         EXPECT_EQ(PulvoApp::quitsAfterLastWindowClosed(true, fresh), c.quits) << c.name;
         // Without a tray nothing would be left to reopen a window from.
