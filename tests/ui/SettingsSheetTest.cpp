@@ -428,6 +428,25 @@ TEST_F(SettingsSheetTest, TabFromDoneIntoTheFormShowsTheControlItReaches)
     }
 }
 
+// Styles give the default button the outline they draw round the focus: Tab
+// reaching Done must still change how it looks, or nobody sees the focus there.
+TEST_F(SettingsSheetTest, TheKeyboardFocusOnDoneCanBeSeen)
+{
+    auto model = makeModel();
+    auto sheet = openSheet(*model);
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    settle();
+    QPushButton* done = buttonWithText<QPushButton>(*sheet, QStringLiteral("Done"));
+    ASSERT_TRUE(done->isDefault());
+    child<QCheckBox>(*sheet, "wholeHome")->setFocus(Qt::TabFocusReason);
+    sheet->setAttribute(Qt::WA_KeyboardFocusChange);
+    const QImage elsewhere = done->grab().toImage();
+    done->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(done->hasFocus());
+    EXPECT_NE(done->grab().toImage(), elsewhere);
+}
+
 TEST_F(SettingsSheetTest, TheUpdateCheckShowsItsProgressThenOneStatusLine)
 {
     // A port where nobody listens: the check fails.
