@@ -173,6 +173,37 @@ TEST_F(HistorySheetTest, StoredEntriesThatCannotBeTrueAreNotListedNorCounted)
     EXPECT_EQ(row(*list, 0).mid(1), QStringList({"3 items", "", "2 GB"}));
 }
 
+// The scale many desktops use, set before the application is made.
+struct AtScale125 {
+    AtScale125() { qputenv("QT_SCALE_FACTOR", "1.25"); }
+    ~AtScale125() { qunsetenv("QT_SCALE_FACTOR"); }
+};
+
+class HistorySheetScaledTest : public AtScale125, public HistorySheetTest {};
+
+// At a scale of 1.25 the style's frame lost its right edge under the list, so
+// the sizes ran into the sheet's background: both edges must look alike.
+TEST_F(HistorySheetScaledTest, TheListLooksTheSameAtItsLeftAndRightEdges)
+{
+    auto model = makeModel();
+    model->setHistory({entry(QDateTime::currentDateTime(), GB, 12, true)});
+    HistorySheet sheet(*model, nullptr);
+    sheet.show();
+    settle();
+    auto* list = child<QTreeView>(sheet, "historyList");
+    const QImage shown = sheet.grab().toImage();
+    const double scale = shown.devicePixelRatio();
+    ASSERT_EQ(scale, 1.25);
+    const QRect area(list->mapTo(&sheet, QPoint(0, 0)), list->size());
+    const int left = int(area.left() * scale);
+    const int right = int((area.right() + 1) * scale) - 1;
+    for (const int y : {area.top() + area.height() / 3, area.top() + 2 * area.height() / 3}) {
+        const int row = int(y * scale);
+        EXPECT_EQ(QColor(shown.pixel(right, row)).name().toStdString(), QColor(shown.pixel(left, row)).name().toStdString())
+            << "at height " << y;
+    }
+}
+
 TEST(HistorySheetItalian, DatesFollowTheLanguageOfTheRun)
 {
     L10n::setItalianForTesting(true);

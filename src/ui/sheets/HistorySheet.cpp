@@ -129,6 +129,9 @@ HistorySheet::HistorySheet(AppModel& model, QWidget* parent) : QDialog(parent), 
     // The keyboard's focus frame goes round the whole row, not its date alone.
     list_->setAllColumnsShowFocus(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The style's frame loses its right edge at fractional scales (1.25): the
+    // list stands on its own colour, whole at every scale.
+    list_->setFrameShape(QFrame::NoFrame);
     list_->setAccessibleName(text(QStringLiteral("Storico"), QStringLiteral("History")));
     QHeaderView* header = list_->header();
     header->setStretchLastSection(false);
