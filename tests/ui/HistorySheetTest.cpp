@@ -133,6 +133,37 @@ TEST_F(HistorySheetTest, TheFocusFrameGoesRoundTheWholeRow)
     }
 }
 
+// The style's own frame is a pale wash in a translucent edge, lost on a dark
+// palette: the focused row is ringed in the highlight colour itself.
+TEST_F(HistorySheetTest, TheFocusedRowIsRingedInTheHighlightColourOnADarkPalette)
+{
+    auto model = makeModel();
+    model->setHistory({entry(QDateTime::currentDateTime(), GB, 3, true), entry(QDateTime::currentDateTime(), GB, 2, false)});
+    HistorySheet sheet(*model, nullptr);
+    QPalette dark = sheet.palette();
+    dark.setColor(QPalette::Window, QColor(0x2A, 0x2A, 0x2D));
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x21));
+    dark.setColor(QPalette::Text, QColor(0xEC, 0xEC, 0xEE));
+    dark.setColor(QPalette::Highlight, QColor(0x2F, 0x6F, 0xDB));
+    sheet.setPalette(dark);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    auto* list = child<QTreeView>(sheet, "historyList");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // from Done, as the sheet opens
+    settle();
+    ASSERT_TRUE(list->hasFocus());
+    const QImage shown = list->viewport()->grab().toImage();
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    const QColor highlight = list->palette().color(QPalette::Highlight);
+    EXPECT_EQ(QColor(shown.pixel(1, first.center().y())).name().toStdString(), highlight.name().toStdString());
+    EXPECT_EQ(QColor(shown.pixel(list->viewport()->width() - 2, first.center().y())).name().toStdString(),
+              highlight.name().toStdString());
+    // The other rows have none.
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    EXPECT_NE(QColor(shown.pixel(1, second.center().y())).name().toStdString(), highlight.name().toStdString());
+}
+
 TEST_F(HistorySheetTest, ColumnsFitTheWidestTextOfEveryEntryHoweverFarDown)
 {
     // Far below the rows near the top, one cleanup of many items moved to the Trash.
