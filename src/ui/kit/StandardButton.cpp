@@ -10,5 +10,6 @@ void StandardButton::paintEvent(QPaintEvent* event)
 {
     QPushButton::paintEvent(event);
     QPainter painter(this);
-    FocusRing::paint(painter, this, rect().adjusted(1, 1, -1, -1), palette().color(QPalette::Button));
+    FocusRing::paint(painter, this, rect().adjusted(1, 1, -1, -1),
+                     palette().color(isFlat() ? QPalette::Window : QPalette::Button));
 }
