@@ -199,6 +199,7 @@ QImage history(Studio& studio, bool full, bool listFocused = false)
         auto* list = Studio::part<QWidget>(*window.historySheet(), QStringLiteral("historyList"));
         window.historySheet()->activateWindow();
         list->setFocus(Qt::TabFocusReason);
+        window.historySheet()->setAttribute(Qt::WA_KeyboardFocusChange);
         Studio::settle();
     }
     return Studio::picture(window.historySheet());

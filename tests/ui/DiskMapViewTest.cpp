@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,39 @@ TEST_F(DiskMapViewTest, BreadcrumbsLeadBackAndOnlyTheLastIsSemibold)
     buttons[1]->click();
     EXPECT_EQ(model.current(), home("Projects"));
     model.waitForRunsForTesting();
+}
+
+// Tab goes along the toolbar as it reads, the breadcrumbs in their place
+// between the parent button and Measure again, also after a folder change
+// made new ones; their scroll area, whose focus could not be seen, is no stop.
+TEST_F(DiskMapViewTest, TabFollowsTheToolbarWithTheBreadcrumbsInTheirPlace)
+{
+    DiskMapModel model;
+    DiskMapView view(model);
+    view.resize(900, 600);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    auto* parent = part<QToolButton>(view, "parentFolderButton");
+    const auto tabStops = [&] {
+        model.waitForRunsForTesting();
+        parent->setFocus(Qt::TabFocusReason);
+        QStringList stops;
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget* now = QApplication::focusWidget();
+            if (now == parent)
+                break;
+            auto* button = qobject_cast<QAbstractButton*>(now);
+            stops << (button && !button->text().isEmpty() ? button->text() : now->objectName());
+        }
+        return stops.join(QStringLiteral(" | ")).toStdString();
+    };
+
+    model.load(home("Projects/app"));
+    EXPECT_EQ(tabStops(), "~ | Projects | app | measureAgainButton | Choose folder…");
+    crumbs(view)[1]->click();
+    EXPECT_EQ(tabStops(), "~ | Projects | measureAgainButton | Choose folder…");
 }
 
 TEST_F(DiskMapViewTest, AtTheRootTheParentButtonIsOff)

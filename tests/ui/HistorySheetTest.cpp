@@ -133,6 +133,37 @@ TEST_F(HistorySheetTest, TheFocusFrameGoesRoundTheWholeRow)
     }
 }
 
+// The style's own frame is a pale wash in a translucent edge, lost on a dark
+// palette: the focused row is ringed in the highlight colour itself.
+TEST_F(HistorySheetTest, TheFocusedRowIsRingedInTheHighlightColourOnADarkPalette)
+{
+    auto model = makeModel();
+    model->setHistory({entry(QDateTime::currentDateTime(), GB, 3, true), entry(QDateTime::currentDateTime(), GB, 2, false)});
+    HistorySheet sheet(*model, nullptr);
+    QPalette dark = sheet.palette();
+    dark.setColor(QPalette::Window, QColor(0x2A, 0x2A, 0x2D));
+    dark.setColor(QPalette::Base, QColor(0x1E, 0x1E, 0x21));
+    dark.setColor(QPalette::Text, QColor(0xEC, 0xEC, 0xEE));
+    dark.setColor(QPalette::Highlight, QColor(0x2F, 0x6F, 0xDB));
+    sheet.setPalette(dark);
+    sheet.show();
+    QApplication::setActiveWindow(&sheet);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&sheet));
+    auto* list = child<QTreeView>(sheet, "historyList");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab); // from Done, as the sheet opens
+    settle();
+    ASSERT_TRUE(list->hasFocus());
+    const QImage shown = list->viewport()->grab().toImage();
+    const QRect first = list->visualRect(list->model()->index(0, 0));
+    const QColor highlight = list->palette().color(QPalette::Highlight);
+    EXPECT_EQ(QColor(shown.pixel(1, first.center().y())).name().toStdString(), highlight.name().toStdString());
+    EXPECT_EQ(QColor(shown.pixel(list->viewport()->width() - 2, first.center().y())).name().toStdString(),
+              highlight.name().toStdString());
+    // The other rows have none.
+    const QRect second = list->visualRect(list->model()->index(1, 0));
+    EXPECT_NE(QColor(shown.pixel(1, second.center().y())).name().toStdString(), highlight.name().toStdString());
+}
+
 TEST_F(HistorySheetTest, ColumnsFitTheWidestTextOfEveryEntryHoweverFarDown)
 {
     // Far below the rows near the top, one cleanup of many items moved to the Trash.
@@ -171,6 +202,37 @@ TEST_F(HistorySheetTest, StoredEntriesThatCannotBeTrueAreNotListedNorCounted)
     auto* list = child<QTreeView>(sheet, "historyList");
     ASSERT_EQ(list->model()->rowCount(), 1);
     EXPECT_EQ(row(*list, 0).mid(1), QStringList({"3 items", "", "2 GB"}));
+}
+
+// The scale many desktops use, set before the application is made.
+struct AtScale125 {
+    AtScale125() { qputenv("QT_SCALE_FACTOR", "1.25"); }
+    ~AtScale125() { qunsetenv("QT_SCALE_FACTOR"); }
+};
+
+class HistorySheetScaledTest : public AtScale125, public HistorySheetTest {};
+
+// At a scale of 1.25 the style's frame lost its right edge under the list, so
+// the sizes ran into the sheet's background: both edges must look alike.
+TEST_F(HistorySheetScaledTest, TheListLooksTheSameAtItsLeftAndRightEdges)
+{
+    auto model = makeModel();
+    model->setHistory({entry(QDateTime::currentDateTime(), GB, 12, true)});
+    HistorySheet sheet(*model, nullptr);
+    sheet.show();
+    settle();
+    auto* list = child<QTreeView>(sheet, "historyList");
+    const QImage shown = sheet.grab().toImage();
+    const double scale = shown.devicePixelRatio();
+    ASSERT_EQ(scale, 1.25);
+    const QRect area(list->mapTo(&sheet, QPoint(0, 0)), list->size());
+    const int left = int(area.left() * scale);
+    const int right = int((area.right() + 1) * scale) - 1;
+    for (const int y : {area.top() + area.height() / 3, area.top() + 2 * area.height() / 3}) {
+        const int row = int(y * scale);
+        EXPECT_EQ(QColor(shown.pixel(right, row)).name().toStdString(), QColor(shown.pixel(left, row)).name().toStdString())
+            << "at height " << y;
+    }
 }
 
 TEST(HistorySheetItalian, DatesFollowTheLanguageOfTheRun)

@@ -235,6 +235,19 @@ TEST_F(MainWindowTest, HeaderShowsTheVolumeAndFreedSoFar)
               formatBytes(120 * GB) + " disponibili su " + formatBytes(500 * GB));
 }
 
+// The header's three large buttons stand side by side at one height and on
+// one line, whatever their icons need.
+TEST_F(MainWindowTest, TheHeadersButtonsShareOneHeight)
+{
+    showWindow();
+    const auto* scan = part<QPushButton>("scanButton");
+    for (const char* name : {"historyButton", "settingsButton"}) {
+        const auto* other = part<QPushButton>(name);
+        EXPECT_EQ(other->height(), scan->height()) << name;
+        EXPECT_EQ(other->y(), scan->y()) << name;
+    }
+}
+
 TEST_F(MainWindowTest, UpdateBannerOffersTheReleaseAndItsActionsHideIt)
 {
     makeModel();

@@ -337,6 +337,31 @@ TEST_F(MainWindowTest, ConfirmationCancelsByDefaultAndKeepsTheSelection)
     EXPECT_EQ(model->selection().size(), 2);
 }
 
+// Cancel, the default button, wears the outline styles draw round the focus:
+// where Tab puts the focus, on Cancel or on the destructive button, must show.
+TEST_F(MainWindowTest, TheKeyboardFocusInTheConfirmationCanBeSeen)
+{
+    makeModel();
+    MainWindow& w = showWindow();
+    scanned({item("a", 2 * GB)});
+    model->setItemsSelected(model->items(), true);
+    model->requestDelete();
+    ASSERT_TRUE(waitFor([&w] { return w.deleteConfirmation() && w.deleteConfirmation()->isVisible(); }));
+    QMessageBox* box = w.deleteConfirmation();
+    auto* confirm = box->findChild<QPushButton*>("confirmDeleteButton");
+    auto* cancel = box->findChild<QPushButton*>("cancelDeleteButton");
+    ASSERT_TRUE(confirm && cancel);
+    QApplication::setActiveWindow(box);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(box));
+    box->setAttribute(Qt::WA_KeyboardFocusChange);
+    confirm->setFocus(Qt::TabFocusReason);
+    const QImage cancelUnfocused = cancel->grab().toImage();
+    cancel->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(cancel->hasFocus());
+    EXPECT_NE(cancel->grab().toImage(), cancelUnfocused);
+    EXPECT_EQ(box->defaultButton(), cancel);
+}
+
 TEST_F(MainWindowTest, ConfirmingDeletesAndTheSummaryIsClearedWhenDismissed)
 {
     makeModel();

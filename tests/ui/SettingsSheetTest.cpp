@@ -399,6 +399,54 @@ TEST_F(SettingsSheetTest, TabFollowsTheFormFromTopToBottomAlsoAfterItsRowsAreReb
     expectTopToBottom("after an item was restored");
 }
 
+// Tab from Done into the form, and back with Shift+Tab, scrolls the form to
+// the control it reaches, as Tab within the form does: the focus never goes
+// where it cannot be seen.
+TEST_F(SettingsSheetTest, TabFromDoneIntoTheFormShowsTheControlItReaches)
+{
+    auto model = makeModel();
+    auto sheet = openSheet(*model);
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    settle();
+    QScrollArea* scroll = form(*sheet);
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QPushButton* done = buttonWithText<QPushButton>(*sheet, QStringLiteral("Done"));
+    const auto shownWhole = [scroll](const QWidget* control) {
+        const QRect area(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+        return scroll->viewport()->rect().contains(area);
+    };
+
+    for (const auto& [key, from] : {std::pair{Qt::Key_Tab, "the bottom"}, std::pair{Qt::Key_Backtab, "the top"}}) {
+        bar->setValue(key == Qt::Key_Tab ? bar->maximum() : 0);
+        done->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(done, key);
+        QWidget* reached = QApplication::focusWidget();
+        ASSERT_TRUE(reached && scroll->widget()->isAncestorOf(reached)) << from;
+        EXPECT_TRUE(shownWhole(reached)) << "from " << from << ": " << reached->metaObject()->className();
+    }
+}
+
+// Styles give the default button the outline they draw round the focus: Tab
+// reaching Done must still change how it looks, or nobody sees the focus there.
+TEST_F(SettingsSheetTest, TheKeyboardFocusOnDoneCanBeSeen)
+{
+    auto model = makeModel();
+    auto sheet = openSheet(*model);
+    QApplication::setActiveWindow(sheet.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet.get()));
+    settle();
+    QPushButton* done = buttonWithText<QPushButton>(*sheet, QStringLiteral("Done"));
+    ASSERT_TRUE(done->isDefault());
+    child<QCheckBox>(*sheet, "wholeHome")->setFocus(Qt::TabFocusReason);
+    sheet->setAttribute(Qt::WA_KeyboardFocusChange);
+    const QImage elsewhere = done->grab().toImage();
+    done->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(done->hasFocus());
+    EXPECT_NE(done->grab().toImage(), elsewhere);
+}
+
 TEST_F(SettingsSheetTest, TheUpdateCheckShowsItsProgressThenOneStatusLine)
 {
     // A port where nobody listens: the check fails.

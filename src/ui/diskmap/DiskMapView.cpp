@@ -8,6 +8,7 @@
 #include "ui/kit/PlainText.h"
 #include "ui/kit/ProgressPane.h"
 #include "ui/kit/Symbols.h"
+#include "ui/kit/TabOrder.h"
 #include "TileColors.h"
 #include "ui/kit/TextStyles.h"
 #include "diskmap/KindColor.h"
@@ -145,6 +146,8 @@ QWidget* DiskMapView::makeToolbar()
 
     breadcrumbArea_ = new QScrollArea(bar);
     breadcrumbArea_->setObjectName(QStringLiteral("breadcrumbs"));
+    // No stop of Tab's, where its focus could not be seen: Tab goes to its crumbs.
+    breadcrumbArea_->setFocusPolicy(Qt::NoFocus);
     breadcrumbArea_->setFrameShape(QFrame::NoFrame);
     breadcrumbArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     breadcrumbArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -269,6 +272,8 @@ void DiskMapView::rebuildBreadcrumbs()
     if (QWidget* old = breadcrumbArea_->takeWidget())
         old->deleteLater();
     breadcrumbArea_->setWidget(strip);
+    // New crumbs would come last in Tab's order: they go where they show.
+    TabOrder::followLayout(breadcrumbArea_->parentWidget());
     breadcrumbArea_->setFixedHeight(strip->sizeHint().height());
     // The folder shown is at the end: keep it in view.
     breadcrumbArea_->horizontalScrollBar()->setValue(breadcrumbArea_->horizontalScrollBar()->maximum());

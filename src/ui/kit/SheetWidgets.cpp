@@ -1,5 +1,7 @@
 #include "SheetWidgets.h"
 
+#include "StandardButton.h"
+
 #include <QLabel>
 #include <QPushButton>
 
@@ -16,7 +18,7 @@ QLabel* label(const QString& text, TextStyles::Tone tone, bool wrap, QWidget* pa
 
 QPushButton* button(const QString& text, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new StandardButton(text, parent);
     button->setAutoDefault(false);
     return button;
 }

@@ -17,7 +17,8 @@ QLabel* label(const QString& text, TextStyles::Tone tone = TextStyles::Tone::pri
               QWidget* parent = nullptr);
 
 // A push button that Return never presses while it merely has the focus:
-// Return belongs to the window's default button.
+// Return belongs to the window's default button. Its focus shows beside the
+// default's outline (a StandardButton).
 QPushButton* button(const QString& text, QWidget* parent = nullptr);
 
 // The font of headings such as a section title (the headline style).

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int driveIconSize = 36;
@@ -43,6 +45,11 @@ HeaderView::HeaderView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     row->addWidget(makeScanButton());
     row->addWidget(makeHistoryButton());
     row->addWidget(makeSettingsButton());
+    // Each large button is sized from its own content, the icon-only ones taller:
+    // side by side they take the tallest's height.
+    const int buttonHeight = std::max({scan_->minimumHeight(), history_->minimumHeight(), settings_->minimumHeight()});
+    for (QPushButton* button : {scan_, history_, settings_})
+        button->setMinimumHeight(buttonHeight);
 
     connect(&model_, &AppModel::diskChanged, this, [this] {
         refreshDisk();

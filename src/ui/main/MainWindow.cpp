@@ -10,6 +10,7 @@
 #include "ui/kit/EmptyStatePane.h"
 #include "ui/kit/ProgressPane.h"
 #include "ui/kit/ScreenFit.h"
+#include "ui/kit/StandardButton.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/preview/PreviewWindow.h"
 #include "ui/results/FilterBar.h"
@@ -339,13 +340,15 @@ void MainWindow::syncDeleteConfirmation()
                                  Alerts::deleteConfirmationMessage(model_.selectedItems(), model_.selectedBytes(),
                                                                    toTrash));
     box->setIcon(QMessageBox::Warning);
-    QPushButton* confirm = box->addButton(Alerts::deleteConfirmationButton(toTrash), QMessageBox::DestructiveRole);
+    // The kit's buttons: where the focus is must show beside Cancel's default outline.
+    QPushButton* confirm = new StandardButton(Alerts::deleteConfirmationButton(toTrash));
+    box->addButton(confirm, QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirmDeleteButton"));
     // Return must never remove anything: only a deliberate click or Space on
     // the destructive button does.
     confirm->setAutoDefault(false);
-    QPushButton* cancel = box->addButton(QMessageBox::Cancel);
-    cancel->setText(Alerts::cancelButton());
+    QPushButton* cancel = new StandardButton(Alerts::cancelButton());
+    box->addButton(cancel, QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelDeleteButton"));
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);

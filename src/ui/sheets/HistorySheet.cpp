@@ -4,6 +4,7 @@
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "ui/kit/FocusRing.h"
 #include "ui/kit/SheetWidgets.h"
 #include "ui/kit/TextStyles.h"
 
@@ -14,6 +15,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -38,6 +40,23 @@ QString trashText()
 {
     return L10n::text(QStringLiteral("nel Cestino"), QStringLiteral("to Trash"));
 }
+
+// The focused row wears the kit's ring round its whole width, over the
+// style's own frame, a pale wash in a translucent edge that a dark palette loses.
+class HistoryList final : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QTreeView::drawRow(painter, option, index);
+        if (index.row() == currentIndex().row() && FocusRing::shown(this)) {
+            const QRect row(0, option.rect.top(), viewport()->width(), option.rect.height());
+            FocusRing::paint(*painter, option, row, palette().color(QPalette::Base), QColor(), this);
+        }
+    }
+};
 
 }
 
@@ -118,7 +137,7 @@ HistorySheet::HistorySheet(AppModel& model, QWidget* parent) : QDialog(parent), 
     total_->setFont(SheetWidgets::headline(font()));
 
     rows_ = new HistoryRowsModel(this);
-    list_ = new QTreeView(this);
+    list_ = new HistoryList(this);
     list_->setObjectName(QStringLiteral("historyList"));
     list_->setModel(rows_);
     list_->setHeaderHidden(true);
@@ -129,6 +148,9 @@ HistorySheet::HistorySheet(AppModel& model, QWidget* parent) : QDialog(parent), 
     // The keyboard's focus frame goes round the whole row, not its date alone.
     list_->setAllColumnsShowFocus(true);
     list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The style's frame loses its right edge at fractional scales (1.25): the
+    // list stands on its own colour, whole at every scale.
+    list_->setFrameShape(QFrame::NoFrame);
     list_->setAccessibleName(text(QStringLiteral("Storico"), QStringLiteral("History")));
     QHeaderView* header = list_->header();
     header->setStretchLastSection(false);

@@ -231,6 +231,7 @@ SettingsSheet::SettingsSheet(AppModel& model, QWidget* parent)
     sections->addWidget(makeAboutSection());
     sections->addStretch(1);
     auto* scroll = new QScrollArea(this);
+    form_ = scroll;
     // Not a stop of Tab's, where its focus could not be seen: the form
     // follows the focus from control to control.
     scroll->setFocusPolicy(Qt::NoFocus);
@@ -503,6 +504,16 @@ void SettingsSheet::showEvent(QShowEvent* event)
     // run before the first paint, so the sheet never shows squeezed rows.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+// The form scrolls to the control Tab reaches from within it by itself, but
+// not to one reached from Done.
+bool SettingsSheet::focusNextPrevChild(bool next)
+{
+    const bool moved = QDialog::focusNextPrevChild(next);
+    if (QWidget* reached = focusWidget(); reached && form_->widget()->isAncestorOf(reached))
+        form_->ensureWidgetVisible(reached);
+    return moved;
 }
 
 void SettingsSheet::refreshProjects()

@@ -11,6 +11,7 @@ class QCheckBox;
 class QComboBox;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 class QWidget;
 
@@ -43,6 +44,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QWidget* makeProjectSection();
@@ -89,5 +91,6 @@ private:
     std::optional<QString> updateStatusText_;
     quint64 presentation_ = 0;
 
+    QScrollArea* form_ = nullptr;
     QPushButton* done_ = nullptr;
 };
