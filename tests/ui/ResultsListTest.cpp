@@ -510,6 +510,22 @@ TEST_F(ResultsListTest, GrantIsOfferedOnlyWhileAllThreeConditionsHold)
     EXPECT_TRUE(list->controlRect(rows()->index(0), Hit::grant).isEmpty());
 }
 
+// The results of a new scan open at their top, wherever the last ones were
+// scrolled to.
+TEST_F(ResultsListTest, ANewScanShowsItsResultsFromTheTop)
+{
+    showFortyInTwoSections();
+    QScrollBar* bar = listView()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    QList<CleanItem> items;
+    for (int i = 0; i < 40; ++i)
+        items.append(item(QStringLiteral("next%1").arg(i), 2'000'000 + i, Category::logs));
+    scan(items);
+    settle();
+    EXPECT_EQ(bar->value(), 0);
+}
+
 TEST_F(ResultsListTest, TheContextMenuOffersWhatFitsTheItem)
 {
     CleanItem three = item(QStringLiteral("three"), 9'000'000);

@@ -27,6 +27,11 @@ ResultsList::ResultsList(AppModel& model, QWidget* parent) : QWidget(parent), mo
 
     connect(delegate_, &ResultsDelegate::activated, this, &ResultsList::activate);
     connect(view_, &ResultsView::activated, this, &ResultsList::activate);
+    // A new scan's results start from the top, not where the last ones were left.
+    connect(&model_, &AppModel::phaseChanged, this, [this] {
+        if (model_.phase() == AppModel::Phase::scanning)
+            view_->scrollToTop();
+    });
     connect(view_, &ResultsView::menuRequested, this, [this](const QModelIndex& index, const QPoint& at) {
         if (QMenu* menu = menuFor(index)) {
             menu->setAttribute(Qt::WA_DeleteOnClose);
