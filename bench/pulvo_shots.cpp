@@ -171,7 +171,9 @@ int main(int argc, char** argv)
     const QString only = option(args, QStringLiteral("--only"));
     option(args, QStringLiteral("--screen"));
     option(args, QStringLiteral("--scale"));
-    if (args.size() != 1 || (!lang.isEmpty() && lang != QLatin1String("it") && lang != QLatin1String("en")))
+    // An option it does not know (--help) is no folder to write pictures to.
+    if (args.size() != 1 || args.first().startsWith(u'-')
+        || (!lang.isEmpty() && lang != QLatin1String("it") && lang != QLatin1String("en")))
         return usage();
     const QString outDir = args.first();
     if (!QDir().mkpath(outDir))
