@@ -103,9 +103,6 @@ struct Bin {
     UniqueFd folder;
     UniqueFd files;
     UniqueFd info;
-    // Records of a volume's own Trash name their entry relative to the
-    // volume's top, so that the volume may be mounted elsewhere.
-    bool relativePaths = false;
 
     // Whether the entry with this status is one of the Trash's own folders.
     [[nodiscard]] bool holds(const struct stat& entry) const
@@ -188,15 +185,12 @@ bool openSharedBin(int topFd, Bin& bin)
 // The Trash of a volume other than the home Trash's, made when missing.
 bool openVolumeBin(int topFd, Bin& bin, int& error)
 {
-    if (!openSharedBin(topFd, bin)) {
-        bin = Bin();
-        const QByteArray trashName = ".Trash-" + userFolderName();
-        UniqueFd trashFd = openOrMakeFolder(topFd, trashName.constData(), true, error);
-        if (!trashFd || !openBin(std::move(trashFd), true, bin, error))
-            return false;
-    }
-    bin.relativePaths = true;
-    return true;
+    if (openSharedBin(topFd, bin))
+        return true;
+    bin = Bin();
+    const QByteArray trashName = ".Trash-" + userFolderName();
+    UniqueFd trashFd = openOrMakeFolder(topFd, trashName.constData(), true, error);
+    return trashFd && openBin(std::move(trashFd), true, bin, error);
 }
 
 // `path` relative to the volume's top, when one of its leading folders is
@@ -420,7 +414,9 @@ std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QBy
     if (bin.holds(entry))
         return cannotMoveText(EINVAL);
 
-    const QByteArray record = recordFor(bin.relativePaths ? pathForRecord(originalPath, holding) : originalPath);
+    // Records of a volume's own Trash name their entry relative to the
+    // volume's top, so that the volume may be mounted elsewhere.
+    const QByteArray record = recordFor(home ? originalPath : pathForRecord(originalPath, holding));
     const qsizetype room = roomForName(bin.files.get(), bin.info.get());
     for (int attempt = 1; attempt <= maxNameAttempts; ++attempt) {
         const QByteArray candidate = nameInTrash(name, attempt, room);
