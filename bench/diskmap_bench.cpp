@@ -20,6 +20,7 @@
 //       before the load, after it, and at its highest (VmRSS, VmHWM).
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "ProcessMemory.h"
 #include "diskmap/DiskMapModel.h"
 #include "model/FS.h"
 #include "model/L10n.h"
@@ -32,7 +33,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
@@ -221,19 +221,6 @@ int progress(QStringList args)
     return pane.grab().save(out) ? 0 : 1;
 }
 
-// A figure of /proc/self/status in MB ("VmRSS", "VmHWM"); -1 when it cannot be read.
-double statusMB(const QByteArray& field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
-}
-
 int load(QStringList args)
 {
     const QSize size = sizeOf(option(args, QStringLiteral("--size")), QSize(1020, 640));
@@ -252,7 +239,7 @@ int load(QStringList args)
     model.waitForRunsForTesting();
     QApplication::processEvents();
     (void)view.grab();
-    const double before = statusMB("VmRSS");
+    const double before = ProcessMemory::statusMB("VmRSS");
 
     QElapsedTimer timer;
     timer.start();
@@ -266,8 +253,8 @@ int load(QStringList args)
                              {"tiles", double(canvas ? canvas->tiles().size() : 0)},
                              {"seconds", seconds},
                              {"rssBeforeMB", before},
-                             {"rssMB", statusMB("VmRSS")},
-                             {"hwmMB", statusMB("VmHWM")}};
+                             {"rssMB", ProcessMemory::statusMB("VmRSS")},
+                             {"hwmMB", ProcessMemory::statusMB("VmHWM")}};
     std::printf("%s\n", QJsonDocument(result).toJson(QJsonDocument::Compact).constData());
     return 0;
 }

@@ -20,6 +20,7 @@
 //       search of blanks) to DIR/results-<state>-<lang>[-dark].png.
 //
 // Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise.
+#include "ProcessMemory.h"
 #include "app/AppModel.h"
 #include "app/HistoryEntry.h"
 #include "model/L10n.h"
@@ -370,14 +371,7 @@ QJsonObject summary(QList<double> times)
 
 double residentMB()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
-    }
-    return -1;
+    return ProcessMemory::statusMB("VmRSS");
 }
 
 int timing(const Options& options)
