@@ -8,6 +8,7 @@
 #include "ui/main/MainWindow.h"
 #include "ui/preview/PreviewWindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QHelpEvent>
