@@ -54,9 +54,9 @@ void takeFolder(TreeWalk& walk, std::size_t scope, const TreeWalk::Folder& folde
 std::vector<Total> count(const std::vector<std::string>& roots, Totals totals, const RootFilter& filter)
 {
     const bool perRoot = totals == Totals::perRoot;
-    const std::size_t slots = perRoot ? roots.size() : 1;
+    const std::size_t slotCount = perRoot ? roots.size() : 1;
     // Sums of atomics cannot live in a vector that might move them.
-    const std::unique_ptr<Sum[]> sums(new Sum[slots]);
+    const std::unique_ptr<Sum[]> sums(new Sum[slotCount]);
 
     TreeWalk walk;
     walk.onRoot = [&](const TreeWalk::Root& root) {
@@ -77,8 +77,8 @@ std::vector<Total> count(const std::vector<std::string>& roots, Totals totals, c
     };
     walk.run(roots);
 
-    std::vector<Total> result(slots);
-    for (std::size_t i = 0; i < slots; ++i)
+    std::vector<Total> result(slotCount);
+    for (std::size_t i = 0; i < slotCount; ++i)
         result[i] = sums[i].total();
     return result;
 }
