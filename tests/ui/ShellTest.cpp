@@ -137,6 +137,19 @@ TEST_F(ShellTest, CtrlQQuitsFromTheHelpWindowAndFromASheet)
     }
 }
 
+// Shift+F10 asks for the context menu as the menu key does, in every window
+// the application makes (a text field's own menu here).
+TEST_F(ShellTest, ShiftF10OpensTheContextMenuOfTheFocusedControl)
+{
+    PulvoApp& app = startApp();
+    auto* field = namedChild<QLineEdit>(app.mainWindow(), QStringLiteral("searchField"));
+    QTest::keyClick(field, Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->actions().isEmpty());
+    menu->close();
+}
+
 TEST_F(ShellTest, FileMenuOffersOnlyQuitAndHelpMenuHasItsFourEntries)
 {
     PulvoApp& app = startApp();
