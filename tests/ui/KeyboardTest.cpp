@@ -7,6 +7,7 @@
 #include "ui/results/ResultsModel.h"
 #include "ui/results/ResultsView.h"
 
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -137,4 +138,25 @@ TEST_F(KeyboardTest, ClosingThePreviewLeavesTheRingOnTheRow)
     EXPECT_TRUE(ringShown());
 }
 
+// Escape clears the search, and a second one leaves the field for the results.
+TEST_F(KeyboardTest, EscapeClearsTheSearchThenLeavesTheField)
+{
+    makeModel();
+    showWindow();
+    scanned({item("alpha", GB), item("beta", GB)});
+    auto* field = part<QLineEdit>(QStringLiteral("searchField"));
+    field->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(field, QStringLiteral("alp"));
+    ASSERT_EQ(model->searchText(), QStringLiteral("alp"));
+    ASSERT_EQ(model->visibleItems().size(), 1);
+
+    press(Qt::Key_Escape);
+    EXPECT_EQ(model->searchText(), QString());
+    EXPECT_EQ(field->text(), QString());
+    EXPECT_TRUE(field->hasFocus());
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(ringShown());
 }
+
+}
+
