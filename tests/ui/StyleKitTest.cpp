@@ -195,22 +195,6 @@ TEST(FolderDialog, ItsColumnsFitTheirItalianHeadingsAndTheSystemsDates)
     EXPECT_LE(total, room);
 }
 
-// A style that tells the focus rings it is asked for.
-class RingWatcher final : public QProxyStyle {
-public:
-    RingWatcher() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
-
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override
-    {
-        if (element == PE_FrameFocusRect)
-            inks.append(option->palette.color(QPalette::Highlight));
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
-    }
-
-    mutable QList<QColor> inks;
-};
-
 // The drawn controls show the keyboard's focus with the style's own ring, so
 // that a theme's ring applies to them too; on a fill of the tint colour the
 // ring takes the colour of the text on it, or it would not show.
@@ -238,7 +222,7 @@ TEST(DrawnControls, TheFocusRingIsTheStylesInAColourThatShowsOnTheFill)
     for (const Case& c : cases) {
         QWidget window;
         QWidget* control = c.make(&window);
-        RingWatcher style;
+        FocusRingRecorder style;
         control->setStyle(&style);
         window.show();
         QApplication::setActiveWindow(&window);
@@ -247,10 +231,10 @@ TEST(DrawnControls, TheFocusRingIsTheStylesInAColourThatShowsOnTheFill)
         control->setFocus(Qt::TabFocusReason);
         window.setAttribute(Qt::WA_KeyboardFocusChange);
         ASSERT_TRUE(control->hasFocus()) << c.name;
-        style.inks.clear();
+        style.rings.clear();
         control->grab();
-        ASSERT_EQ(style.inks.size(), 1) << c.name;
-        EXPECT_EQ(style.inks.first(), c.ring(control)) << c.name;
+        ASSERT_EQ(style.rings.size(), 1) << c.name;
+        EXPECT_EQ(style.rings.first().ink, c.ring(control)) << c.name;
         control->setStyle(nullptr);
     }
 }
