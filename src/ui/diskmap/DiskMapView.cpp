@@ -10,6 +10,7 @@
 #include "ui/kit/ProgressPane.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TabOrder.h"
+#include "ui/kit/ToolButton.h"
 #include "TileColors.h"
 #include "ui/kit/TextStyles.h"
 #include "diskmap/KindColor.h"
@@ -56,11 +57,10 @@ private:
 // An icon-only button; its text is its tooltip and accessible name.
 QToolButton* iconButton(const QString& symbol, const QString& text, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new ToolButton(parent);
     button->setIcon(Symbols::icon(symbol));
     button->setToolTip(text);
     button->setAccessibleName(text);
-    button->setAutoRaise(true);
     return button;
 }
 
@@ -265,11 +265,10 @@ void DiskMapView::rebuildBreadcrumbs()
             row->addWidget(chevron);
         }
         const QString path = chain[i];
-        auto* crumb = new QToolButton(strip);
+        auto* crumb = new ToolButton(strip);
         crumb->setText(PlainText::actionText(crumbLabel(path)));
         PlainText::setToolTip(crumb, FS::displayPath(path));
         crumb->setAccessibleName(FS::displayPath(path));
-        crumb->setAutoRaise(true);
         crumb->setToolButtonStyle(Qt::ToolButtonTextOnly);
         if (i == chain.size() - 1)
             crumb->setFont(TextStyles::semibold(font()));
