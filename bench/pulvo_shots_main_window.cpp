@@ -2,6 +2,7 @@
 #include "pulvo_shots.h"
 
 #include "model/L10n.h"
+#include "ui/diskmap/DiskMapCanvas.h"
 #include "ui/kit/SegmentedControl.h"
 #include "ui/main/MainWindow.h"
 #include "ui/results/ResultsList.h"
@@ -13,6 +14,7 @@
 #include <QListView>
 #include <QVariantAnimation>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMessageBox>
 
 namespace {
@@ -186,7 +188,7 @@ QImage updateBanner(Studio& studio)
 // borderless Skip must show it plainly.
 QImage focusOn(Studio& studio, const QString& control)
 {
-    const bool results = control == QLatin1String("deleteButton");
+    const bool results = control == QLatin1String("deleteButton") || control == QLatin1String("moveToTrashBox");
     if (results) {
         studio.fixture().items = findings(studio);
         studio.scan();
@@ -215,7 +217,9 @@ void writeFile(const QString& path, qint64 bytes)
         file.write(block);
 }
 
-QImage diskMap(Studio& studio)
+// The map of a home with entries of every colour group and, with `others`,
+// enough small files for the others tile.
+MainWindow& mapOf(Studio& studio, bool others)
 {
     const QString home = studio.home();
     writeFile(home + QStringLiteral("/Projects/app/build.bin"), 9 * MB);
@@ -226,10 +230,45 @@ QImage diskMap(Studio& studio)
     writeFile(home + QStringLiteral("/Documents/report.pdf"), 1 * MB);
     writeFile(home + QStringLiteral("/backup.zip"), 5 * MB);
     writeFile(home + QStringLiteral("/notes.txt"), MB / 2);
+    for (int i = 0; others && i < 125; ++i)
+        writeFile(home + QStringLiteral("/note-%1.txt").arg(i, 3, 10, QLatin1Char('0')), 64 * 1024);
     studio.model().setTab(AppModel::Tab::map);
-    studio.window();
+    MainWindow& window = studio.window();
     Studio::waitFor([&studio] { return !studio.model().diskMap().loading() && !studio.model().diskMap().nodes().isEmpty(); });
-    return Studio::picture(&studio.window());
+    return window;
+}
+
+QImage diskMap(Studio& studio)
+{
+    return Studio::picture(&mapOf(studio, false));
+}
+
+// The keyboard on the map, brought there by Tab and moved by the keys: on a
+// large tile, or on the others tile.
+QImage diskMapFocused(Studio& studio, bool others)
+{
+    MainWindow& window = mapOf(studio, others);
+    QApplication::setActiveWindow(&window);
+    auto* canvas = Studio::part<DiskMapCanvas>(window, QStringLiteral("diskMapCanvas"));
+    canvas->setFocus(Qt::TabFocusReason);
+    window.setAttribute(Qt::WA_KeyboardFocusChange);
+    for (const Qt::Key key : {others ? Qt::Key_End : Qt::Key_Right, Qt::Key_Down}) {
+        if (others && key == Qt::Key_Down)
+            break;
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(canvas, &press);
+    }
+    return Studio::picture(&window);
+}
+
+// The keyboard on one of the map's toolbar buttons.
+QImage diskMapFocusOn(Studio& studio, const QString& control)
+{
+    MainWindow& window = mapOf(studio, false);
+    QApplication::setActiveWindow(&window);
+    Studio::part<QWidget>(window, control)->setFocus(Qt::TabFocusReason);
+    window.setAttribute(Qt::WA_KeyboardFocusChange);
+    return Studio::picture(&window);
 }
 
 QImage deleteConfirmation(Studio& studio)
@@ -279,7 +318,13 @@ QList<Shot> mainWindowShots()
         {QStringLiteral("main-focus-tab-switch"), [](Studio& s) { return focusOn(s, QStringLiteral("tabSwitch")); }},
         {QStringLiteral("main-focus-skip"), [](Studio& s) { return focusOn(s, QStringLiteral("skipUpdateButton")); }},
         {QStringLiteral("main-focus-later"), [](Studio& s) { return focusOn(s, QStringLiteral("laterUpdateButton")); }},
+        {QStringLiteral("main-focus-change-link"), [](Studio& s) { return focusOn(s, QStringLiteral("changeProjectsLink")); }},
+        {QStringLiteral("main-focus-move-to-trash"), [](Studio& s) { return focusOn(s, QStringLiteral("moveToTrashBox")); }},
         {QStringLiteral("main-disk-map"), diskMap},
+        {QStringLiteral("main-disk-map-focused"), [](Studio& s) { return diskMapFocused(s, false); }},
+        {QStringLiteral("main-disk-map-focused-others"), [](Studio& s) { return diskMapFocused(s, true); }},
+        {QStringLiteral("main-disk-map-focus-parent"), [](Studio& s) { return diskMapFocusOn(s, QStringLiteral("parentFolderButton")); }},
+        {QStringLiteral("main-disk-map-focus-measure"), [](Studio& s) { return diskMapFocusOn(s, QStringLiteral("measureAgainButton")); }},
         {QStringLiteral("main-delete-confirmation"), deleteConfirmation},
         {QStringLiteral("main-summary"), summaryAlert},
     };

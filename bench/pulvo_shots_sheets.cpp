@@ -67,6 +67,24 @@ QImage settingsDefaults(Studio& studio, bool whole)
     return whole ? wholeForm(sheet) : Studio::picture(sheet);
 }
 
+// The keyboard on one of the settings' small controls, put there as Tab puts it.
+QImage settingsFocusOn(Studio& studio, const QString& control)
+{
+    manyProjectFolders(studio);
+    QDialog* sheet = settingsSheet(studio);
+    QApplication::setActiveWindow(sheet);
+    // The first of its name (each project folder has its own remove button).
+    const QList<QWidget*> named = sheet->findChildren<QWidget*>(control);
+    if (named.isEmpty())
+        qFatal("no control named %s", qPrintable(control));
+    QWidget* target = named.first();
+    if (auto* scroll = sheet->findChild<QScrollArea*>())
+        scroll->ensureWidgetVisible(target);
+    target->setFocus(Qt::TabFocusReason);
+    sheet->setAttribute(Qt::WA_KeyboardFocusChange);
+    return Studio::picture(sheet);
+}
+
 QImage settingsUpdateFailed(Studio& studio)
 {
     manyProjectFolders(studio);
@@ -229,6 +247,8 @@ QList<Shot> sheetShots()
     return {
         {QStringLiteral("settings-defaults"), [](Studio& s) { return settingsDefaults(s, false); }},
         {QStringLiteral("settings-defaults-full"), [](Studio& s) { return settingsDefaults(s, true); }},
+        {QStringLiteral("settings-focus-checkbox"), [](Studio& s) { return settingsFocusOn(s, QStringLiteral("wholeHome")); }},
+        {QStringLiteral("settings-focus-remove"), [](Studio& s) { return settingsFocusOn(s, QStringLiteral("removeFolder")); }},
         {QStringLiteral("settings-update-failed"), settingsUpdateFailed},
         {QStringLiteral("settings-update-checking"), settingsUpdateChecking},
         {QStringLiteral("settings-unmatched"), [](Studio& s) { return settingsUnmatched(s, false); }},

@@ -1,13 +1,15 @@
-// The treemap widget: which tiles it draws, where labels go, and which tile
-// the pointer and clicks hit.
+// The treemap widget: which tiles it draws, where labels go, which tile the
+// pointer and clicks hit, and the keyboard's way through the tiles.
 #include "WidgetTestSupport.h"
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
 #include "ui/diskmap/DiskMapCanvas.h"
+#include "ui/kit/ContextMenuKey.h"
 
 #include <QImage>
 #include <QMenu>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -240,4 +242,153 @@ TEST_F(DiskMapCanvasTest, TheContextMenuInItalian)
     EXPECT_EQ(list, QStringList({"Apri nella mappa", "Mostra nel Finder", "Anteprima rapida", "Copia percorso"}));
 }
 
+// The known layout and one more small entry, in an active window with the
+// keyboard brought to the map by Tab.
+class DiskMapKeysTest : public DiskMapCanvasTest {
+protected:
+    DiskMapKeysTest()
+    {
+        L10n::setItalianForTesting(false);
+        canvas.resize(600, 400);
+        canvas.setNodes(knownLayout());
+        canvas.show();
+        QApplication::setActiveWindow(&canvas);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&canvas));
+        canvas.clearFocus(); // the window gave it the focus when it opened
+        canvas.setFocus(Qt::TabFocusReason);
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(&canvas, key, modifiers);
+    }
+
+    DiskMapCanvas canvas;
+};
+
+TEST_F(DiskMapKeysTest, ArrowsHomeAndEndMoveTheCurrentTile)
+{
+    ASSERT_EQ(canvas.current(), 0);
+    EXPECT_TRUE(canvas.showsFocusRing());
+    const struct {
+        Qt::Key key;
+        qsizetype to;
+    } steps[] = {
+        {Qt::Key_Right, 2}, {Qt::Key_Right, 3}, {Qt::Key_Right, 3}, // the map's edge
+        {Qt::Key_Down, 5},  {Qt::Key_Left, 4},  {Qt::Key_Left, 1},  {Qt::Key_Up, 0},
+        {Qt::Key_End, 6},   {Qt::Key_Home, 0},
+    };
+    for (const auto& step : steps) {
+        press(step.key);
+        EXPECT_EQ(canvas.current(), step.to) << QKeySequence(step.key).toString().toStdString();
+        EXPECT_EQ(canvas.keyboardTile(), step.to);
+    }
+    // A click moves the current tile and takes the ring away; a key brings it back.
+    sendMouse(&canvas, QEvent::MouseButtonPress, canvas.tiles()[4].rect.center(), Qt::LeftButton);
+    sendMouse(&canvas, QEvent::MouseButtonRelease, canvas.tiles()[4].rect.center(), Qt::LeftButton);
+    EXPECT_EQ(canvas.current(), 4);
+    EXPECT_FALSE(canvas.showsFocusRing());
+    EXPECT_EQ(canvas.keyboardTile(), std::nullopt);
+    press(Qt::Key_Right);
+    EXPECT_EQ(canvas.current(), 5);
+    EXPECT_TRUE(canvas.showsFocusRing());
 }
+
+TEST_F(DiskMapKeysTest, ReturnAndSpaceActOnTheCurrentTileAndBackspaceAsksForTheParent)
+{
+    QSignalSpy open(&canvas, &DiskMapCanvas::openFolderRequested);
+    QSignalSpy preview(&canvas, &DiskMapCanvas::previewRequested);
+    QSignalSpy parent(&canvas, &DiskMapCanvas::parentRequested);
+    press(Qt::Key_Return); // tile 0, a folder: opened, as by a click
+    press(Qt::Key_Space);  // Quick Look, offered for folders too
+    press(Qt::Key_Down);
+    press(Qt::Key_Enter); // tile 1, a file: Quick Look, as by a click
+    EXPECT_EQ(open.count(), 1);
+    EXPECT_EQ(open.value(0).value(0).toString(), "/h/n0");
+    ASSERT_EQ(preview.count(), 2);
+    EXPECT_EQ(preview.value(0).value(0).toString(), "/h/n0");
+    EXPECT_EQ(preview.value(1).value(0).toString(), "/h/n1");
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Up, Qt::AltModifier);
+    EXPECT_EQ(parent.count(), 2);
+    EXPECT_EQ(canvas.current(), 1); // Alt+Up is no arrow
+}
+
+// The others tile is reached like any other, and does nothing when worked.
+TEST_F(DiskMapKeysTest, TheOthersTileIsReachedAndHasNoActions)
+{
+    canvas.setNodes(equalNodes(125));
+    press(Qt::Key_End);
+    ASSERT_EQ(canvas.current(), 120);
+    EXPECT_EQ(canvas.tiles()[120].title, "5 others");
+    QSignalSpy open(&canvas, &DiskMapCanvas::openFolderRequested);
+    QSignalSpy preview(&canvas, &DiskMapCanvas::previewRequested);
+    press(Qt::Key_Return);
+    press(Qt::Key_Space);
+    press(Qt::Key_Menu);
+    EXPECT_EQ(open.count() + preview.count(), 0);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+// The menu key and Shift+F10 open the current tile's menu at the tile.
+TEST_F(DiskMapKeysTest, TheMenuKeyAndShiftF10OpenTheTilesMenuAtTheTile)
+{
+    ContextMenuKey::install();
+    press(Qt::Key_End); // tile 6, a folder
+    const QRect tile = canvas.tiles()[6].rect.toAlignedRect().translated(canvas.mapToGlobal(QPoint(0, 0)));
+    const auto openMenu = [this](bool shiftF10) {
+        if (shiftF10) {
+            press(Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(0, 0), canvas.mapToGlobal(QPoint(0, 0)));
+            QApplication::sendEvent(&canvas, &menuKey);
+        }
+        return qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    };
+    for (const bool shiftF10 : {false, true}) {
+        QMenu* menu = openMenu(shiftF10);
+        ASSERT_NE(menu, nullptr) << shiftF10;
+        EXPECT_EQ(menu->actions().first()->text(), "Open in map") << shiftF10;
+        EXPECT_TRUE(tile.contains(menu->pos())) << shiftF10;
+        menu->close();
+    }
+}
+
+// The current tile wears the kit's ring: inside a large tile in the colour of
+// its label, around a small one in the window's; none after a click.
+TEST_F(DiskMapKeysTest, TheCurrentTileWearsTheKitsRingWhileTheKeyboardMovesIt)
+{
+    QList<Node> nodes = knownLayout();
+    nodes.append({QStringLiteral("/h/tiny"), 1000, false});
+    canvas.setNodes(nodes);
+    FocusRingRecorder style;
+    canvas.setStyle(&style);
+    const auto ringsNow = [&] {
+        style.rings.clear();
+        canvas.grab();
+        return style.rings;
+    };
+    const auto ringIn = [&](qsizetype tile) {
+        const QList<FocusRingRecorder::Ring> rings = ringsNow();
+        return rings.size() == 1 && canvas.tiles()[tile].inner.contains(QRectF(rings.first().rect))
+            && rings.first().ink == Qt::white;
+    };
+    EXPECT_TRUE(ringIn(0));
+    press(Qt::Key_Right);
+    EXPECT_TRUE(ringIn(2));
+
+    press(Qt::Key_End);
+    ASSERT_EQ(canvas.current(), 7);
+    ASSERT_LT(canvas.tiles()[7].inner.width(), 16);
+    const QList<FocusRingRecorder::Ring> around = ringsNow();
+    ASSERT_EQ(around.size(), 1);
+    EXPECT_TRUE(QRectF(around.first().rect).contains(canvas.tiles()[7].rect));
+    EXPECT_EQ(around.first().ink, canvas.palette().color(QPalette::Highlight));
+
+    sendMouse(&canvas, QEvent::MouseButtonPress, canvas.tiles()[0].rect.center(), Qt::RightButton);
+    EXPECT_TRUE(ringsNow().isEmpty());
+    canvas.setStyle(nullptr);
+}
+
+}
+

@@ -13,6 +13,7 @@
 #include "ui/kit/ProgressPane.h"
 #include "walk/StopRequest.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -70,6 +71,20 @@ protected:
         view.show();
         model.load(home("many"));
         model.waitForRunsForTesting();
+    }
+
+    // In an active window, as the keyboard needs it.
+    static void activate(QWidget& view)
+    {
+        QApplication::setActiveWindow(&view);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    }
+
+    static void showActive(QWidget& view)
+    {
+        view.resize(900, 600);
+        view.show();
+        activate(view);
     }
 
     QWidget* shownContent(DiskMapView& view) { return view.findChild<QStackedWidget*>()->currentWidget(); }
@@ -145,15 +160,13 @@ TEST_F(DiskMapViewTest, BreadcrumbsLeadBackAndOnlyTheLastIsSemibold)
 
 // Tab goes along the toolbar as it reads, the breadcrumbs in their place
 // between the parent button and Measure again, also after a folder change
-// made new ones; their scroll area, whose focus could not be seen, is no stop.
+// made new ones, and on to the map; the breadcrumbs' scroll area, whose focus
+// could not be seen, is no stop.
 TEST_F(DiskMapViewTest, TabFollowsTheToolbarWithTheBreadcrumbsInTheirPlace)
 {
     DiskMapModel model;
     DiskMapView view(model);
-    view.resize(900, 600);
-    view.show();
-    QApplication::setActiveWindow(&view);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    ASSERT_NO_FATAL_FAILURE(showActive(view));
     auto* parent = part<QToolButton>(view, "parentFolderButton");
     const auto tabStops = [&] {
         model.waitForRunsForTesting();
@@ -171,9 +184,9 @@ TEST_F(DiskMapViewTest, TabFollowsTheToolbarWithTheBreadcrumbsInTheirPlace)
     };
 
     model.load(home("Projects/app"));
-    EXPECT_EQ(tabStops(), "~ | Projects | app | measureAgainButton | Choose folder…");
+    EXPECT_EQ(tabStops(), "~ | Projects | app | measureAgainButton | Choose folder… | diskMapCanvas");
     crumbs(view)[1]->click();
-    EXPECT_EQ(tabStops(), "~ | Projects | measureAgainButton | Choose folder…");
+    EXPECT_EQ(tabStops(), "~ | Projects | measureAgainButton | Choose folder… | diskMapCanvas");
 }
 
 TEST_F(DiskMapViewTest, AtTheRootTheParentButtonIsOff)
@@ -227,7 +240,7 @@ TEST_F(DiskMapViewTest, TheLegendShowsTheHoveredEntryAndOtherwiseTheHint)
     ASSERT_EQ(canvas->tiles().size(), 121);
     auto* hint = part<ElidedLabel>(view, "legendHint");
     auto* hover = part<QWidget>(view, "legendHover");
-    EXPECT_EQ(hint->text(), "Click a folder to open it · right-click for more");
+    EXPECT_EQ(hint->text(), "Click or Return opens a folder · right-click or Shift+F10 for more");
     EXPECT_TRUE(hint->isVisibleTo(&view));
 
     sendMouse(canvas, QEvent::MouseMove, canvas->tiles()[0].rect.center());
@@ -355,6 +368,91 @@ TEST_F(DiskMapViewTest, ShowInFinderWithoutAFileManagerOpensTheFolderThatHoldsTh
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(opened.urls.size(), 1);
     EXPECT_EQ(opened.urls.first(), QUrl::fromLocalFile(home.path()));
+}
+
+// By keyboard alone: Tab reaches the map, the legend describes the current
+// tile, Return opens a folder and Backspace comes back to it.
+TEST_F(DiskMapViewTest, TheKeyboardOpensAFolderAndComesBackToIt)
+{
+    DiskMapModel model;
+    DiskMapView view(model);
+    ASSERT_NO_FATAL_FAILURE(showActive(view));
+    model.waitForRunsForTesting();
+    DiskMapCanvas* canvas = canvasOf(view);
+    auto* hover = part<QWidget>(view, "legendHover");
+    part<QPushButton>(view, "chooseFolderButton")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_TRUE(canvas->hasFocus());
+    ASSERT_EQ(canvas->current(), 0); // the largest: Projects
+    EXPECT_TRUE(hover->isVisibleTo(&view));
+    EXPECT_EQ(hover->findChild<ElidedLabel*>()->text(), "~/Projects");
+
+    QTest::keyClick(canvas, Qt::Key_Return);
+    model.waitForRunsForTesting();
+    EXPECT_EQ(model.current(), home("Projects"));
+    EXPECT_EQ(hover->findChild<ElidedLabel*>()->text(), "~/Projects/app");
+    QTest::keyClick(canvas, Qt::Key_Backspace);
+    model.waitForRunsForTesting();
+    EXPECT_EQ(model.current(), home.path());
+    ASSERT_TRUE(canvas->current().has_value());
+    EXPECT_EQ(canvas->entryOf(*canvas->current())->url, home("Projects"));
+    EXPECT_TRUE(canvas->showsFocusRing());
+}
+
+// The others tile is reached too: the legend says how many they are and their size.
+TEST_F(DiskMapViewTest, TheLegendDescribesTheOthersTileReachedByTheKeyboard)
+{
+    DiskMapModel model;
+    DiskMapView view(model);
+    showManyFiles(model, view, 125);
+    ASSERT_NO_FATAL_FAILURE(activate(view));
+    DiskMapCanvas* canvas = canvasOf(view);
+    canvas->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(canvas, Qt::Key_End);
+    auto* hover = part<QWidget>(view, "legendHover");
+    ASSERT_TRUE(hover->isVisibleTo(&view));
+    EXPECT_EQ(hover->findChild<ElidedLabel*>()->text(), "5 others");
+    EXPECT_EQ(hover->findChild<QLabel*>()->text(), formatBytes(canvas->tiles().last().size));
+    // The pointer moving to another tile takes the legend back.
+    sendMouse(canvas, QEvent::MouseMove, canvas->tiles()[0].rect.center());
+    EXPECT_EQ(hover->findChild<ElidedLabel*>()->text(), "~/many/f000.bin");
+}
+
+// Assistive tools read the map as a list of its tiles, each with its name,
+// size, path and place on the screen, the current one focused.
+TEST_F(DiskMapViewTest, AssistiveToolsReadEachTileAsAnItemOfAList)
+{
+    DiskMapModel model;
+    DiskMapView view(model);
+    showManyFiles(model, view, 122);
+    DiskMapCanvas* canvas = canvasOf(view);
+    QAccessibleInterface* map = QAccessible::queryAccessibleInterface(canvas);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->role(), QAccessible::List);
+    EXPECT_EQ(map->text(QAccessible::Name), "Disk map");
+    ASSERT_EQ(map->childCount(), 121);
+    const QPoint origin = canvas->mapToGlobal(QPoint(0, 0));
+    for (const int index : {0, 57, 120}) {
+        QAccessibleInterface* tile = map->child(index);
+        ASSERT_NE(tile, nullptr);
+        const DiskMapCanvas::Tile& drawn = canvas->tiles()[index];
+        EXPECT_EQ(tile->role(), QAccessible::ListItem);
+        EXPECT_EQ(tile->parent(), map);
+        EXPECT_EQ(map->indexOfChild(tile), index);
+        EXPECT_EQ(tile->rect(), drawn.rect.toAlignedRect().translated(origin));
+        EXPECT_EQ(map->childAt(tile->rect().center().x(), tile->rect().center().y()), tile);
+        const QString path = index < 120 ? QStringLiteral("~/many/f%1.bin").arg(index, 3, 10, QChar('0')) : QString();
+        const QString name = index < 120 ? path.section('/', -1) : QStringLiteral("2 others");
+        EXPECT_EQ(tile->text(QAccessible::Name), name + ", " + formatBytes(drawn.size)) << index;
+        EXPECT_EQ(tile->text(QAccessible::Description), path) << index;
+    }
+    EXPECT_EQ(map->focusChild(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(activate(view));
+    canvas->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(canvas, Qt::Key_End);
+    ASSERT_NE(map->focusChild(), nullptr);
+    EXPECT_EQ(map->indexOfChild(map->focusChild()), 120);
+    EXPECT_TRUE(map->focusChild()->state().focused);
 }
 
 }

@@ -68,22 +68,6 @@ protected:
     std::unique_ptr<ResultsList> list;
 };
 
-// Keeps where the style was asked to draw the keyboard's focus ring.
-class FocusRingRecorder final : public QProxyStyle {
-public:
-    FocusRingRecorder() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
-
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override
-    {
-        if (element == PE_FrameFocusRect && (option->state & State_KeyboardFocusChange))
-            rings.append(option->rect);
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
-    }
-
-    mutable QList<QRect> rings;
-};
-
 // Keeps the check indicators the style was asked to draw.
 class CheckRecorder final : public QProxyStyle {
 public:
@@ -610,8 +594,8 @@ TEST_F(ResultsListTest, TheKeyboardsFocusShowsOnEveryKindOfRowAndSpacePressesOnl
         style.rings.clear();
         view->viewport()->repaint();
         const QRect row = view->visualRect(view->currentIndex());
-        for (const QRect& ring : std::as_const(style.rings))
-            if (row.contains(ring) && ring.width() > row.width() * 3 / 4)
+        for (const FocusRingRecorder::Ring& ring : std::as_const(style.rings))
+            if (ring.byKeyboard && row.contains(ring.rect) && ring.rect.width() > row.width() * 3 / 4)
                 return true;
         return false;
     };

@@ -8,6 +8,7 @@
 #include "ui/shell/PulvoApp.h"
 
 #include <QDialogButtonBox>
+#include <functional>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,6 +17,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QSystemTrayIcon>
+#include <QSet>
 #include <QTimer>
 
 namespace {
@@ -45,17 +47,117 @@ protected:
         return shown;
     }
 
+    // The entries as the menu shows them: a mnemonic only underlines its letter.
+    static QStringList shownTexts(const QMenu& menu)
+    {
+        QStringList texts = menuTexts(menu);
+        for (QString& text : texts)
+            text.remove(QLatin1Char('&'));
+        return texts;
+    }
+
     std::unique_ptr<PulvoApp> app_;
 };
+
+// Alt and a letter open each menu, and a letter then picks its entry; the
+// visible texts are those of the menus, only underlined.
+TEST_F(ShellTest, EveryMenuAndEntryHasAMnemonicNoneSharedWithinAMenuInEitherLanguage)
+{
+    const struct {
+        bool italian;
+        QStringList titles, file, help;
+    } cases[] = {
+        {false, {"File", "Help"}, {"Quit"},
+         {"Pulvo Help", "Online guide", "—", "Check for Updates…", "—", "Email support"}},
+        {true, {"File", "Aiuto"}, {"Esci"},
+         {"Guida di Pulvo", "Guida online", "—", "Controlla aggiornamenti…", "—", "Scrivi all'assistenza"}},
+    };
+    // Each entry's letter, and no letter twice.
+    const auto letters = [](const QList<QAction*>& actions, const char* where) {
+        QSet<QKeySequence> seen;
+        for (const QAction* action : actions) {
+            if (action->isSeparator())
+                continue;
+            const QKeySequence letter = QKeySequence::mnemonic(action->text());
+            EXPECT_FALSE(letter.isEmpty()) << where << ": " << action->text().toStdString();
+            EXPECT_FALSE(seen.contains(letter)) << where << ": " << action->text().toStdString();
+            seen.insert(letter);
+        }
+    };
+    for (const auto& c : cases) {
+        L10n::setItalianForTesting(c.italian);
+        QMenuBar& bar = *startApp().mainWindow().menuBar();
+        QStringList titles;
+        for (const QAction* menu : bar.actions())
+            titles << QString(menu->text()).remove(QLatin1Char('&'));
+        EXPECT_EQ(titles, c.titles) << c.italian;
+        EXPECT_EQ(shownTexts(*namedChild<QMenu>(bar, "fileMenu")), c.file) << c.italian;
+        EXPECT_EQ(shownTexts(*namedChild<QMenu>(bar, "helpMenu")), c.help) << c.italian;
+        letters(bar.actions(), "menu bar");
+        for (const QAction* menu : bar.actions())
+            letters(menu->menu()->actions(), qPrintable(menu->text()));
+        app_.reset();
+    }
+}
+
+// Quit's shortcut is not the main window's alone: it ends the run from the
+// help window, and from a sheet that blocks the main window.
+TEST_F(ShellTest, CtrlQQuitsFromTheHelpWindowAndFromASheet)
+{
+    PulvoApp& app = startApp();
+    MainWindow& window = app.mainWindow();
+    // Quitting closes every window: each case opens its own.
+    const std::function<QWidget*()> opens[] = {
+        [&app] {
+            app.showHelp();
+            return static_cast<QWidget*>(app.helpWindow());
+        },
+        [&window]() -> QWidget* {
+            window.show();
+            window.setShowSettings(true);
+            waitFor([&window] { return window.settingsSheet() && window.settingsSheet()->isVisible(); });
+            return window.settingsSheet();
+        },
+    };
+    for (const auto& open : opens) {
+        QWidget* active = open();
+        ASSERT_NE(active, nullptr);
+        QApplication::setActiveWindow(active);
+        ASSERT_EQ(QApplication::activeWindow(), active);
+        QTimer::singleShot(0, active, [active] {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus && focus->window() == active ? focus : active, Qt::Key_Q, Qt::ControlModifier);
+        });
+        // Only if nothing quits: give up with another status.
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, qApp, [] { QCoreApplication::exit(7); });
+        giveUp.start(10000);
+        EXPECT_EQ(QApplication::exec(), 0) << active->metaObject()->className();
+    }
+}
+
+// Shift+F10 asks for the context menu as the menu key does, in every window
+// the application makes (a text field's own menu here).
+TEST_F(ShellTest, ShiftF10OpensTheContextMenuOfTheFocusedControl)
+{
+    PulvoApp& app = startApp();
+    auto* field = namedChild<QLineEdit>(app.mainWindow(), QStringLiteral("searchField"));
+    QTest::keyClick(field, Qt::Key_F10, Qt::ShiftModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->actions().isEmpty());
+    menu->close();
+}
 
 TEST_F(ShellTest, FileMenuOffersOnlyQuitAndHelpMenuHasItsFourEntries)
 {
     PulvoApp& app = startApp();
     QMenuBar& bar = *app.mainWindow().menuBar();
     auto* file = namedChild<QMenu>(bar, "fileMenu");
-    EXPECT_EQ(menuTexts(*file), QStringList({"Quit"}));
+    EXPECT_EQ(shownTexts(*file), QStringList({"Quit"}));
     EXPECT_EQ(namedChild<QAction>(*file, "quitAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    EXPECT_EQ(menuTexts(*namedChild<QMenu>(bar, "helpMenu")),
+    EXPECT_EQ(shownTexts(*namedChild<QMenu>(bar, "helpMenu")),
               QStringList({"Pulvo Help", "Online guide", "—", "Check for Updates…", "—", "Email support"}));
     for (QAction* menu : bar.actions())
         for (QAction* action : menu->menu() ? menu->menu()->actions() : QList<QAction*>())
@@ -295,7 +397,7 @@ TEST_F(ShellTest, CheckForUpdatesAnswersWithOneAlertOverTheWindow)
     PulvoApp& app = startApp(QUrl(QStringLiteral("http://127.0.0.1:9/")));
     QAction* check = nullptr;
     for (QAction* action : helpMenu(app)->actions())
-        if (action->text() == QStringLiteral("Check for Updates…"))
+        if (action->text() == QStringLiteral("&Check for Updates…"))
             check = action;
     ASSERT_NE(check, nullptr);
     check->trigger();

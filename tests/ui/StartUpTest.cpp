@@ -57,7 +57,7 @@ TEST_F(StartUp, TheSettingsFileIsReadOnceAndItsLanguageChoosesTheTexts)
     settle();
     EXPECT_EQ(counter.opens(), 1);
     EXPECT_TRUE(L10n::isItalian());
-    EXPECT_EQ(namedChild<QMenu>(*app.mainWindow().menuBar(), "helpMenu")->title(), "Aiuto");
+    EXPECT_EQ(namedChild<QMenu>(*app.mainWindow().menuBar(), "helpMenu")->title(), "&Aiuto");
     EXPECT_EQ(app.model().tempDays(), 7);
 }
 

@@ -18,12 +18,15 @@
 #include <QProxyStyle>
 #include <QSettings>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QTimer>
 #include <QTranslator>
 #include <QTreeView>
 
+#include <cmath>
 #include <functional>
 
 namespace {
@@ -90,6 +93,83 @@ TEST_F(MainWindowTest, SecondaryTextsKeepTheirToneWhenThePaletteChanges)
     auto* free = w.findChild<QWidget*>(QStringLiteral("freeSpace"));
     TextStyles::setTone(free, TextStyles::Tone::primary);
     EXPECT_TRUE(near(drawnInk(free), dark.color(QPalette::WindowText)));
+}
+
+// The contrast of two colours, as the accessibility guidelines measure it.
+double contrast(const QColor& a, const QColor& b)
+{
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// How many pixels of the control the keyboard's focus changes to a colour
+// that stands out at 3:1 or more from what was there.
+int focusPixelsAtThreeToOne(QWidget* control)
+{
+    control->clearFocus();
+    const QImage before = control->grab().toImage();
+    control->setFocus(Qt::TabFocusReason);
+    control->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    EXPECT_TRUE(control->hasFocus()) << control->objectName().toStdString();
+    const QImage after = control->grab().toImage();
+    int standing = 0;
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x)
+            standing += contrast(after.pixelColor(x, y), before.pixelColor(x, y)) >= 3.0;
+    return standing;
+}
+
+// Check boxes, icon-only buttons, breadcrumbs and links show where the
+// keyboard is with a ring that stands out at 3:1 at least, on light and dark
+// palettes: the style's own faint frame around them reached 1.7:1.
+TEST_F(MainWindowTest, TheKeyboardsFocusOnSmallControlsStandsOutAtThreeToOne)
+{
+    makeModel();
+    model->completeOnboarding();
+    model->setProjectRoots({home("Projects")});
+    MainWindow& w = showWindow();
+    const auto check = [](QWidget* control, const char* shade) {
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(control->isVisible()) << control->objectName().toStdString();
+        QApplication::setActiveWindow(control->window());
+        // At least half the control's outline, in the ring's two points of width.
+        EXPECT_GE(focusPixelsAtThreeToOne(control), control->width() + control->height())
+            << control->objectName().toStdString() << control->accessibleName().toStdString() << " " << shade;
+    };
+    const auto eachShade = [&](const std::function<void(const char*)>& checks) {
+        for (const bool dark : {false, true}) {
+            QApplication::setPalette(dark ? darkPalette(QPalette()) : QPalette());
+            settle();
+            checks(dark ? "dark" : "light");
+        }
+        QApplication::setPalette(QPalette());
+    };
+
+    eachShade([&](const char* shade) { check(part("changeProjectsLink"), shade); });
+
+    scanned({AppTest::item("a", AppTest::GB)});
+    eachShade([&](const char* shade) { check(part("moveToTrashBox"), shade); });
+
+    model->setTab(AppModel::Tab::map);
+    ASSERT_TRUE(AppTest::waitFor([this] { return !model->diskMap().loading(); }));
+    settle();
+    QWidget* crumb = part<QScrollArea>("breadcrumbs")->widget()->findChildren<QToolButton*>().first();
+    eachShade([&](const char* shade) {
+        for (QWidget* control : {part("parentFolderButton"), crumb, part("measureAgainButton")})
+            check(control, shade);
+    });
+
+    w.setShowSettings(true);
+    ASSERT_TRUE(AppTest::waitFor([&w] { return w.settingsSheet() && w.settingsSheet()->isVisible(); }));
+    eachShade([&](const char* shade) {
+        for (const char* name : {"removeFolder", "wholeHome", "launchAtLogin"})
+            check(namedChild<QWidget>(*w.settingsSheet(), QString::fromLatin1(name)), shade);
+    });
+    w.settingsSheet()->reject();
 }
 
 TEST(ClampedText, WrapsAndCutsAtTheLastLineAllowed)
@@ -195,22 +275,6 @@ TEST(FolderDialog, ItsColumnsFitTheirItalianHeadingsAndTheSystemsDates)
     EXPECT_LE(total, room);
 }
 
-// A style that tells the focus rings it is asked for.
-class RingWatcher final : public QProxyStyle {
-public:
-    RingWatcher() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
-
-    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
-                       const QWidget* widget) const override
-    {
-        if (element == PE_FrameFocusRect)
-            inks.append(option->palette.color(QPalette::Highlight));
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
-    }
-
-    mutable QList<QColor> inks;
-};
-
 // The drawn controls show the keyboard's focus with the style's own ring, so
 // that a theme's ring applies to them too; on a fill of the tint colour the
 // ring takes the colour of the text on it, or it would not show.
@@ -238,7 +302,7 @@ TEST(DrawnControls, TheFocusRingIsTheStylesInAColourThatShowsOnTheFill)
     for (const Case& c : cases) {
         QWidget window;
         QWidget* control = c.make(&window);
-        RingWatcher style;
+        FocusRingRecorder style;
         control->setStyle(&style);
         window.show();
         QApplication::setActiveWindow(&window);
@@ -247,10 +311,10 @@ TEST(DrawnControls, TheFocusRingIsTheStylesInAColourThatShowsOnTheFill)
         control->setFocus(Qt::TabFocusReason);
         window.setAttribute(Qt::WA_KeyboardFocusChange);
         ASSERT_TRUE(control->hasFocus()) << c.name;
-        style.inks.clear();
+        style.rings.clear();
         control->grab();
-        ASSERT_EQ(style.inks.size(), 1) << c.name;
-        EXPECT_EQ(style.inks.first(), c.ring(control)) << c.name;
+        ASSERT_EQ(style.rings.size(), 1) << c.name;
+        EXPECT_EQ(style.rings.first().ink, c.ring(control)) << c.name;
         control->setStyle(nullptr);
     }
 }

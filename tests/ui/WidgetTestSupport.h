@@ -7,7 +7,10 @@
 #include <QMouseEvent>
 #include <QObject>
 #include <QProcess>
+#include <QProxyStyle>
 #include <QStandardPaths>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QUrl>
 #include <QWidget>
 
@@ -81,6 +84,30 @@ inline QStringList menuTexts(const QMenu& menu)
         texts.append(action->isSeparator() ? QStringLiteral("—") : action->text());
     return texts;
 }
+
+// Fusion that keeps the keyboard's focus rings it was asked to draw: where,
+// in what colour, and whether as the keyboard's (State_KeyboardFocusChange).
+class FocusRingRecorder final : public QProxyStyle {
+public:
+    struct Ring {
+        QRect rect;
+        QColor ink;
+        bool byKeyboard = false;
+    };
+
+    FocusRingRecorder() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override
+    {
+        if (element == PE_FrameFocusRect)
+            rings.append({option->rect, option->palette.color(QPalette::Highlight),
+                          option->state.testFlag(State_KeyboardFocusChange)});
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+
+    mutable QList<Ring> rings;
+};
 
 // Receives the addresses that would be handed to the desktop, once installed
 // with QDesktopServices::setUrlHandler(scheme, &receiver, "open").

@@ -1,5 +1,6 @@
 #include "DiskMapView.h"
 
+#include "DiskMapAccessible.h"
 #include "DiskMapCanvas.h"
 #include "ui/kit/Divider.h"
 #include "ui/kit/ElidedLabel.h"
@@ -9,6 +10,7 @@
 #include "ui/kit/ProgressPane.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TabOrder.h"
+#include "ui/kit/ToolButton.h"
 #include "TileColors.h"
 #include "ui/kit/TextStyles.h"
 #include "diskmap/KindColor.h"
@@ -55,11 +57,10 @@ private:
 // An icon-only button; its text is its tooltip and accessible name.
 QToolButton* iconButton(const QString& symbol, const QString& text, QWidget* parent)
 {
-    auto* button = new QToolButton(parent);
+    auto* button = new ToolButton(parent);
     button->setIcon(Symbols::icon(symbol));
     button->setToolTip(text);
     button->setAccessibleName(text);
-    button->setAutoRaise(true);
     return button;
 }
 
@@ -76,6 +77,7 @@ QString crumbLabel(const QString& path)
 
 DiskMapView::DiskMapView(DiskMapModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
+    DiskMapAccessible::install();
     canvas_ = new DiskMapCanvas(this);
     canvas_->setObjectName(QStringLiteral("diskMapCanvas"));
 
@@ -112,6 +114,8 @@ DiskMapView::DiskMapView(DiskMapModel& model, QWidget* parent) : QWidget(parent)
     layout->addWidget(content_, 1);
 
     connect(&model_, &DiskMapModel::currentChanged, this, [this] {
+        // Back in the parent, the keyboard is on the folder it came from.
+        canvas_->preferCurrent(std::exchange(shownFolder_, model_.current()));
         rebuildBreadcrumbs();
         refreshState();
     });
@@ -119,6 +123,11 @@ DiskMapView::DiskMapView(DiskMapModel& model, QWidget* parent) : QWidget(parent)
     connect(&model_, &DiskMapModel::loadingChanged, this, &DiskMapView::refreshState);
     connect(&model_, &DiskMapModel::progressChanged, this, &DiskMapView::refreshState);
     connect(canvas_, &DiskMapCanvas::hoveredChanged, this, &DiskMapView::refreshLegendInfo);
+    connect(canvas_, &DiskMapCanvas::currentChanged, this, &DiskMapView::refreshLegendInfo);
+    connect(canvas_, &DiskMapCanvas::parentRequested, this, [this] {
+        if (upButton_->isEnabled())
+            model_.goUp();
+    });
     connect(canvas_, &DiskMapCanvas::openFolderRequested, this, [this](const QString& path) { model_.load(path, false); });
     connect(canvas_, &DiskMapCanvas::previewRequested, this, &DiskMapView::previewRequested);
     connect(canvas_, &DiskMapCanvas::revealRequested, this, [](const QString& path) { FileManager::reveal(path); });
@@ -128,6 +137,7 @@ DiskMapView::DiskMapView(DiskMapModel& model, QWidget* parent) : QWidget(parent)
         QGuiApplication::clipboard()->setText(NativePath::clipboardText(path));
     });
 
+    shownFolder_ = model_.current();
     rebuildBreadcrumbs();
     refreshState();
 }
@@ -208,8 +218,8 @@ QWidget* DiskMapView::makeLegend()
     hoverSize_->setFont(TextStyles::semibold(legend->font()));
     info->addWidget(hoverPath_, 1);
     info->addWidget(hoverSize_);
-    hint_ = new ElidedLabel(L10n::text(QStringLiteral("Clic su una cartella per entrarci · clic destro per altre azioni"),
-                                       QStringLiteral("Click a folder to open it · right-click for more")),
+    hint_ = new ElidedLabel(L10n::text(QStringLiteral("Clic o Invio apre una cartella · clic destro o Maiusc+F10 per altre azioni"),
+                                       QStringLiteral("Click or Return opens a folder · right-click or Shift+F10 for more")),
                             Qt::ElideRight, legend);
     hint_->setObjectName(QStringLiteral("legendHint"));
     TextStyles::setTone(hint_, TextStyles::Tone::secondary);
@@ -255,11 +265,10 @@ void DiskMapView::rebuildBreadcrumbs()
             row->addWidget(chevron);
         }
         const QString path = chain[i];
-        auto* crumb = new QToolButton(strip);
+        auto* crumb = new ToolButton(strip);
         crumb->setText(PlainText::actionText(crumbLabel(path)));
         PlainText::setToolTip(crumb, FS::displayPath(path));
         crumb->setAccessibleName(FS::displayPath(path));
-        crumb->setAutoRaise(true);
         crumb->setToolButtonStyle(Qt::ToolButtonTextOnly);
         if (i == chain.size() - 1)
             crumb->setFont(TextStyles::semibold(font()));
@@ -272,8 +281,9 @@ void DiskMapView::rebuildBreadcrumbs()
     if (QWidget* old = breadcrumbArea_->takeWidget())
         old->deleteLater();
     breadcrumbArea_->setWidget(strip);
-    // New crumbs would come last in Tab's order: they go where they show.
-    TabOrder::followLayout(breadcrumbArea_->parentWidget());
+    // New crumbs would come last in Tab's order: they go where they show,
+    // before the rest of the toolbar and the map.
+    TabOrder::followLayout(this);
     breadcrumbArea_->setFixedHeight(strip->sizeHint().height());
     // The folder shown is at the end: keep it in view.
     breadcrumbArea_->horizontalScrollBar()->setValue(breadcrumbArea_->horizontalScrollBar()->maximum());
@@ -310,21 +320,26 @@ void DiskMapView::refreshState()
 
 void DiskMapView::refreshLegendInfo()
 {
-    const std::optional<QString>& hovered = canvas_->hovered();
-    const DiskMapModel::Node* shown = nullptr;
-    if (hovered) {
+    // The tile the keyboard moved to, while it leads (the others tile by
+    // what it holds); else the entry under the pointer.
+    std::optional<std::pair<QString, qint64>> shown;
+    if (const std::optional<qsizetype> tile = canvas_->keyboardTile()) {
+        const DiskMapCanvas::Tile& keyed = canvas_->tiles().at(*tile);
+        const DiskMapModel::Node* node = canvas_->entryOf(*tile);
+        shown = {node ? FS::displayPath(node->url) : keyed.title, keyed.size};
+    } else if (const std::optional<QString>& hovered = canvas_->hovered()) {
         for (const DiskMapModel::Node& node : model_.nodes()) {
             if (node.url == *hovered) {
-                shown = &node;
+                shown = {FS::displayPath(node.url), node.size};
                 break;
             }
         }
     }
     if (shown) {
-        hoverPath_->setText(FS::displayPath(shown->url));
-        hoverSize_->setText(formatBytes(shown->size));
+        hoverPath_->setText(shown->first);
+        hoverSize_->setText(formatBytes(shown->second));
     }
-    hoverInfo_->setVisible(shown);
+    hoverInfo_->setVisible(shown.has_value());
     hint_->setVisible(!shown);
 }
 

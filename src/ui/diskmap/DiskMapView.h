@@ -17,7 +17,10 @@ class QToolButton;
 // The disk-map tab: a toolbar (parent folder, breadcrumbs, total, measure
 // again, choose folder) above the map of the folder the model shows, with its
 // legend below; or the measuring pane, or the empty state. Everything shown is
-// read from the model whenever it changes; the view keeps only the hovered tile.
+// read from the model whenever it changes; the view keeps only the hovered tile
+// and the folder it showed last.
+// Tab goes along the toolbar, then to the map, whose current tile the legend
+// describes while the keyboard moves it.
 class DiskMapView final : public QWidget {
     Q_OBJECT
 public:
@@ -49,6 +52,7 @@ private:
 
     DiskMapModel& model_;
     bool fullDiskAccess_ = true;
+    QString shownFolder_; // the folder of the last change, for the tile to come back to
 
     QToolButton* upButton_ = nullptr;
     QScrollArea* breadcrumbArea_ = nullptr;

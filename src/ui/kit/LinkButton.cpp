@@ -1,9 +1,8 @@
 #include "LinkButton.h"
 
-LinkButton::LinkButton(const QString& text, QWidget* parent) : QToolButton(parent)
+LinkButton::LinkButton(const QString& text, QWidget* parent) : ToolButton(parent)
 {
     setText(text);
-    setAutoRaise(true);
     setCursor(Qt::PointingHandCursor);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     QPalette palette = this->palette();

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <QToolButton>
+#include "ToolButton.h"
 
-// A borderless button drawn as a link, in the palette's link colour.
-class LinkButton final : public QToolButton {
+// A borderless button drawn as a link, in the palette's link colour, that
+// shows the keyboard's focus with the kit's ring.
+class LinkButton final : public ToolButton {
 public:
     LinkButton(const QString& text, QWidget* parent);
 };

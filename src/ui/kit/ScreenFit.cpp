@@ -30,7 +30,11 @@ QMargins frameOf(const QWidget* window)
 }
 
 // A window placed by the program (over its owner, say) keeps the middle it
-// was placed at, as far as its new size lets it stay on the screen.
+// was placed at, as far as its new size lets it stay on the screen. It is
+// placed by its contents, not by its frame: before a window is first shown
+// the desktop has not told the frame's size, and a position of the frame
+// then reaches the desktop as the contents', which put a window that fills
+// the room's height with its title bar above the screen.
 void keepPlacedOnScreen(QWidget* window, const QSize& placedSize)
 {
     if (!window->testAttribute(Qt::WA_Moved))
@@ -44,7 +48,7 @@ void keepPlacedOnScreen(QWidget* window, const QSize& placedSize)
     area.moveBottom(std::min(area.bottom(), space.bottom()));
     area.moveLeft(std::max(area.left(), space.left()));
     area.moveTop(std::max(area.top(), space.top()));
-    window->move(area.topLeft() - QPoint(frame.left(), frame.top()));
+    window->setGeometry(area);
 }
 
 // Fits the window at each show; the first show opens it at its preferred size.

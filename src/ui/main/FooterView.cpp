@@ -5,6 +5,7 @@
 #include "model/L10n.h"
 #include "ui/kit/Alpha.h"
 #include "ui/kit/ButtonSize.h"
+#include "ui/kit/CheckBox.h"
 #include "ui/kit/ProminentButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/SystemColors.h"
@@ -45,7 +46,7 @@ FooterView::FooterView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     deselect_->setObjectName(QStringLiteral("deselectButton"));
     connect(deselect_, &QPushButton::clicked, this, [this] { model_.deselectAll(); });
 
-    trash_ = new QCheckBox(L10n::text(QStringLiteral("Sposta nel Cestino"), QStringLiteral("Move to Trash")), this);
+    trash_ = new CheckBox(L10n::text(QStringLiteral("Sposta nel Cestino"), QStringLiteral("Move to Trash")), this);
     trash_->setObjectName(QStringLiteral("moveToTrashBox"));
     trash_->setToolTip(L10n::text(QStringLiteral("Se attivo, gli elementi vanno nel Cestino: lo spazio si libera solo "
                                                  "quando lo svuoti."),

@@ -99,6 +99,7 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
 
     connect(header_, &HeaderView::settingsRequested, this, [this] { setShowSettings(true); });
     connect(welcome_, &WelcomeView::settingsRequested, this, [this] { setShowSettings(true); });
+    connect(filterBar_, &FilterBar::searchLeft, this, [this] { resultsList_->setFocus(Qt::ShortcutFocusReason); });
     const auto showPreview = [this](const QString& path) { preview_->showFile(path); };
     connect(resultsList_, &ResultsList::previewRequested, preview_, showPreview);
     connect(diskMap_, &DiskMapView::previewRequested, preview_, showPreview);

@@ -26,6 +26,7 @@
 namespace {
 
 constexpr QSize largestPicture(2400, 2400);
+constexpr QSize preferredSize(720, 540);
 
 // A picture drawn as large as fits, proportions kept, centred.
 class PictureView final : public QWidget {
@@ -72,7 +73,9 @@ QString dateText(const QDateTime& date)
 PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
 {
     setWindowTitle(L10n::text(QStringLiteral("Anteprima rapida"), QStringLiteral("Quick Look")));
-    ScreenFit::keep(this, ScreenFit::Sizes{QSize(720, 540), {}, false});
+    ScreenFit::keep(this, ScreenFit::Sizes{preferredSize, {}, false});
+    // Placed over its owner before its first showing, by the size it opens at.
+    resize(preferredSize);
 
     title_ = new ElidedLabel(this);
     title_->setObjectName(QStringLiteral("previewTitle"));

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -111,6 +112,7 @@ QWidget* FilterBar::makeSearchField()
     search_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setSearchText(text); });
     connect(clear_, &QAction::triggered, this, [this] { model_.setSearchText(QString()); });
+    search_->installEventFilter(this);
     return search_;
 }
 
@@ -207,4 +209,19 @@ void FilterBar::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange && search_)
         tintSymbols();
     QWidget::changeEvent(event);
+}
+
+bool FilterBar::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == search_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+            if (search_->text().isEmpty())
+                emit searchLeft();
+            else
+                model_.setSearchText(QString());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

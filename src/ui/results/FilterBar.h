@@ -14,6 +14,7 @@ class QPushButton;
 // at once), the minimum age, the sort order and, while a filter is in force,
 // how many items remain ("12 of 340") and a button that ticks them. It keeps
 // no state: the controls show the application model's fields and write them.
+// Escape in the search field clears it; on an empty field it leaves it.
 class FilterBar final : public QWidget {
     Q_OBJECT
 public:
@@ -23,8 +24,13 @@ public:
     static const QList<int>& ageChoices();
     static QString ageLabel(int days);
 
+signals:
+    // Escape on the empty search field: the keyboard goes where the results are.
+    void searchLeft();
+
 protected:
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makeSearchField();

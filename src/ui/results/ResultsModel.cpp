@@ -200,10 +200,8 @@ void ResultsModel::regroup()
 {
     emit layoutAboutToBeChanged();
     const QModelIndexList before = persistentIndexList();
-    QList<Key> keys;
-    keys.reserve(before.size());
-    for (const QModelIndex& index : before)
-        keys.append(keyOf(index.row()));
+    // The rows as they were (shared, not copied), for the neighbours of rows that go.
+    const Shown was{rows_, groups_, warnings_};
 
     groups_ = app_.groups();
     warnings_ = app_.warnings();
@@ -213,12 +211,30 @@ void ResultsModel::regroup()
 
     QModelIndexList after;
     after.reserve(before.size());
-    for (const Key& key : keys) {
-        const int row = rowOf(key);
-        after.append(row < 0 ? QModelIndex() : index(row));
+    for (const QModelIndex& index : before) {
+        const int row = survivorOf(was, index.row());
+        after.append(row < 0 ? QModelIndex() : this->index(row));
     }
     changePersistentIndexList(before, after);
     emit layoutChanged();
+}
+
+// A row that went (an item ignored or removed, a category emptied) hands its
+// place to the next row that stayed, else to the one before it: the current
+// row stays where the list was read, not at its top.
+int ResultsModel::survivorOf(const Shown& was, int oldRow) const
+{
+    if (const int row = rowOf(keyIn(was, oldRow)); row >= 0)
+        return row;
+    for (int next = oldRow + 1; next < was.rows.size(); ++next) {
+        if (const int row = rowOf(keyIn(was, next)); row >= 0)
+            return row;
+    }
+    for (int previous = oldRow - 1; previous >= 0; --previous) {
+        if (const int row = rowOf(keyIn(was, previous)); row >= 0)
+            return row;
+    }
+    return -1;
 }
 
 void ResultsModel::rebuildRows()
@@ -268,16 +284,16 @@ void ResultsModel::findHeaders()
     }
 }
 
-ResultsModel::Key ResultsModel::keyOf(int row) const
+ResultsModel::Key ResultsModel::keyIn(const Shown& shown, int row)
 {
-    if (row < 0 || row >= rows_.size())
+    if (row < 0 || row >= shown.rows.size())
         return {};
-    const Row& r = rows_[row];
+    const Row& r = shown.rows[row];
     switch (r.kind) {
-    case Kind::warning: return {Kind::warning, warnings_.value(r.index), Category::trash};
+    case Kind::warning: return {Kind::warning, shown.warnings.value(r.index), Category::trash};
     case Kind::noMatch: return {};
-    case Kind::header: return {Kind::header, {}, groups_[r.group].category};
-    case Kind::item: return {Kind::item, groups_[r.group].items[r.index].id, Category::trash};
+    case Kind::header: return {Kind::header, {}, shown.groups[r.group].category};
+    case Kind::item: return {Kind::item, shown.groups[r.group].items[r.index].id, Category::trash};
     }
     return {};
 }

@@ -18,7 +18,7 @@ class AppModel;
 // It follows the application model's signals. A change of the items, the
 // filters, the sort order or the warnings derives the groups again as one
 // layout change, so the current row and the scroll position stay where they
-// were; folding inserts or removes one group's rows; a selection change marks
+// were (a row that goes leaves the current row on its neighbour); folding inserts or removes one group's rows; a selection change marks
 // only the rows whose tick changed, and their headers, as changed, for the
 // check state alone.
 class ResultsModel final : public QAbstractListModel {
@@ -89,12 +89,22 @@ private:
         int index = -1;
     };
 
+    // The rows with what they show, as they stood before a change.
+    struct Shown {
+        QList<Row> rows;
+        QList<ItemGroup> groups;
+        QStringList warnings;
+    };
+
     void regroup();
     void rebuildRows();
     void placeItems();
     void findHeaders();
-    Key keyOf(int row) const;
+    static Key keyIn(const Shown& shown, int row);
     int rowOf(const Key& key) const;
+    // Where a row of the list as it was is now: the row itself, else the
+    // nearest that stayed; -1 when none did.
+    int survivorOf(const Shown& was, int oldRow) const;
     void selectionChanged();
     void collapsedChanged();
     void warningRowsChanged();

@@ -265,16 +265,15 @@ void ResultsView::initViewItemOption(QStyleOptionViewItem* option) const
 {
     QListView::initViewItemOption(option);
     // The delegate draws the ring around the current row only with this.
-    option->state.setFlag(QStyle::State_KeyboardFocusChange, focusRing_);
+    option->state.setFlag(QStyle::State_KeyboardFocusChange, ring_.shown());
 }
 
 void ResultsView::focusInEvent(QFocusEvent* event)
 {
-    const Qt::FocusReason reason = event->reason();
-    focusRing_ = reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
+    ring_.focusIn(event->reason());
     // Qt makes a row current on focus only until the view had one; after a
     // new scan's rows none is, and the ring would have nowhere to show.
-    if (focusRing_ && !currentIndex().isValid() && model() && model()->rowCount() > 0)
+    if (ring_.shown() && !currentIndex().isValid() && model() && model()->rowCount() > 0)
         selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
     QListView::focusInEvent(event);
 }
@@ -301,7 +300,7 @@ void ResultsView::notePress(const QMouseEvent& event)
 
 void ResultsView::mousePressEvent(QMouseEvent* event)
 {
-    focusRing_ = false;
+    ring_.mousePressed();
     notePress(*event);
     QListView::mousePressEvent(event);
 }
@@ -321,7 +320,7 @@ void ResultsView::mouseReleaseEvent(QMouseEvent* event)
 
 void ResultsView::keyPressEvent(QKeyEvent* event)
 {
-    focusRing_ = true;
+    ring_.keyPressed();
     const ResultsModel* rows = this->rows();
     const QModelIndex current = currentIndex();
     const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ResultsDelegate.h"
+#include "ui/kit/FocusRingState.h"
 
 #include <QListView>
 #include <QPersistentModelIndex>
@@ -79,7 +80,7 @@ private:
     QPersistentModelIndex pressed_;
     ResultsDelegate::Hit pressedHit_ = ResultsDelegate::Hit::none;
     // The ring around the current row shows only while the keyboard moves it.
-    bool focusRing_ = false;
+    FocusRingState ring_;
     struct Turn {
         Category category;
         double degrees;

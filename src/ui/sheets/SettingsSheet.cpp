@@ -7,6 +7,7 @@
 #include "model/L10n.h"
 #include "ui/help/ExternalLink.h"
 #include "ui/kit/Alpha.h"
+#include "ui/kit/CheckBox.h"
 #include "ui/kit/Divider.h"
 #include "ui/kit/ElidedLabel.h"
 #include "ui/kit/FolderDialog.h"
@@ -17,6 +18,7 @@
 #include "ui/kit/TabOrder.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/TintedSymbol.h"
+#include "ui/kit/ToolButton.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -305,7 +307,7 @@ QWidget* SettingsSheet::makeProjectSection()
     add->setObjectName(QStringLiteral("addFolder"));
     connect(add, &QPushButton::clicked, this, &SettingsSheet::addFolders);
     projectGroup_->addRow(singleRow(add));
-    wholeHome_ = new QCheckBox(
+    wholeHome_ = new CheckBox(
         text(QStringLiteral("Cerca anche nel resto della home"), QStringLiteral("Also search the rest of the home folder")));
     wholeHome_->setObjectName(QStringLiteral("wholeHome"));
     connect(wholeHome_, &QCheckBox::clicked, this, [this](bool on) { model_.setWholeHome(on); });
@@ -363,10 +365,10 @@ QWidget* SettingsSheet::makeThresholdSection()
 QWidget* SettingsSheet::makeMenuBarSection()
 {
     auto* group = new FormGroup;
-    showMenuBar_ = new QCheckBox(text(QStringLiteral("Mostra lo spazio libero nella barra dei menu"),
+    showMenuBar_ = new CheckBox(text(QStringLiteral("Mostra lo spazio libero nella barra dei menu"),
                                       QStringLiteral("Show free space in the menu bar")));
     showMenuBar_->setObjectName(QStringLiteral("showMenuBar"));
-    lowSpaceAlert_ = new QCheckBox(text(QStringLiteral("Avvisami quando lo spazio libero scende sotto"),
+    lowSpaceAlert_ = new CheckBox(text(QStringLiteral("Avvisami quando lo spazio libero scende sotto"),
                                         QStringLiteral("Alert me when free space drops below")));
     lowSpaceAlert_->setObjectName(QStringLiteral("lowSpaceAlert"));
     const QString thresholdLabel = text(QStringLiteral("Soglia"), QStringLiteral("Threshold"));
@@ -375,7 +377,7 @@ QWidget* SettingsSheet::makeMenuBarSection()
         gigabytes.append({QString::number(gb) + QStringLiteral(" GB"), gb});
     lowSpaceGB_ = menu(gigabytes, thresholdLabel);
     lowSpaceGB_->setObjectName(QStringLiteral("lowSpaceGB"));
-    launchAtLogin_ = new QCheckBox(text(QStringLiteral("Apri Pulvo all'accesso"), QStringLiteral("Open Pulvo at login")));
+    launchAtLogin_ = new CheckBox(text(QStringLiteral("Apri Pulvo all'accesso"), QStringLiteral("Open Pulvo at login")));
     launchAtLogin_->setObjectName(QStringLiteral("launchAtLogin"));
     connect(showMenuBar_, &QCheckBox::clicked, this, [this](bool on) { model_.setShowMenuBar(on); });
     connect(lowSpaceAlert_, &QCheckBox::clicked, this, [this](bool on) { model_.setLowSpaceAlert(on); });
@@ -534,8 +536,7 @@ void SettingsSheet::refreshProjects()
         const QString shown = FS::displayPath(root);
         auto* path = new ElidedLabel(shown, Qt::ElideMiddle);
         path->setObjectName(QStringLiteral("projectFolder"));
-        auto* remove = new QToolButton;
-        remove->setAutoRaise(true);
+        auto* remove = new ToolButton;
         remove->setIcon(QIcon(TintedSymbol::pixmap(QStringLiteral("minus.circle.fill"), iconSide,
                                                    TextStyles::secondary(palette()), devicePixelRatioF())));
         remove->setAccessibleName(text(QStringLiteral("Rimuovi "), QStringLiteral("Remove ")) + shown);

@@ -8,6 +8,7 @@
 #include "platform/gui/SingleInstance.h"
 #include "ui/help/GuideView.h"
 #include "ui/kit/AppIcon.h"
+#include "ui/kit/ContextMenuKey.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/Symbols.h"
 #include "ui/main/MainWindow.h"
@@ -84,6 +85,7 @@ void PulvoApp::start(std::optional<AppModel::Services> services)
     settings.installLanguageReader();
     installQtTranslations();
     QApplication::setQuitOnLastWindowClosed(false);
+    ContextMenuKey::install();
 
     AppModel::Services chosen = services ? std::move(*services) : AppModel::Services::standard();
     if (!chosen.notifier) {
