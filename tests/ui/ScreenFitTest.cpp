@@ -177,8 +177,9 @@ TEST_P(ScreenFitTest, WhereTheScreenHasRoomTheWindowsKeepTheirSizes)
         // No larger than where there is room (1024 x 768 may just hold it).
         EXPECT_LE(main.width(), 1020);
         EXPECT_LE(main.height(), 740);
-        if (room.height() < 740)
+        if (room.height() < 740) {
             EXPECT_LT(main.height(), 740);
+        }
     }
 
     main.setShowSettings(true);
