@@ -217,18 +217,24 @@ std::optional<QString> confstrURL(int name)
     return resolvedFolder(text);
 }
 
+std::optional<FileStatus> status(const QString& path, bool followLink)
+{
+    FileStatus read;
+    const std::optional<QByteArray> native = nativeOf(path);
+    if (!native || !FileStatus::read(AT_FDCWD, native->constData(), followLink, read))
+        return std::nullopt;
+    return read;
+}
+
 bool exists(const QString& path)
 {
-    struct stat st;
-    const std::optional<QByteArray> native = nativeOf(path);
-    return native && ::stat(native->constData(), &st) == 0;
+    return status(path).has_value();
 }
 
 bool isDirectory(const QString& path)
 {
-    struct stat st;
-    const std::optional<QByteArray> native = nativeOf(path);
-    return native && ::stat(native->constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    const std::optional<FileStatus> found = status(path);
+    return found && S_ISDIR(found->st.st_mode);
 }
 
 QStringList contents(const QString& folder, bool includeHidden)
@@ -316,10 +322,12 @@ std::optional<QString> expandedFolder(const QString& value)
 
 std::optional<QDateTime> modificationDate(const QString& path)
 {
-    struct stat st;
-    const std::optional<QByteArray> native = nativeOf(path);
-    if (!native || (::stat(native->constData(), &st) != 0 && ::lstat(native->constData(), &st) != 0))
+    std::optional<FileStatus> found = status(path);
+    if (!found)
+        found = status(path, false);
+    if (!found)
         return std::nullopt;
+    const struct stat& st = found->st;
     return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
                                           Qt::UTC);
 }
@@ -401,11 +409,13 @@ std::optional<EntryTimes> entryTimes(const QString& path)
     const std::optional<QByteArray> native = nativeOf(path);
     struct statx status;
     if (!native
-        || ::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+        || ::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
                    STATX_TYPE | STATX_MTIME | STATX_BTIME, &status) != 0)
         return std::nullopt;
     EntryTimes times;
     times.isDirectory = (status.stx_mask & STATX_TYPE) && S_ISDIR(status.stx_mode);
+    times.mountPoint =
+        (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     if (status.stx_mask & STATX_MTIME)
         times.modified = utcOfStatx(status.stx_mtime);
     // Only where the file system keeps it: the mask says so, whatever the field holds.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "walk/FileStatus.h"
+
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -38,8 +40,14 @@ QString lastComponent(const QString& path);
 QString parent(const QString& path);
 QString pathExtension(const QString& path);
 
+// Existence and kind follow links. Like every status read here they never
+// wait on a network or FUSE file system whose server stopped answering when
+// the path ends at its mount point (walk/FileStatus.h).
 bool exists(const QString& path);
 bool isDirectory(const QString& path);
+// The status of a path, a link followed unless `followLink` is false; absent
+// when it cannot be read.
+std::optional<FileStatus> status(const QString& path, bool followLink = true);
 QStringList contents(const QString& folder, bool includeHidden);
 // The visible entries of a folder that are folders (links followed), in listing order.
 QStringList subfolders(const QString& folder);
@@ -64,6 +72,7 @@ QStringList existingSubdirectories(const QString& base, const QStringList& relat
 // The dates of an entry itself (a link is not followed), from one status read.
 struct EntryTimes {
     bool isDirectory = false;
+    bool mountPoint = false; // something is mounted there
     std::optional<QDateTime> modified; // UTC
     // When the entry came into being (UTC): absent where the file system records no birth time.
     std::optional<QDateTime> born;

@@ -156,8 +156,9 @@ void Scanner::scanTempDirectory(const QString& folder, const QString& title, boo
                                     QStringLiteral("Checking temporary files in ") + title + QStringLiteral(" (")
                                         + index + QStringLiteral(" of ") + total + QString::fromUtf8(")…")));
             }
-            // The entry's own status: a link is judged, owned and measured as itself.
-            if (!root.status)
+            // The entry's own status: a link is judged, owned and measured as
+            // itself. What is mounted in the folder is another file system's.
+            if (!root.status || root.mountPoint)
                 return false;
             const mode_t mode = root.status->st_mode;
             if (!S_ISDIR(mode) && !S_ISREG(mode) && !S_ISLNK(mode))

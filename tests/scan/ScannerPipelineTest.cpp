@@ -310,3 +310,48 @@ TEST(ScanPipeline, AHostileHomeIsScannedToASaneEnd)
     for (const QString& name : TestSupport::hostileCacheNames())
         EXPECT_TRUE(ids.contains(home("Library/Caches/") + name)) << NativePath::displayText(name).toStdString();
 }
+
+// A home that holds other file systems, as a developer's does: a volume
+// mounted in Documents, the home bound again inside itself, and a FUSE file
+// system that never answers (sshfs or rclone once the network is gone). The
+// scan ends without asking the silent one anything, offers each finding once
+// and nothing of another file system.
+TEST(ScanPipeline, AHomeHoldingOtherFileSystemsIsScannedOnceToItsEnd)
+{
+    PipelineHome home;
+    TestSupport::makeDir(home("remote"));
+    const TestSupport::SilentFuse remote(home("remote"), TestSupport::SilentFuse::Requests::fail);
+    if (!remote.mounted())
+        GTEST_SKIP() << remote.why;
+    const TestSupport::WithoutBirthTimes withoutBirthTimes;
+    constexpr qint64 large = 6'000'000;
+    TestSupport::writeFile(home("Documents/big.iso"), large);
+    TestSupport::writeFile(home("Downloads/old.zip"), 20'500'000, TestSupport::daysAgo(200));
+    TestSupport::writeFile(home("Projects/app/package.json"), 10);
+    TestSupport::writeFile(home("Projects/app/node_modules/x/index.js"), large);
+    TestSupport::writeFile(home("Projects/crate/Cargo.toml"), 10);
+    TestSupport::writeFile(home("Projects/crate/target/debug/app"), large);
+    TestSupport::writeFile(home("Projects/tool/.venv/pyvenv.cfg"), 10);
+    TestSupport::writeFile(home("Projects/tool/.venv/lib/site.bin"), large);
+    TestSupport::makeDir(home("Documents/ext"));
+    TestSupport::makeDir(home("cycle"));
+    const TestSupport::Mount volume(home("Documents/ext"), "tmpfs", "size=16m");
+    const TestSupport::Mount cycle(home("cycle"), home.path());
+    ASSERT_TRUE(volume.mounted() && cycle.mounted()) << volume.why << cycle.why;
+    TestSupport::writeFile(home("Documents/ext/movie.mkv"), large);
+
+    Scanner scanner;
+    ScanOptions options;
+    options.wholeHome = true;
+    options.largeFileThreshold = large;
+    const ScanResult result = scanner.scan(options);
+
+    QStringList ids;
+    for (const CleanItem& item : result.items)
+        ids.append(item.id);
+    ids.sort();
+    const QStringList once{home("Documents/big.iso"), home("Downloads/old.zip"), home("Projects/app/node_modules"),
+                           home("Projects/crate/target"), home("Projects/tool/.venv")};
+    EXPECT_EQ(ids.join('\n').toStdString(), once.join('\n').toStdString());
+    EXPECT_FALSE(remote.asked());
+}
