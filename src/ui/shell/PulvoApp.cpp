@@ -85,7 +85,11 @@ int PulvoApp::run(std::optional<AppModel::Services> services, std::chrono::milli
         qCDebug(lcShell) << "another instance runs; it" << (answered ? "came forward" : "did not answer");
         if (answered)
             return 0;
-        sayTheRunningInstanceDoesNotAnswer();
+        // Said in the language of the run: this start reads the stored choice too.
+        StoredSettings settings;
+        settings.installLanguageReader();
+        installQtTranslations();
+        notAnsweringAlert()->exec();
         return 1;
     }
     connect(&instance, &SingleInstance::activationRequested, this, [this] {
@@ -100,19 +104,16 @@ int PulvoApp::run(std::optional<AppModel::Services> services, std::chrono::milli
     return status;
 }
 
-void PulvoApp::sayTheRunningInstanceDoesNotAnswer()
+std::unique_ptr<QMessageBox> PulvoApp::notAnsweringAlert()
 {
-    // In the language of the run: this start reads the stored choice too.
-    StoredSettings settings;
-    settings.installLanguageReader();
-    installQtTranslations();
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Pulvo"),
-                    L10n::text(QString::fromUtf8("Pulvo è già in esecuzione ma non risponde."),
-                               QStringLiteral("Pulvo is already running but does not answer.")),
-                    QMessageBox::Ok);
-    box.setObjectName(QStringLiteral("notAnsweringAlert"));
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Warning, QStringLiteral("Pulvo"),
+        L10n::text(QString::fromUtf8("Pulvo è già in esecuzione ma non risponde."),
+                   QStringLiteral("Pulvo is already running but does not answer.")),
+        QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("notAnsweringAlert"));
+    box->setTextFormat(Qt::PlainText);
+    return box;
 }
 
 void PulvoApp::start(std::optional<AppModel::Services> services)

@@ -11,6 +11,7 @@
 class GuideView;
 class MainWindow;
 class MenuBarContent;
+class QMessageBox;
 class QSystemTrayIcon;
 
 // The application: one model for the whole run, the main window with its
@@ -83,10 +84,10 @@ public slots:
     // a cleanup runs.
     void relaunch();
 
+    // The window a start shows when the running instance does not answer.
+    static std::unique_ptr<QMessageBox> notAnsweringAlert();
+
 private:
-    // Says in a window that the running instance does not answer; returns
-    // once it is closed.
-    static void sayTheRunningInstanceDoesNotAnswer();
     void updateTray();
     void lastWindowClosed();
 
