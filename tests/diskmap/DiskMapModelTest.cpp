@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QSignalSpy>
 
@@ -25,8 +24,10 @@
 #include <optional>
 #include <ostream>
 #include <utility>
+#include <vector>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -612,12 +613,26 @@ TEST_F(DiskMapModelTest, EntriesGoneBeforeTheirStatusIsReadAreLeftOut)
 
 namespace {
 
-// Runs a program to its end; false when it cannot be started or fails.
+// Runs a program to its end; false when it cannot be started or fails. By
+// fork, not QProcess: QProcess starts a program the way vfork does, which
+// ThreadSanitizer cannot follow (it then takes the walks' locked queues for
+// races).
 bool succeeds(const QString& program, const QStringList& arguments)
 {
-    QProcess process;
-    process.start(program, arguments);
-    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        words.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 }
