@@ -237,30 +237,46 @@ bool isDirectory(const QString& path)
     return found && S_ISDIR(found->st.st_mode);
 }
 
-QStringList contents(const QString& folder, bool includeHidden)
+namespace {
+
+// One listing by the walking engine, nothing entered: a listing that breaks
+// off part-way gives no entries, like one that cannot start. The folder may
+// be reached through a link, as opening it by path would. Without `mounted`,
+// every entry's status is read, and those where something is mounted are
+// left out.
+QStringList listFolder(const QString& folder, bool includeHidden, bool mounted)
 {
     QStringList list;
     const std::optional<QByteArray> native = nativeOf(folder);
     if (!native)
         return list;
     const QString prefix = folder.endsWith('/') ? folder : folder + '/';
-    // One listing by the walking engine, nothing entered: a listing that breaks
-    // off part-way gives no entries, like one that cannot start. The folder may
-    // be reached through a link, as opening it by path would.
     TreeWalk walk;
-    walk.statEntries = false;
+    walk.statEntries = !mounted;
     walk.followRootLinks = true;
-    walk.onFolder = [&](TreeWalk::Folder& listed) {
-        listed.skipAll();
-        list.reserve(qsizetype(listed.entries().size()));
-        for (const TreeWalk::Entry& entry : listed.entries()) {
-            if (!includeHidden && entry.name.front() == '.')
+    walk.onFolder = [&](TreeWalk::Folder& listing) {
+        listing.skipAll();
+        list.reserve(qsizetype(listing.entries().size()));
+        for (const TreeWalk::Entry& entry : listing.entries()) {
+            if ((!includeHidden && entry.name.front() == '.') || (!mounted && entry.mountPoint))
                 continue;
             list.append(prefix + decodedPath(entry.name));
         }
     };
     walk.run({native->toStdString()});
     return list;
+}
+
+}
+
+QStringList contents(const QString& folder, bool includeHidden)
+{
+    return listFolder(folder, includeHidden, true);
+}
+
+QStringList ownContents(const QString& folder, bool includeHidden)
+{
+    return listFolder(folder, includeHidden, false);
 }
 
 QStringList subfolders(const QString& folder)
@@ -414,8 +430,6 @@ std::optional<EntryTimes> entryTimes(const QString& path)
         return std::nullopt;
     EntryTimes times;
     times.isDirectory = (status.stx_mask & STATX_TYPE) && S_ISDIR(status.stx_mode);
-    times.mountPoint =
-        (status.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (status.stx_attributes & STATX_ATTR_MOUNT_ROOT);
     if (status.stx_mask & STATX_MTIME)
         times.modified = utcOfStatx(status.stx_mtime);
     // Only where the file system keeps it: the mask says so, whatever the field holds.

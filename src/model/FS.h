@@ -49,6 +49,10 @@ bool isDirectory(const QString& path);
 // when it cannot be read.
 std::optional<FileStatus> status(const QString& path, bool followLink = true);
 QStringList contents(const QString& folder, bool includeHidden);
+// The same without the entries where something is mounted (another file
+// system, a bind mount): a probe that offers what a folder holds never offers
+// another file system's data, nor walks into it when measuring what it offers.
+QStringList ownContents(const QString& folder, bool includeHidden);
 // The visible entries of a folder that are folders (links followed), in listing order.
 QStringList subfolders(const QString& folder);
 // A regular file (links followed) that this process may execute.
@@ -72,7 +76,6 @@ QStringList existingSubdirectories(const QString& base, const QStringList& relat
 // The dates of an entry itself (a link is not followed), from one status read.
 struct EntryTimes {
     bool isDirectory = false;
-    bool mountPoint = false; // something is mounted there
     std::optional<QDateTime> modified; // UTC
     // When the entry came into being (UTC): absent where the file system records no birth time.
     std::optional<QDateTime> born;

@@ -85,8 +85,7 @@ Candidate largeCandidate(const QString& path, qint64 size, const std::optional<Q
 std::optional<Candidate> Scanner::downloadCandidate(const QString& entry, const QDateTime& cutoff)
 {
     const std::optional<FS::EntryTimes> times = FS::entryTimes(entry);
-    // What is mounted in the Downloads folder is another file system's.
-    if (!times || times->mountPoint)
+    if (!times)
         return std::nullopt;
     // The date it was added to the folder: its birth time where the file system
     // records one (a package unpacked today is new, whatever its files' dates),
@@ -110,7 +109,7 @@ QList<Candidate> Scanner::scanDownloads(int oldDownloadsDays)
 {
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-qint64(oldDownloadsDays) * 86400);
     QList<Candidate> result;
-    for (const QString& entry : FS::contents(FS::homeURL(QStringLiteral("Downloads")), false)) {
+    for (const QString& entry : FS::ownContents(FS::homeURL(QStringLiteral("Downloads")), false)) {
         if (auto candidate = downloadCandidate(entry, cutoff))
             result.append(*candidate);
     }

@@ -74,7 +74,7 @@ QList<Candidate> Scanner::scanTemporary(int minAgeDays)
         return result;
 
     // One listing serves both groups.
-    const QStringList cacheEntries = FS::contents(*cache, false);
+    const QStringList cacheEntries = FS::ownContents(*cache, false);
     QStringList moduleCaches;
     for (const QString& entry : cacheEntries) {
         if (isModuleCacheName(FS::lastComponent(entry)))
@@ -128,7 +128,8 @@ void Scanner::scanTempDirectory(const QString& folder, const QString& title, boo
                                 const QDateTime& cutoff, const QHash<QString, KnownTemp>& knownNames,
                                 const QString& agePhrase, QList<Candidate>& result)
 {
-    const QStringList entries = FS::contents(folder, true);
+    // What is mounted in the folder belongs to another file system.
+    const QStringList entries = FS::ownContents(folder, true);
     const QString total = QString::number(entries.size());
     const uid_t uid = ::getuid();
 
@@ -156,9 +157,8 @@ void Scanner::scanTempDirectory(const QString& folder, const QString& title, boo
                                     QStringLiteral("Checking temporary files in ") + title + QStringLiteral(" (")
                                         + index + QStringLiteral(" of ") + total + QString::fromUtf8(")…")));
             }
-            // The entry's own status: a link is judged, owned and measured as
-            // itself. What is mounted in the folder is another file system's.
-            if (!root.status || root.mountPoint)
+            // The entry's own status: a link is judged, owned and measured as itself.
+            if (!root.status)
                 return false;
             const mode_t mode = root.status->st_mode;
             if (!S_ISDIR(mode) && !S_ISREG(mode) && !S_ISLNK(mode))

@@ -993,7 +993,7 @@ void TreeWalk::State::startRoot(std::size_t index, const std::string& path, std:
     const bool found = !path.empty() && FileStatus::read(AT_FDCWD, path.c_str(), walk->followRootLinks, own);
     const struct stat& status = own.st;
     const bool enter = walk->onRoot
-        ? walk->onRoot(Root{index, path, found ? &status : nullptr, found && own.mountRoot, found ? own.mount : 0})
+        ? walk->onRoot(Root{index, path, found ? &status : nullptr, found ? own.mount : 0})
         : true;
     if (!found || !enter || !S_ISDIR(status.st_mode))
         return;

@@ -110,8 +110,7 @@ public:
         std::size_t index = 0;           // among the roots passed to run
         std::string_view path;
         const struct stat* status = nullptr; // lstat (stat with followRootLinks) of the path; null when missing
-        bool mountPoint = false;   // something is mounted at the path (it is entered all the same)
-        std::uint64_t mount = 0;   // the id of the mount that holds it (FileStatus::mount)
+        std::uint64_t mount = 0;             // the id of the mount that holds it (FileStatus::mount)
     };
 
     struct Node; // one folder of a running walk (internal)
