@@ -14,6 +14,7 @@ packages=(
   libplist-dev libgtest-dev libgmock-dev
   breeze-icon-theme dbus xvfb xauth
   trash-cli libglib2.0-bin gvfs
+  btrfs-progs
 )
 
 install_missing() {

@@ -9,6 +9,7 @@
 #include "ui/help/GuideView.h"
 #include "ui/main/MainWindow.h"
 #include "ui/shell/MenuBarContent.h"
+#include "ui/shell/PulvoApp.h"
 #include "ui/sheets/SettingsSheet.h"
 
 #include <QApplication>
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QTimer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -240,6 +242,15 @@ QImage trayMenu(Studio& studio, bool freed)
     return Studio::picture(&menu);
 }
 
+// What a start shows when the running instance does not answer.
+QImage notAnswering(Studio&)
+{
+    const std::unique_ptr<QMessageBox> alert = PulvoApp::notAnsweringAlert();
+    alert->show();
+    Studio::settle();
+    return Studio::picture(alert.get());
+}
+
 }
 
 QList<Shot> sheetShots()
@@ -264,5 +275,6 @@ QList<Shot> sheetShots()
         {QStringLiteral("help"), help},
         {QStringLiteral("tray-menu"), [](Studio& s) { return trayMenu(s, false); }},
         {QStringLiteral("tray-menu-freed"), [](Studio& s) { return trayMenu(s, true); }},
+        {QStringLiteral("not-answering"), notAnswering},
     };
 }

@@ -409,6 +409,11 @@ QList<HistoryEntry> StoredSettings::loadHistory(const SettingsStore& file)
     return HistoryEntry::decodeList(data.toByteArray()).value_or(QList<HistoryEntry>{});
 }
 
+bool StoredSettings::writePending()
+{
+    return file_->writePending();
+}
+
 void StoredSettings::installLanguageReader() const
 {
     // L10n applies its own rule to the stored object: only "it" and "en" choose.

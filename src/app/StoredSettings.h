@@ -83,6 +83,9 @@ public:
     void writeIgnoredNames(const QMap<QString, QString>& names);
     // The list in its stored form; one that cannot be encoded removes the key.
     void writeHistory(const QList<HistoryEntry>& entries);
+    // Another attempt at the writes the file could not take when they were
+    // made (its lock held by another writer, say); true when none is left.
+    bool writePending();
 
     // "projectRoots": the stored list (an empty one stays empty), else the
     // built-in project folders under the home folder that exist.

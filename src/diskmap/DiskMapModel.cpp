@@ -17,13 +17,6 @@
 #include <sys/stat.h>
 #include <vector>
 
-// What one entry's own status tells before anything under it is read.
-struct DiskMapModel::Entry {
-    bool isDir = false;
-    bool walk = false;    // a folder: its tree is measured, on the device where it starts
-    qint64 ownBytes = 0;  // otherwise the entry's own allocation
-};
-
 QString DiskMapModel::Node::name() const
 {
     return FS::displayName(url);
@@ -205,32 +198,6 @@ qint64 DiskMapModel::total() const
     return sum;
 }
 
-DiskMapModel::Entry DiskMapModel::inspect(const QString& path, const FS::VirtualDevices& virtualDevices) const
-{
-    const std::optional<QByteArray> native = NativePath::encode(path);
-    struct stat status;
-    if (!native || ::lstat(native->constData(), &status) != 0)
-        return {FS::isDirectory(path), true, 0};
-    const bool isDir = S_ISDIR(status.st_mode);
-    // The kernel's own file systems (/proc, /sys, /dev and their kind) take no
-    // disk space, and some of them never end: left out, not walked.
-    if (virtualDevices.contains(quint64(status.st_dev)))
-        return {isDir, false, 0};
-    // Anything but a folder measures as its own allocation, which is what a
-    // walk from it would count. A folder is walked from itself on the device
-    // where it starts, so a mount point counts the whole volume mounted there.
-    if (!isDir)
-        return {false, false, qint64(status.st_blocks) * 512};
-    return {true, true, 0};
-}
-
-QList<DiskMapModel::Node> DiskMapModel::measureFolder(const QString& url) const
-{
-    QList<Node> nodes;
-    measureFolder(url, [&nodes](const Node& node) { nodes.append(node); });
-    return nodes;
-}
-
 void DiskMapModel::measureFolder(const QString& url, const std::function<void(const Node&)>& take) const
 {
     const SortedEntries sorted = measureSorted(url, std::numeric_limits<std::size_t>::max());
@@ -252,15 +219,6 @@ DiskMapModel::Measured DiskMapModel::measureLargest(const QString& url, qsizetyp
         }
     }
     return result;
-}
-
-std::optional<DiskMapModel::Node> DiskMapModel::measureEntry(const QString& url) const
-{
-    const Entry entry = inspect(url, FS::virtualDevices());
-    const qint64 size = entry.walk ? FS::size(url) : entry.ownBytes;
-    if (size < 1)
-        return std::nullopt;
-    return Node{url, size, entry.isDir};
 }
 
 void DiskMapModel::waitForRunsForTesting()

@@ -83,16 +83,15 @@ public:
     // Bytes of every entry of the folder shown, the others included.
     qint64 total() const;
 
-    // The entries of a folder, largest first; hidden entries included, entries
-    // that take no space left out. Thread-safe; blocks its caller.
-    QList<Node> measureFolder(const QString& url) const;
-    // The same entries, given to `take` one at a time, none of them kept.
+    // The entries of a folder, largest first, given to `take` one at a time,
+    // none of them kept; hidden entries included, entries that take no space
+    // left out. Each counts as a measurement of its path alone would (a
+    // mounted volume in full), on the device and mount where it starts.
+    // Thread-safe; blocks its caller.
     void measureFolder(const QString& url, const std::function<void(const Node&)>& take) const;
     // The same measurement, of which only the first `kept` entries are kept
     // one by one and the rest as their count and sum. Thread-safe; blocks its caller.
     Measured measureLargest(const QString& url, qsizetype kept) const;
-    // One entry; nothing when it takes no space. Thread-safe; blocks its caller.
-    std::optional<Node> measureEntry(const QString& url) const;
 
     // Blocks until every measuring run has ended and its result was offered to
     // the model (applied or dropped).
@@ -107,9 +106,6 @@ signals:
     void generationChanged();
 
 private:
-    struct Entry;
-    Entry inspect(const QString& path, const FS::VirtualDevices& virtualDevices) const;
-
     void setCurrent(const QString& value);
     void setShown(const Measured& value);
     void setLoading(bool value);

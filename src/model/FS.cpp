@@ -217,44 +217,66 @@ std::optional<QString> confstrURL(int name)
     return resolvedFolder(text);
 }
 
+std::optional<FileStatus> status(const QString& path, bool followLink)
+{
+    FileStatus read;
+    const std::optional<QByteArray> native = nativeOf(path);
+    if (!native || !FileStatus::read(AT_FDCWD, native->constData(), followLink, read))
+        return std::nullopt;
+    return read;
+}
+
 bool exists(const QString& path)
 {
-    struct stat st;
-    const std::optional<QByteArray> native = nativeOf(path);
-    return native && ::stat(native->constData(), &st) == 0;
+    return status(path).has_value();
 }
 
 bool isDirectory(const QString& path)
 {
-    struct stat st;
-    const std::optional<QByteArray> native = nativeOf(path);
-    return native && ::stat(native->constData(), &st) == 0 && S_ISDIR(st.st_mode);
+    const std::optional<FileStatus> found = status(path);
+    return found && S_ISDIR(found->st.st_mode);
 }
 
-QStringList contents(const QString& folder, bool includeHidden)
+namespace {
+
+// One listing by the walking engine, nothing entered: a listing that breaks
+// off part-way gives no entries, like one that cannot start. The folder may
+// be reached through a link, as opening it by path would. Without `mounted`,
+// every entry's status is read, and those where something is mounted are
+// left out.
+QStringList listFolder(const QString& folder, bool includeHidden, bool mounted)
 {
     QStringList list;
     const std::optional<QByteArray> native = nativeOf(folder);
     if (!native)
         return list;
     const QString prefix = folder.endsWith('/') ? folder : folder + '/';
-    // One listing by the walking engine, nothing entered: a listing that breaks
-    // off part-way gives no entries, like one that cannot start. The folder may
-    // be reached through a link, as opening it by path would.
     TreeWalk walk;
-    walk.statEntries = false;
+    walk.statEntries = !mounted;
     walk.followRootLinks = true;
-    walk.onFolder = [&](TreeWalk::Folder& listed) {
-        listed.skipAll();
-        list.reserve(qsizetype(listed.entries().size()));
-        for (const TreeWalk::Entry& entry : listed.entries()) {
-            if (!includeHidden && entry.name.front() == '.')
+    walk.onFolder = [&](TreeWalk::Folder& listing) {
+        listing.skipAll();
+        list.reserve(qsizetype(listing.entries().size()));
+        for (const TreeWalk::Entry& entry : listing.entries()) {
+            if ((!includeHidden && entry.name.front() == '.') || (!mounted && entry.mountPoint))
                 continue;
             list.append(prefix + decodedPath(entry.name));
         }
     };
     walk.run({native->toStdString()});
     return list;
+}
+
+}
+
+QStringList contents(const QString& folder, bool includeHidden)
+{
+    return listFolder(folder, includeHidden, true);
+}
+
+QStringList ownContents(const QString& folder, bool includeHidden)
+{
+    return listFolder(folder, includeHidden, false);
 }
 
 QStringList subfolders(const QString& folder)
@@ -316,10 +338,12 @@ std::optional<QString> expandedFolder(const QString& value)
 
 std::optional<QDateTime> modificationDate(const QString& path)
 {
-    struct stat st;
-    const std::optional<QByteArray> native = nativeOf(path);
-    if (!native || (::stat(native->constData(), &st) != 0 && ::lstat(native->constData(), &st) != 0))
+    std::optional<FileStatus> found = status(path);
+    if (!found)
+        found = status(path, false);
+    if (!found)
         return std::nullopt;
+    const struct stat& st = found->st;
     return QDateTime::fromMSecsSinceEpoch(qint64(st.st_mtim.tv_sec) * 1000 + st.st_mtim.tv_nsec / 1000000,
                                           Qt::UTC);
 }
@@ -401,7 +425,7 @@ std::optional<EntryTimes> entryTimes(const QString& path)
     const std::optional<QByteArray> native = nativeOf(path);
     struct statx status;
     if (!native
-        || ::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+        || ::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
                    STATX_TYPE | STATX_MTIME | STATX_BTIME, &status) != 0)
         return std::nullopt;
     EntryTimes times;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "walk/FileStatus.h"
+
 #include <QDateTime>
 #include <QSet>
 #include <QString>
@@ -38,9 +40,19 @@ QString lastComponent(const QString& path);
 QString parent(const QString& path);
 QString pathExtension(const QString& path);
 
+// Existence and kind follow links. Like every status read here they never
+// wait on a network or FUSE file system whose server stopped answering when
+// the path ends at its mount point (walk/FileStatus.h).
 bool exists(const QString& path);
 bool isDirectory(const QString& path);
+// The status of a path, a link followed unless `followLink` is false; absent
+// when it cannot be read.
+std::optional<FileStatus> status(const QString& path, bool followLink = true);
 QStringList contents(const QString& folder, bool includeHidden);
+// The same without the entries where something is mounted (another file
+// system, a bind mount): a probe that offers what a folder holds never offers
+// another file system's data, nor walks into it when measuring what it offers.
+QStringList ownContents(const QString& folder, bool includeHidden);
 // The visible entries of a folder that are folders (links followed), in listing order.
 QStringList subfolders(const QString& folder);
 // A regular file (links followed) that this process may execute.

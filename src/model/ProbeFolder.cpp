@@ -29,12 +29,12 @@ ProbeFolder::ProbeFolder(const QString& path)
     : path_(path)
 {
     const std::optional<QByteArray> resolved = resolvedPath(path);
-    struct stat st;
-    if (!resolved || ::stat(resolved->constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+    FileStatus status;
+    if (!resolved || !FileStatus::read(AT_FDCWD, resolved->constData(), true, status) || !S_ISDIR(status.st.st_mode))
         return;
     resolved_ = *resolved;
     prefix_ = resolved_.endsWith('/') ? resolved_ : resolved_ + '/';
-    device_ = st.st_dev;
+    place_ = status;
 }
 
 bool ProbeFolder::holds(const QString& path) const
@@ -44,19 +44,19 @@ bool ProbeFolder::holds(const QString& path) const
     const std::optional<QByteArray> resolved = resolvedPath(path);
     if (!resolved || (*resolved != resolved_ && !resolved->startsWith(prefix_)))
         return false;
-    struct stat st;
-    return ::stat(resolved->constData(), &st) == 0 && st.st_dev == device_;
+    FileStatus status;
+    return FileStatus::read(AT_FDCWD, resolved->constData(), true, status) && status.sameMountAs(place_);
 }
 
 bool ProbeFolder::entryStaysInside(const QString& entry) const
 {
     const std::optional<QByteArray> native = NativePath::encode(entry);
-    struct stat st;
-    if (!native || ::lstat(native->constData(), &st) != 0)
+    FileStatus status;
+    if (!native || !FileStatus::read(AT_FDCWD, native->constData(), false, status))
         return false;
-    // An entry that is no link lies where its folder does.
-    if (!S_ISLNK(st.st_mode))
-        return st.st_dev == device_;
+    // An entry that is no link lies where its folder does, unless something is mounted there.
+    if (!S_ISLNK(status.st.st_mode))
+        return status.sameMountAs(place_);
     return holds(entry);
 }
 

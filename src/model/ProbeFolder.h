@@ -1,17 +1,17 @@
 #pragma once
 
+#include "walk/FileStatus.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
-#include <sys/types.h>
 
 // A folder that a probe lists below: an SDK, a model store, the versions of a
 // tool. The folder itself may be reached through a link (an SDK kept on
 // another disk and linked into the home folder is common). Below it, nothing
 // leads the probe out: an entry that is a link to a place outside the folder,
-// or that lies on another device (a mount point, a link to one), is passed
-// over as if it were not there. A link to "/" in a model store would
+// or that lies on another device or mount (a mount point, a bind mount, a link
+// to one), is passed over as if it were not there. A link to "/" in a model store would
 // otherwise have the probe walk the whole system, and one in an SDK would
 // offer system folders as downloads to delete.
 class ProbeFolder {
@@ -21,7 +21,7 @@ public:
     const QString& path() const { return path_; }
 
     // Whether `path` (this folder's path, or a path below it) leads to this
-    // folder or a place inside it, on the folder's device.
+    // folder or a place inside it, on the folder's device and mount.
     bool holds(const QString& path) const;
 
     // FS::contents of this folder or of a folder below it, without the entries
@@ -38,5 +38,5 @@ private:
     QString path_;
     QByteArray resolved_; // links resolved; empty when the folder is missing
     QByteArray prefix_;   // resolved_ with a trailing "/"
-    dev_t device_ = 0;
+    FileStatus place_; // the folder's own: its device and mount
 };

@@ -85,6 +85,9 @@ public:
     // Reads the file again (what other writers stored since); changes kept in
     // memory still apply on top.
     void reload();
+    // Another attempt at the changes kept in memory (the destructor makes the
+    // last one); true when none is left.
+    bool writePending();
 
 private:
     // One change: the key's new JSON text, or none to remove it; or what a
@@ -98,7 +101,6 @@ private:
     using Members = QMap<QString, QByteArray>; // key -> the value's JSON text as written
 
     bool change(QList<Change> changes);
-    bool writePending();
     bool keepForLater(const QString& reason);
     Members current() const;
     static void apply(const QList<Change>& changes, Members& members);

@@ -91,7 +91,7 @@ QList<Candidate> scan(bool fullDiskAccess, const QString& library, const Applica
         const QString folder = FS::appending(library, root.relativePath.mid(8));
         const bool containersRow = root.relativePath.endsWith(QLatin1String("Containers"))
                                    && !root.relativePath.endsWith(QLatin1String("Group Containers"));
-        for (const QString& entry : FS::contents(folder, false)) {
+        for (const QString& entry : FS::ownContents(folder, false)) {
             if (FS::isDirectory(entry) == root.entriesAreFiles)
                 continue;
             QString name = FS::lastComponent(entry);

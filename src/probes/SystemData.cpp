@@ -113,7 +113,7 @@ QList<Candidate> installersAndUpdates(const QStringList& appFolders, const QStri
 {
     QList<Candidate> candidates;
     for (const QString& folder : appFolders) {
-        for (const QString& entry : FS::contents(folder, false)) {
+        for (const QString& entry : FS::ownContents(folder, false)) {
             if (!isMacOSInstaller(entry))
                 continue;
             const QVariantMap info = Plist::readDictionary(FS::appending(entry, QStringLiteral("Contents/Info.plist")));
@@ -137,7 +137,7 @@ QList<Candidate> installersAndUpdates(const QStringList& appFolders, const QStri
                                               QStringLiteral("iTunes/iPad Software Updates"),
                                               QStringLiteral("iTunes/iPod Software Updates")};
     for (const QString& relative : updateFolders) {
-        for (const QString& entry : FS::contents(FS::appending(library, relative), false)) {
+        for (const QString& entry : FS::ownContents(FS::appending(library, relative), false)) {
             if (FS::pathExtension(entry).toLower() != QLatin1String("ipsw"))
                 continue;
             candidates.append(Candidate(

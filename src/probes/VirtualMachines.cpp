@@ -13,7 +13,7 @@ struct Place {
 
 void collect(const QString& home, const Place& place, QList<Candidate>& out)
 {
-    for (const QString& entry : FS::contents(FS::appending(home, QString::fromUtf8(place.folder)), false)) {
+    for (const QString& entry : FS::ownContents(FS::appending(home, QString::fromUtf8(place.folder)), false)) {
         const bool fits = place.extension ? FS::pathExtension(entry) == QLatin1String(place.extension)
                                           : FS::isDirectory(entry);
         if (fits)

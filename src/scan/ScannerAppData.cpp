@@ -53,7 +53,7 @@ QList<Candidate> Scanner::scanAppData()
                             Category::appData, Safety::regenerable);
     }
 
-    for (const QString& entry : FS::contents(support, false)) {
+    for (const QString& entry : FS::ownContents(support, false)) {
         if (!FS::isDirectory(entry))
             continue;
         const QStringList found = FS::existingSubdirectories(entry, internalCacheNames());
@@ -73,7 +73,7 @@ QList<Candidate> Scanner::scanAppData()
 
     for (const auto& [relative, display] : browsers) {
         QStringList found;
-        for (const QString& profile : FS::contents(FS::appending(support, QString::fromUtf8(relative)), false)) {
+        for (const QString& profile : FS::ownContents(FS::appending(support, QString::fromUtf8(relative)), false)) {
             if (isProfile(FS::lastComponent(profile)))
                 found << FS::existingSubdirectories(profile, internalCacheNames());
         }

@@ -109,7 +109,7 @@ QList<Candidate> Scanner::scanDeveloperCaches()
     const QString toolDetail =
         L10n::text(QStringLiteral("Cache di uno strumento da riga di comando. Si ricrea quando serve."),
                    QStringLiteral("Cache of a command-line tool. Rebuilt when needed."));
-    for (const QString& entry : FS::contents(FS::homeURL(QStringLiteral(".cache")), true)) {
+    for (const QString& entry : FS::ownContents(FS::homeURL(QStringLiteral(".cache")), true)) {
         const QString name = FS::lastComponent(entry);
         if (excluded.contains(name))
             continue;

@@ -4,6 +4,7 @@
 #include "model/L10n.h"
 #include "model/Names.h"
 #include "model/NativePath.h"
+#include "walk/FileStatus.h"
 #include "walk/TreeWalk.h"
 #include "platform/Packages.h"
 
@@ -108,7 +109,7 @@ QList<Candidate> Scanner::scanDownloads(int oldDownloadsDays)
 {
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-qint64(oldDownloadsDays) * 86400);
     QList<Candidate> result;
-    for (const QString& entry : FS::contents(FS::homeURL(QStringLiteral("Downloads")), false)) {
+    for (const QString& entry : FS::ownContents(FS::homeURL(QStringLiteral("Downloads")), false)) {
         if (auto candidate = downloadCandidate(entry, cutoff))
             result.append(*candidate);
     }
@@ -132,9 +133,10 @@ QList<Candidate> Scanner::scanLargeFiles(qint64 threshold)
 
     const QString looking =
         L10n::text(QStringLiteral("Cerco file grandi in "), QStringLiteral("Looking for large files in "));
-    // A volume mounted in the home is searched wherever it is mounted, at the
-    // top level or deeper; the kernel's own file systems hold no files of the user.
-    const FS::VirtualDevices virtualDevices = FS::virtualDevices();
+    // The search stays on the home folder's own file system and mount: another
+    // volume, a bind mount or a network or FUSE file system mounted in the home,
+    // at the top level or deeper, is neither searched nor offered.
+    const std::optional<FileStatus> home = FS::status(FS::home());
     std::mutex mutex;
     std::vector<LargeFinding> findings;
     const auto keep = [&](LargeFinding finding) {
@@ -155,14 +157,15 @@ QList<Candidate> Scanner::scanLargeFiles(qint64 threshold)
         const QString& top = tops[qsizetype(root.index)];
         progress(looking + FS::displayPath(top) + QString::fromUtf8("…"));
         if (root.status && S_ISDIR(root.status->st_mode))
-            return !virtualDevices.contains(quint64(root.status->st_dev));
+            return home && root.status->st_dev == home->st.st_dev && root.mount == home->mount;
         // Anything else is judged as itself: a link to a file is no file.
-        struct stat st;
-        if (::lstat(walkRoots[root.index].c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        FileStatus own;
+        if (!FileStatus::read(AT_FDCWD, walkRoots[root.index].c_str(), false, own) || !S_ISREG(own.st.st_mode)
+            || own.mountRoot)
             return false;
-        const qint64 size = qint64(st.st_blocks) * 512;
+        const qint64 size = qint64(own.st.st_blocks) * 512;
         if (size >= threshold)
-            keep({TreeWalk::Position{std::uint32_t(root.index)}, top, size, modificationTime(st), false});
+            keep({TreeWalk::Position{std::uint32_t(root.index)}, top, size, modificationTime(own.st), false});
         return false;
     };
     walk.onFolder = [&](TreeWalk::Folder& folder) {
@@ -174,24 +177,23 @@ QList<Candidate> Scanner::scanLargeFiles(qint64 threshold)
                 folder.skip(i); // hidden entries are neither entered nor offered
                 continue;
             }
-            // Unreadable entries and links are passed over; a link is never entered.
-            if (!entry.status || S_ISLNK(entry.status->st_mode))
+            // Unreadable entries and links are passed over; a link is never
+            // entered. So is whatever is mounted here (a file can be a mount
+            // point too).
+            if (!entry.status || S_ISLNK(entry.status->st_mode) || entry.mountPoint)
                 continue;
             const struct stat& st = *entry.status;
             if (S_ISDIR(st.st_mode)) {
-                const bool mounted = st.st_dev != device;
-                if (entry.closesCycle || (mounted && virtualDevices.contains(quint64(st.st_dev))))
-                    continue; // never entered
+                // Another device's folder (a btrfs subvolume): not entered.
+                if (entry.closesCycle || st.st_dev != device)
+                    continue;
                 const std::string_view ext = extension(entry.name);
                 if (neverEntered(entry.name) || (!ext.empty() && isExcludedPackage(ext))) {
                     folder.skip(i);
                     continue;
                 }
-                if (ext.empty() || !Packages::isPackageExtension(QString::fromUtf8(ext.data(), qsizetype(ext.size())))) {
-                    if (mounted)
-                        folder.enter(i);
+                if (ext.empty() || !Packages::isPackageExtension(QString::fromUtf8(ext.data(), qsizetype(ext.size()))))
                     continue; // any other folder is entered
-                }
                 // A document package counts as one file: measured whole (a walk
                 // of its own on the same threads), never entered.
                 folder.skip(i);

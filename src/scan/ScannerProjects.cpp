@@ -178,8 +178,14 @@ QStringList Scanner::resolveProjectRoots(const QStringList& roots, bool wholeHom
                                      QStringLiteral("Music"), QStringLiteral("Movies"), QStringLiteral("Public")};
     const QString home = FS::home();
     QStringList result;
+    // Only folders of the home folder's own file system and mount: another
+    // volume, a bind mount or a network or FUSE file system mounted in the
+    // home, or a link to one, is not searched.
+    const std::optional<FileStatus> homeStatus = FS::status(home);
     for (const QString& entry : FS::contents(home, false)) {
-        if (FS::isDirectory(entry) && !skipped.contains(FS::lastComponent(entry)))
+        const std::optional<FileStatus> status = FS::status(entry);
+        if (homeStatus && status && S_ISDIR(status->st.st_mode) && status->sameMountAs(*homeStatus)
+            && !skipped.contains(FS::lastComponent(entry)))
             result.append(entry);
     }
     // Roots inside the home folder are walked with it (or deliberately left out).
@@ -256,9 +262,9 @@ QList<Candidate> Scanner::scanProjects(const QStringList& roots)
             const TreeWalk::Entry& entry = entries[i];
             // Only folders count: files, links (never followed) and entries
             // whose status cannot be read are passed over, and so are folders
-            // of another device or that lead back to an ancestor.
+            // of another device or mount, or that lead back to an ancestor.
             if (!entry.status || !S_ISDIR(entry.status->st_mode) || entry.closesCycle
-                || entry.status->st_dev != device)
+                || entry.status->st_dev != device || entry.mountPoint)
                 continue;
             if (isPackageName(entry.name)) {
                 folder.skip(i);

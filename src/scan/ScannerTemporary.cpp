@@ -74,7 +74,7 @@ QList<Candidate> Scanner::scanTemporary(int minAgeDays)
         return result;
 
     // One listing serves both groups.
-    const QStringList cacheEntries = FS::contents(*cache, false);
+    const QStringList cacheEntries = FS::ownContents(*cache, false);
     QStringList moduleCaches;
     for (const QString& entry : cacheEntries) {
         if (isModuleCacheName(FS::lastComponent(entry)))
@@ -128,7 +128,8 @@ void Scanner::scanTempDirectory(const QString& folder, const QString& title, boo
                                 const QDateTime& cutoff, const QHash<QString, KnownTemp>& knownNames,
                                 const QString& agePhrase, QList<Candidate>& result)
 {
-    const QStringList entries = FS::contents(folder, true);
+    // What is mounted in the folder belongs to another file system.
+    const QStringList entries = FS::ownContents(folder, true);
     const QString total = QString::number(entries.size());
     const uid_t uid = ::getuid();
 

@@ -60,7 +60,7 @@ QList<Candidate> Scanner::scanAppCaches(bool brewInstalled)
         skipped.insert(QStringLiteral("Homebrew"));
 
     QList<Candidate> result;
-    for (const QString& entry : FS::contents(FS::homeURL(QStringLiteral("Library/Caches")), false)) {
+    for (const QString& entry : FS::ownContents(FS::homeURL(QStringLiteral("Library/Caches")), false)) {
         if (!FS::isDirectory(entry))
             continue;
         const QString name = FS::lastComponent(entry);

@@ -51,7 +51,7 @@ QList<Candidate> Scanner::scanXcode()
     for (const char* platform : platforms) {
         const QString name = QString::fromLatin1(platform);
         const QString folder = FS::homeURL(QStringLiteral("Library/Developer/Xcode/") + name + QStringLiteral(" DeviceSupport"));
-        for (const QString& entry : FS::contents(folder, false)) {
+        for (const QString& entry : FS::ownContents(folder, false)) {
             if (!FS::isDirectory(entry))
                 continue;
             result << Candidate({entry}, name + QStringLiteral(" DeviceSupport – ") + FS::displayName(entry),
@@ -78,7 +78,7 @@ QList<Candidate> Scanner::scanXcode()
     }
 
     const QString avd = FS::homeURL(QStringLiteral(".android/avd"));
-    for (const QString& entry : FS::contents(avd, false)) {
+    for (const QString& entry : FS::ownContents(avd, false)) {
         if (FS::pathExtension(entry) != QLatin1String("avd"))
             continue;
         const QString base = FS::lastComponent(entry).chopped(4);

@@ -43,7 +43,7 @@ void takeFolder(TreeWalk& walk, std::size_t scope, const TreeWalk::Folder& folde
     std::int64_t bytes = 0;
     std::int64_t newest = 0;
     for (const TreeWalk::Entry& entry : folder.entries()) {
-        if (entry.status && !entry.closesCycle)
+        if (entry.status && !entry.closesCycle && !entry.mountPoint)
             take(walk, scope, *entry.status, bytes, newest);
     }
     sum.add(bytes, newest);
@@ -114,7 +114,6 @@ Entries countEntries(const std::string& folder, const EntryFilter& filter)
         result.offsets.reserve(count);
         result.types.reserve(count);
         result.totals.resize(count);
-        const dev_t device = listed.status().st_dev;
         for (std::size_t i = 0; i < count; ++i) {
             const TreeWalk::Entry& entry = entries[i];
             result.offsets.push_back(std::uint32_t(result.names.size()));
@@ -137,8 +136,10 @@ Entries countEntries(const std::string& folder, const EntryFilter& filter)
             if (!S_ISDIR(entry.status->st_mode))
                 continue;
             walked.push_back(i);
-            // Counted alone, a folder of another device counts what is mounted there.
-            if (entry.status->st_dev != device)
+            // Counted alone, a mount point counts what is mounted there. A
+            // folder of another device that is no mount point (a btrfs
+            // subvolume) is left as the count of the folder leaves it.
+            if (entry.mountPoint)
                 listed.enter(i);
         }
         below.reset(new Sum[walked.size()]);

@@ -1,6 +1,7 @@
 #include "TreeWalk.h"
 
 #include "DirStream.h"
+#include "FileStatus.h"
 #include "StopRequest.h"
 #include "UniqueFd.h"
 
@@ -731,10 +732,11 @@ void Listing::read(std::size_t from, std::size_t to) const
         e.type = b.types[i];
         e.status = nullptr;
         e.closesCycle = false;
+        e.mountPoint = false;
         if (!statAll && e.type != DT_DIR && e.type != DT_UNKNOWN)
             continue;
         struct stat& st = b.stats[i];
-        if (::fstatat(fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (!FileStatus::readStatx(fd, name, false, st, e.mountPoint))
             continue;
         e.status = &st;
         e.type = IFTODT(st.st_mode);
@@ -803,7 +805,7 @@ void TreeWalk::State::visit(const NodeRef& node, UniqueFd& fd, std::vector<Task>
     for (std::size_t i = 0; i < count; ++i) {
         const Entry& e = b.entries[i];
         if (b.skipped[i] == skippedEntry || !e.status || !S_ISDIR(e.status->st_mode) || e.closesCycle
-            || (e.status->st_dev != device && b.skipped[i] != enteredEntry))
+            || ((e.status->st_dev != device || e.mountPoint) && b.skipped[i] != enteredEntry))
             continue;
         children.push_back(Task{node, std::string(e.name), *e.status, std::uint32_t(i), nullptr});
     }
@@ -987,10 +989,12 @@ void TreeWalk::State::startRoots()
 
 void TreeWalk::State::startRoot(std::size_t index, const std::string& path, std::vector<Task>& children)
 {
-    struct stat status {};
-    const bool found = !path.empty()
-        && (walk->followRootLinks ? ::stat(path.c_str(), &status) : ::lstat(path.c_str(), &status)) == 0;
-    const bool enter = walk->onRoot ? walk->onRoot(Root{index, path, found ? &status : nullptr}) : true;
+    FileStatus own;
+    const bool found = !path.empty() && FileStatus::read(AT_FDCWD, path.c_str(), walk->followRootLinks, own);
+    const struct stat& status = own.st;
+    const bool enter = walk->onRoot
+        ? walk->onRoot(Root{index, path, found ? &status : nullptr, found ? own.mount : 0})
+        : true;
     if (!found || !enter || !S_ISDIR(status.st_mode))
         return;
     const NodeRef node = makeNode(NodeRef(), path, status, std::uint32_t(index));

@@ -22,13 +22,19 @@
 //   semantics and folders are opened with O_NOFOLLOW, so a link is only ever an
 //   entry of its folder. The one exception is asked for: a walk may take each
 //   root through a link (followRootLinks); below its roots it follows none.
-// - A walk stays on the device of the folder it lists: a folder of another
-//   device (a mount point) is listed as an entry of its parent, with the status
-//   of what is mounted there, and is entered only when the visitor asks for it
-//   (Folder::enter); below it the walk then stays on that device.
+// - A walk stays on the file system where each root lies, as `find -xdev`
+//   does, and on that mount of it: it enters no folder of another device (a
+//   volume mounted there, a btrfs subvolume) and no mount point of any kind (a
+//   bind mount keeps its device; FUSE and network file systems). Such an entry
+//   is listed in its folder, flagged `mountPoint` when something is mounted
+//   there, with the status of what is mounted (walk/FileStatus.h: read without
+//   waiting on a server that stopped answering), and is entered only when the
+//   visitor asks for it (Folder::enter); below it the walk then stays on that
+//   mount. A root is entered whatever it is, a mount point too.
 // - A folder whose device and inode are those of the folder being listed or of
-//   one of its ancestors (only bind mounts can make such a cycle) is flagged
-//   `closesCycle` and is not entered. The test costs the same at any depth.
+//   one of its ancestors (only a bind mount entered on request can make such a
+//   cycle) is flagged `closesCycle` and is not entered. The test costs the same
+//   at any depth.
 // - Every folder is reached however deep it lies and whatever the descriptor
 //   limit: folders are opened one name at a time relative to an open folder,
 //   never by a full path (which fails beyond PATH_MAX).
@@ -92,6 +98,10 @@ public:
         const struct stat* status = nullptr;
         // A folder that is the listed folder itself or one of its ancestors.
         bool closesCycle = false;
+        // Something is mounted here (another file system, or a bind mount):
+        // the status is that of the mounted root. Known only where the status
+        // was read.
+        bool mountPoint = false;
     };
 
     // The status of a root, given to onRoot before anything under it is read. A
@@ -100,6 +110,7 @@ public:
         std::size_t index = 0;           // among the roots passed to run
         std::string_view path;
         const struct stat* status = nullptr; // lstat (stat with followRootLinks) of the path; null when missing
+        std::uint64_t mount = 0;             // the id of the mount that holds it (FileStatus::mount)
     };
 
     struct Node; // one folder of a running walk (internal)
@@ -130,11 +141,12 @@ public:
         std::uint64_t ordinal() const { return ordinal_; }
 
         // Descend decisions. By default every entry that is a folder of this
-        // folder's device, read without error and not closing a cycle is entered.
+        // folder's device and mount, read without error and not closing a
+        // cycle is entered.
         void skip(std::size_t entryIndex);
         void skipAll();
-        // Enters a folder of another device too (a mounted volume); never one
-        // that closes a cycle or whose status could not be read.
+        // Enters a mount point or a folder of another device too (a mounted
+        // volume); never one that closes a cycle or whose status could not be read.
         void enter(std::size_t entryIndex);
 
     private:

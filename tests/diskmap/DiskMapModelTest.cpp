@@ -12,17 +12,22 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <ostream>
 #include <utility>
+#include <vector>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -86,16 +91,27 @@ protected:
         return list;
     }
 
-    // The entries of a folder as measuring each path on its own gives them, in
-    // the order the map has always shown them: largest first, of equal size the
-    // files before the folders, each in listing order.
-    static QList<Node> measuredOneByOne(const DiskMapModel& model, const QString& folder)
+    // Every entry of a folder as the model measures it for the map, none of
+    // them put together with the others.
+    static QList<Node> measured(const DiskMapModel& model, const QString& folder)
+    {
+        return model.measureLargest(folder, std::numeric_limits<qsizetype>::max()).nodes;
+    }
+
+    // The entries of a folder as measuring each path on its own gives them
+    // (FS::size; a link is no folder), in the order the map has always shown
+    // them: largest first, of equal size the files before the folders, each in
+    // listing order.
+    static QList<Node> measuredOneByOne(const QString& folder)
     {
         QList<Node> files;
         QList<Node> folders;
         for (const QString& path : FS::contents(folder, true)) {
-            if (const std::optional<Node> node = model.measureEntry(path))
-                (node->isDir ? folders : files).append(*node);
+            struct stat own {};
+            const qint64 size = FS::size(path);
+            if (::lstat(NativePath::encode(path)->constData(), &own) != 0 || size < 1)
+                continue;
+            (S_ISDIR(own.st_mode) ? folders : files).append(Node{path, size, S_ISDIR(own.st_mode)});
         }
         QList<Node> all = files + folders;
         std::stable_sort(all.begin(), all.end(), [](const Node& a, const Node& b) { return a.size > b.size; });
@@ -201,7 +217,7 @@ TEST_F(DiskMapModelTest, EntriesAreListedLargestFirstWithHiddenOnesAndWithoutEmp
     writeFile(home + "/f/small.bin", 10000);
     writeFile(home + "/f/empty.bin", 0);
     DiskMapModel model;
-    const QList<Node> nodes = model.measureFolder(home + "/f");
+    const QList<Node> nodes = measured(model, home + "/f");
     ASSERT_EQ(paths(nodes), QStringList({home + "/f/sub", home + "/f/big.bin", home + "/f/.hidden.bin",
                                          home + "/f/small.bin"}));
     EXPECT_TRUE(nodes[0].isDir);
@@ -216,8 +232,7 @@ TEST_F(DiskMapModelTest, EntriesAreListedLargestFirstWithHiddenOnesAndWithoutEmp
     model.load(home + "/f");
     model.waitForRunsForTesting();
     EXPECT_EQ(model.total(), sum);
-    EXPECT_EQ(model.measureEntry(home + "/f/empty.bin"), std::nullopt);
-    EXPECT_EQ(model.measureEntry(home + "/f/big.bin"), nodes[1]);
+    EXPECT_EQ(model.nodes(), nodes);
 }
 
 TEST_F(DiskMapModelTest, ALinkToABigFolderIsAtMostASmallFile)
@@ -227,7 +242,7 @@ TEST_F(DiskMapModelTest, ALinkToABigFolderIsAtMostASmallFile)
     writeFile(target + "/large.bin", 2000000);
     makeSymlink(home + "/link", target);
     DiskMapModel model;
-    const QList<Node> nodes = model.measureFolder(home);
+    const QList<Node> nodes = measured(model, home);
     bool linkShown = false;
     for (const Node& node : nodes) {
         if (node.url != home + "/link")
@@ -270,15 +285,12 @@ TEST_F(DiskMapModelTest, MountPointsCountTheirVolumeAndKernelFileSystemsAreLeftO
             struct stat status {};
             procListings += ::fstat(folderFd, &status) == 0 && status.st_dev == procDevice;
         });
-        nodes = model.measureFolder(home);
+        nodes = measured(model, home);
     }
     EXPECT_EQ(procListings, 0);
     EXPECT_EQ(paths(nodes), (QStringList{home + "/volume", home + "/own.bin"}));
     EXPECT_EQ(nodes.value(0).size, volumeBytes);
     EXPECT_TRUE(nodes.value(0).isDir);
-    EXPECT_EQ(model.measureEntry(home + "/volume"), nodes.value(0));
-    EXPECT_FALSE(model.measureEntry(home + "/proc"));
-    EXPECT_FALSE(model.measureEntry(QStringLiteral("/proc")));
 }
 
 // Names that are not UTF-8 are measured under their real bytes and shown with
@@ -292,14 +304,14 @@ TEST_F(DiskMapModelTest, NamesThatAreNotUtf8AreMeasuredUnderTheirRealPath)
     ASSERT_EQ(lstatOf(home + '/' + FS::decodedPath("bad\xff" "dir")).st_mode & S_IFMT, S_IFDIR);
 
     DiskMapModel model;
-    const QList<Node> nodes = model.measureFolder(home);
+    const QList<Node> nodes = measured(model, home);
     ASSERT_EQ(paths(nodes), (QStringList{badDir, badFile}));
     EXPECT_EQ(nodes[0].size, allocated(badDir) + allocated(badDir + "/inner.bin"));
     EXPECT_TRUE(nodes[0].isDir);
     EXPECT_EQ(nodes[1].size, allocated(badFile));
     EXPECT_EQ(FS::displayName(nodes[0].url), QStringLiteral("bad\\xFFdir"));
     EXPECT_EQ(FS::displayPath(nodes[1].url), QStringLiteral("~/file\\xFE.bin"));
-    EXPECT_EQ(paths(model.measureFolder(badDir)), QStringList{badDir + "/inner.bin"});
+    EXPECT_EQ(paths(measured(model, badDir)), QStringList{badDir + "/inner.bin"});
 }
 
 // Far beyond PATH_MAX, under a small descriptor limit: the map counts the
@@ -309,7 +321,7 @@ TEST_F(DiskMapModelTest, DeepTreesCountEveryEntry)
     const DeepComb comb(home + "/comb", 5000, 2);
     const DescriptorLimit limit(64);
     DiskMapModel model;
-    const QList<Node> nodes = model.measureFolder(home);
+    const QList<Node> nodes = measured(model, home);
     ASSERT_EQ(paths(nodes), QStringList{comb.path()});
     EXPECT_EQ(nodes[0].size, comb.allocatedBytes());
 }
@@ -418,9 +430,9 @@ TEST_F(DiskMapModelTest, ManyEntriesKeepTheirLargestOneByOneAndTheOthersAsOneSum
     writeFile(f + "/empty.bin", 0);
 
     DiskMapModel model;
-    const QList<Node> expected = measuredOneByOne(model, f);
+    const QList<Node> expected = measuredOneByOne(f);
     ASSERT_EQ(expected.size(), 301);
-    EXPECT_EQ(model.measureFolder(f), expected);
+    EXPECT_EQ(measured(model, f), expected);
 
     model.load(f);
     model.waitForRunsForTesting();
@@ -480,9 +492,9 @@ TEST_F(DiskMapModelTest, EachEntryCountsWhatMeasuringItsPathAloneCounts)
     makeSymlink(home + "/via", f);
 
     DiskMapModel model;
-    const QList<Node> expected = measuredOneByOne(model, f);
-    const QList<Node> nodes = model.measureFolder(f);
-    const QList<Node> throughLink = model.measureFolder(home + "/via");
+    const QList<Node> expected = measuredOneByOne(f);
+    const QList<Node> nodes = measured(model, f);
+    const QList<Node> throughLink = measured(model, home + "/via");
 
     EXPECT_EQ(nodes, expected);
     const auto sizeOf = [&nodes](const QString& path) -> qint64 {
@@ -500,7 +512,7 @@ TEST_F(DiskMapModelTest, EachEntryCountsWhatMeasuringItsPathAloneCounts)
     EXPECT_GT(sizeOf(f + '/' + FS::decodedPath("bad\xff")), 300000);
     if (volume && volume->mounted() && deepVolume->mounted()) {
         EXPECT_GT(sizeOf(f + "/volume"), 1000000);
-        EXPECT_EQ(sizeOf(f + "/deep"), allocated(f + "/deep") + allocated(f + "/deep/volume"));
+        EXPECT_EQ(sizeOf(f + "/deep"), allocated(f + "/deep"));
     }
     if (loop && loop->mounted()) {
         EXPECT_GT(sizeOf(f + "/loop"), sizeOf(f + "/linked"));
@@ -524,7 +536,7 @@ TEST_F(DiskMapModelTest, TheFolderMountedAgainInsideAnEntryIsLeftOutAsACycle)
     if (!loop.mounted())
         GTEST_SKIP() << loop.why;
     DiskMapModel model;
-    EXPECT_EQ(model.measureFolder(f),
+    EXPECT_EQ(measured(model, f),
               (QList<Node>{{f + "/a", allocated(f + "/a") + allocated(f + "/a/file.bin"), true}}));
 }
 
@@ -544,8 +556,8 @@ TEST_F(DiskMapModelTest, UnreadableFoldersCountOnlyThemselves)
         ASSERT_EQ(::chmod(NativePath::encode(f + folder)->constData(), 0), 0);
 
     DiskMapModel model;
-    const QList<Node> expected = measuredOneByOne(model, f);
-    const QList<Node> nodes = model.measureFolder(f);
+    const QList<Node> expected = measuredOneByOne(f);
+    const QList<Node> nodes = measured(model, f);
     for (const char* folder : {"/locked", "/outer/locked"})
         ::chmod(NativePath::encode(f + folder)->constData(), 0755);
     EXPECT_EQ(nodes, expected);
@@ -573,7 +585,7 @@ TEST_F(DiskMapModelTest, AFolderReplacedWhileItIsMeasuredIsMeasuredAsListed)
             writeFile(f + "/big.bin", 10000);
             makeDir(f + "/sub");
         });
-        EXPECT_EQ(model.measureFolder(f), listed);
+        EXPECT_EQ(measured(model, f), listed);
     }
     ASSERT_TRUE(FS::exists(home + "/swapped-old/big.bin"));
 }
@@ -594,7 +606,74 @@ TEST_F(DiskMapModelTest, EntriesGoneBeforeTheirStatusIsReadAreLeftOut)
         removeTree(f + "/gone-folder");
         QFile::remove(f + "/gone.bin");
     });
-    EXPECT_EQ(paths(model.measureFolder(f)), QStringList{f + "/stays.bin"});
+    EXPECT_EQ(paths(measured(model, f)), QStringList{f + "/stays.bin"});
 }
 
+}
+
+namespace {
+
+// Runs a program to its end; false when it cannot be started or fails. By
+// fork, not QProcess: QProcess starts a program the way vfork does, which
+// ThreadSanitizer cannot follow (it then takes the walks' locked queues for
+// races).
+bool succeeds(const QString& program, const QStringList& arguments)
+{
+    std::vector<QByteArray> words{QFile::encodeName(program)};
+    for (const QString& argument : arguments)
+        words.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execvp(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}
+
+// On btrfs a subvolume has a device of its own but is no mount point. A folder
+// holding one counts without it, as du -s -x counts it, and the folder's own
+// entries count the same way, so that its tiles add up to what its parent's
+// map showed for it. Measured from itself, the subvolume counts in full.
+TEST_F(DiskMapModelTest, AFolderHoldingASubvolumeAddsUpToItsEntries)
+{
+    std::string why;
+    if (!runningAsRoot())
+        GTEST_SKIP() << "mounting needs root";
+    if (!ownMountNamespace(why))
+        GTEST_SKIP() << why;
+    const QString image = dir("btrfs.img");
+    QFile file(image);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(120 * 1024 * 1024));
+    file.close();
+    const QString volume = home + "/volume";
+    makeDir(volume);
+    if (!succeeds(QStringLiteral("mkfs.btrfs"), {QStringLiteral("-q"), image}))
+        GTEST_SKIP() << "no mkfs.btrfs here (btrfs-progs)";
+    if (!succeeds(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, volume}))
+        GTEST_SKIP() << "no btrfs, or no loop device, here";
+    const auto unmount = qScopeGuard([&volume] { ::umount2(QFile::encodeName(volume).constData(), MNT_DETACH); });
+    makeDir(volume + "/data");
+    ASSERT_TRUE(succeeds(QStringLiteral("btrfs"),
+                         {QStringLiteral("-q"), QStringLiteral("subvolume"), QStringLiteral("create"), volume + "/data/sub"}));
+    writeFile(volume + "/data/own.bin", 1000000);
+    writeFile(volume + "/data/sub/inner.bin", 2000000);
+
+    DiskMapModel model;
+    qint64 shown = 0;
+    for (const Node& node : measured(model, volume))
+        shown += node.url == volume + "/data" ? node.size : 0;
+    qint64 tiles = 0;
+    for (const Node& node : measured(model, volume + "/data"))
+        tiles += node.size;
+    EXPECT_EQ(tiles, shown);
+    EXPECT_EQ(shown, FS::size(volume + "/data"));
+    EXPECT_LT(shown, 2000000);
+    EXPECT_EQ(paths(measured(model, volume + "/data/sub")), QStringList{volume + "/data/sub/inner.bin"});
 }

@@ -12,7 +12,6 @@
 #include <fts.h>
 #include <gtest/gtest.h>
 #include <set>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -182,46 +181,39 @@ TEST(Measure, UnreadableFolderCountsItselfButNotItsContents)
     EXPECT_EQ(lockedAlone, lockedOwn); // an unreadable starting folder counts its own entry
 }
 
-namespace {
-struct Unmount {
-    QString path;
-    ~Unmount()
-    {
-        if (!path.isEmpty())
-            ::umount2(QFile::encodeName(path).constData(), MNT_DETACH);
-    }
-};
-}
-
-TEST(Measure, OtherDevicesAreNotEntered)
+// A measurement stays on the file system and the mount where it starts, as
+// du -s -x does: what is mounted below, another volume, the tree bound again
+// inside itself, a folder or a file of another place bound in, counts nothing,
+// neither its blocks nor its date. Measured from its mount point, a volume
+// counts in full.
+TEST(Measure, WhatIsMountedBelowCountsNothing)
 {
-    if (!runningAsRoot())
-        GTEST_SKIP() << "mounting needs root";
     ScratchDir dir;
     const QString tree = dir(QStringLiteral("tree"));
-    writeFile(tree + "/own.bin", 20000);
-    makeDir(tree + "/mnt");
-    makeDir(tree + "/a/loop");
-    Unmount tmpfs;
-    Unmount bind;
-    if (::mount("pulvo-test", QFile::encodeName(tree + "/mnt").constData(), "tmpfs", 0, "size=4m") != 0)
-        GTEST_SKIP() << "mounting is not permitted here";
-    tmpfs.path = tree + "/mnt";
+    const QDateTime newest = wholeSeconds(daysAgo(2));
+    writeFile(tree + "/own.bin", 20000, newest);
+    for (const char* folder : {"/mnt", "/a/loop", "/bound"})
+        makeDir(tree + folder);
+    writeFile(tree + "/file.bin", 0);
+    writeFile(dir(QStringLiteral("outside/large.bin")), 1000000);
+    writeFile(dir(QStringLiteral("outside.bin")), 1000000);
+    const Mount tmpfs(tree + "/mnt", "tmpfs", "size=4m");
+    if (!tmpfs.mounted())
+        GTEST_SKIP() << tmpfs.why;
+    const Mount loop(tree + "/a/loop", tree);
+    const Mount bound(tree + "/bound", dir(QStringLiteral("outside")));
+    const Mount boundFile(tree + "/file.bin", dir(QStringLiteral("outside.bin")));
+    ASSERT_TRUE(loop.mounted() && bound.mounted() && boundFile.mounted());
     writeFile(tree + "/mnt/inside.bin", 1000000);
-    // The mount point is an entry of the walked device's folder, with the status
-    // of the mounted folder: its date counts, its contents do not.
-    const QDateTime mounted = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 86400, Qt::UTC);
-    setMTime(tree + "/mnt", mounted);
-    // A bind mount of the tree inside itself stays on the device and closes a cycle.
-    if (::mount(QFile::encodeName(tree).constData(), QFile::encodeName(tree + "/a/loop").constData(), nullptr, MS_BIND,
-                nullptr)
-        == 0)
-        bind.path = tree + "/a/loop";
+    const QDateTime future = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 86400, Qt::UTC);
+    for (const char* mounted : {"/mnt", "/bound", "/file.bin"})
+        setMTime(tree + mounted, future);
+    setMTime(tree + "/a", daysAgo(3));
+    setMTime(tree, daysAgo(4));
 
     const FS::Measurement ours = FS::measure({tree});
-    expectSame(ours, ftsMeasure({tree}), {tree});
-    EXPECT_LT(ours.bytes, 1000000);
-    EXPECT_EQ(ours.newest, mounted);
-    EXPECT_EQ(ours.bytes, allocated(tree) + allocated(tree + "/own.bin") + allocated(tree + "/mnt")
-                              + allocated(tree + "/a") + (bind.path.isEmpty() ? allocated(tree + "/a/loop") : 0));
+    EXPECT_EQ(ours.bytes, allocated(tree) + allocated(tree + "/own.bin") + allocated(tree + "/a"));
+    EXPECT_EQ(ours.newest, newest);
+    const FS::Measurement volume = FS::measure({tree + "/mnt"});
+    EXPECT_EQ(volume.bytes, allocated(tree + "/mnt") + allocated(tree + "/mnt/inside.bin"));
 }

@@ -189,29 +189,62 @@ TEST(ScannerLargeFiles, OffersFilesAndPackagesAtTheThreshold)
     EXPECT_EQ(named(found, "big.bin")->urls, QStringList{home("Documents/deep/er/big.bin")});
 }
 
-// A volume mounted in the home is searched wherever it is mounted, at the top
-// level as deeper down; the kernel's own file systems are not searched.
-TEST(ScannerLargeFiles, MountedVolumesAreSearchedWhereverTheyAreMounted)
+// The search stays on the home folder's own file system and mount: a volume
+// mounted at the top level or deeper, the home bound again inside itself, a
+// large file of another place bound over one of the home's and the kernel's
+// own file systems are neither searched nor offered. What the home holds is
+// offered once, where it lies.
+TEST(ScannerLargeFiles, NothingMountedInTheHomeIsSearchedOrOffered)
 {
     FixtureHome home;
-    makeDir(home("Volume"));
-    makeDir(home("Documents/deep/Volume"));
-    makeDir(home("Documents/proc"));
+    ScratchDir outside;
+    for (const char* folder : {"Volume", "Documents/deep/Volume", "Documents/proc", "cycle"})
+        makeDir(home(folder));
+    writeFile(home("Documents/own.bin"), threshold);
+    writeFile(home("Documents/bound.bin"), 0);
+    writeFile(outside("large.bin"), threshold);
     const Mount top(home("Volume"), "tmpfs", "size=4m");
     if (!top.mounted())
         GTEST_SKIP() << top.why;
     const Mount deep(home("Documents/deep/Volume"), "tmpfs", "size=4m");
     const Mount proc(home("Documents/proc"), "proc");
-    ASSERT_TRUE(deep.mounted() && proc.mounted()) << deep.why << proc.why;
+    const Mount cycle(home("cycle"), home.path());
+    const Mount boundFile(home("Documents/bound.bin"), outside("large.bin"));
+    ASSERT_TRUE(deep.mounted() && proc.mounted() && cycle.mounted() && boundFile.mounted());
     writeFile(home("Volume/top.bin"), threshold);
     writeFile(home("Documents/deep/Volume/inner/deep.bin"), threshold);
 
     Scanner scanner;
     const QList<Candidate> found = scanner.scanLargeFiles(threshold);
-    EXPECT_EQ(sortedNames(found), (QStringList{"deep.bin", "top.bin"}));
-    const Candidate* deepFile = named(found, "deep.bin");
-    ASSERT_NE(deepFile, nullptr);
-    EXPECT_EQ(deepFile->urls, QStringList{home("Documents/deep/Volume/inner/deep.bin")});
+    ASSERT_EQ(names(found), QStringList{"own.bin"});
+    EXPECT_EQ(found[0].urls, QStringList{home("Documents/own.bin")});
+}
+
+// What is mounted in the Downloads folder belongs to another file system: a
+// volume, and a folder and a file of another place bound in, are never
+// offered, however old.
+TEST(ScannerDownloads, WhatIsMountedThereIsNotOffered)
+{
+    const WithoutBirthTimes withoutBirthTimes;
+    FixtureHome home;
+    ScratchDir outside;
+    const QDateTime old = wholeSeconds(daysAgo(200));
+    writeFile(home("Downloads/old.zip"), 10, old);
+    makeDir(home("Downloads/Volume"));
+    makeDir(home("Downloads/Bound"));
+    writeFile(home("Downloads/bound.iso"), 0);
+    writeFile(outside("folder/inside.bin"), 10, old);
+    writeFile(outside("image.iso"), 10, old);
+    const Mount volume(home("Downloads/Volume"), "tmpfs", "size=4m");
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.why;
+    const Mount bound(home("Downloads/Bound"), outside("folder"));
+    const Mount boundFile(home("Downloads/bound.iso"), outside("image.iso"));
+    ASSERT_TRUE(bound.mounted() && boundFile.mounted());
+    for (const char* mounted : {"Downloads/Volume", "Downloads/Bound"})
+        setMTime(home(mounted), old);
+
+    EXPECT_EQ(names(Scanner::scanDownloads(90)), QStringList{"old.zip"});
 }
 
 // Far beyond PATH_MAX and under a small descriptor limit, every large file is

@@ -14,7 +14,9 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include <mutex>
 
@@ -309,4 +311,69 @@ TEST(ScanPipeline, AHostileHomeIsScannedToASaneEnd)
     EXPECT_TRUE(ids.contains(home("Library/Caches/com.example.big"))) << ids.join('\n').toStdString();
     for (const QString& name : TestSupport::hostileCacheNames())
         EXPECT_TRUE(ids.contains(home("Library/Caches/") + name)) << NativePath::displayText(name).toStdString();
+}
+
+// A home that holds other file systems, as a developer's does: a volume
+// mounted in Documents, the home bound again inside itself, volumes mounted
+// in the folders whose entries probes offer (caches, Downloads, the temporary
+// folder), and FUSE file systems that never answer (sshfs or rclone once the
+// network is gone) at the top of the home and among the caches. The scan ends
+// without asking the silent ones anything, offers each finding once and
+// nothing of another file system.
+TEST(ScanPipeline, AHomeHoldingOtherFileSystemsIsScannedOnceToItsEnd)
+{
+    PipelineHome home;
+    TestSupport::makeDir(home("remote"));
+    TestSupport::makeDir(home(".cache/remote"));
+    const TestSupport::SilentFuse remote(home("remote"), TestSupport::SilentFuse::Requests::fail);
+    if (!remote.mounted())
+        GTEST_SKIP() << remote.why;
+    const TestSupport::SilentFuse cached(home(".cache/remote"), TestSupport::SilentFuse::Requests::fail);
+    const TestSupport::WithoutBirthTimes withoutBirthTimes;
+    constexpr qint64 large = 6'000'000;
+    TestSupport::writeFile(home("Documents/big.iso"), large);
+    TestSupport::writeFile(home("Downloads/old.zip"), 20'500'000, TestSupport::daysAgo(200));
+    TestSupport::writeFile(home("Projects/app/package.json"), 10);
+    TestSupport::writeFile(home("Projects/app/node_modules/x/index.js"), large);
+    TestSupport::writeFile(home("Projects/crate/Cargo.toml"), 10);
+    TestSupport::writeFile(home("Projects/crate/target/debug/app"), large);
+    TestSupport::writeFile(home("Projects/tool/.venv/pyvenv.cfg"), 10);
+    TestSupport::writeFile(home("Projects/tool/.venv/lib/site.bin"), large);
+    TestSupport::makeDir(home("cycle"));
+    const TestSupport::Mount cycle(home("cycle"), home.path());
+    ASSERT_TRUE(cycle.mounted() && cached.mounted()) << cycle.why << cached.why;
+    struct Volume {
+        const char* at;
+        const char* file;
+        qint64 bytes;
+    };
+    const Volume volumes[] = {{"Documents/ext", "movie.mkv", large},
+                              {"Library/Caches/com.example.mounted", "data", large},
+                              {".cache/mounted", "data", large},
+                              {"Downloads/Mounted", "old.iso", 20'500'000},
+                              {"tmp/mounted", "old.bin", 2'000'000}};
+    std::vector<std::unique_ptr<TestSupport::Mount>> mounts;
+    for (const Volume& volume : volumes) {
+        TestSupport::makeDir(home(volume.at));
+        mounts.push_back(std::make_unique<TestSupport::Mount>(home(volume.at), "tmpfs", "size=32m"));
+        ASSERT_TRUE(mounts.back()->mounted()) << mounts.back()->why;
+        TestSupport::writeFile(home(volume.at) + '/' + volume.file, volume.bytes, TestSupport::daysAgo(200));
+        TestSupport::setMTime(home(volume.at), TestSupport::daysAgo(200));
+    }
+
+    Scanner scanner;
+    ScanOptions options;
+    options.wholeHome = true;
+    options.largeFileThreshold = large;
+    const ScanResult result = scanner.scan(options);
+
+    QStringList ids;
+    for (const CleanItem& item : result.items)
+        ids.append(item.id);
+    ids.sort();
+    const QStringList once{home("Documents/big.iso"), home("Downloads/old.zip"), home("Projects/app/node_modules"),
+                           home("Projects/crate/target"), home("Projects/tool/.venv")};
+    EXPECT_EQ(ids.join('\n').toStdString(), once.join('\n').toStdString());
+    EXPECT_FALSE(remote.asked());
+    EXPECT_FALSE(cached.asked());
 }

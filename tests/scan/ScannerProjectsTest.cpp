@@ -234,3 +234,39 @@ TEST(ScannerProjects, ResolvingRoots)
     EXPECT_EQ(homeRoots, (QStringList{home("Developer"), home("Documents"), home("Linked"), home("Projects")}));
     EXPECT_EQ(roots.mid(4), (QStringList{outside.path(), home.path()}));
 }
+
+// In whole-home mode only folders of the home folder's own file system and
+// mount are roots: not a volume, nor the home bound again at its top level.
+// Below a root nothing mounted is searched or offered: a volume holding a
+// project, a folder of another place bound in, a volume mounted as
+// node_modules. A root that is itself a mount point is searched.
+TEST(ScannerProjects, NothingMountedBelowARootIsSearchedOrOffered)
+{
+    FixtureHome home;
+    ScratchDir outside;
+    for (const char* folder : {"Projects/app/node_modules/x", "Projects/mounted", "Projects/bound",
+                               "Projects/web/node_modules", "Volume", "cycle"})
+        makeDir(home(folder));
+    makeDir(outside("lib/node_modules/y"));
+    const Mount volume(home("Volume"), "tmpfs", "size=4m");
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.why;
+    const Mount cycle(home("cycle"), home.path());
+    const Mount mounted(home("Projects/mounted"), "tmpfs", "size=4m");
+    const Mount bound(home("Projects/bound"), outside.path());
+    const Mount dependencies(home("Projects/web/node_modules"), "tmpfs", "size=4m");
+    ASSERT_TRUE(cycle.mounted() && mounted.mounted() && bound.mounted() && dependencies.mounted());
+    makeDir(home("Volume/proj/node_modules/z"));
+    makeDir(home("Projects/mounted/proj/node_modules/z"));
+
+    const QStringList roots = Scanner::resolveProjectRoots({}, true);
+    EXPECT_EQ(roots, QStringList{home("Projects")});
+    Scanner scanner;
+    QStringList found;
+    for (const Candidate& candidate : scanner.scanProjects(roots))
+        found += candidate.urls;
+    EXPECT_EQ(found, QStringList{home("Projects/app/node_modules")});
+    const QList<Candidate> onTheVolume = scanner.scanProjects({home("Volume")});
+    ASSERT_EQ(onTheVolume.size(), 1);
+    EXPECT_EQ(onTheVolume[0].urls, QStringList{home("Volume/proj/node_modules")});
+}

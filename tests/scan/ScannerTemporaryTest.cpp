@@ -112,6 +112,38 @@ TEST_F(TempRoots, SharedTmpOffersOnlyTheUsersOwnEntries)
                                   QString::fromUtf8("Temporary folder › theirs.bin")}));
 }
 
+// What is mounted in a temporary folder belongs to another file system: a
+// volume and a file of another place bound in are neither offered nor
+// gathered, and an entry is measured without the folder of another place
+// bound inside it.
+TEST_F(TempRoots, WhatIsMountedThereIsNeitherOfferedNorCounted)
+{
+    useRoots(true, false);
+    ScratchDir outside;
+    const QDateTime old = wholeSeconds(daysAgo(10));
+    makeDir(home("T/volume"));
+    writeFile(home("T/bound.bin"), 0);
+    writeFile(home("T/holder/own.bin"), 5000, old);
+    makeDir(home("T/holder/inner"));
+    writeFile(outside("big.bin"), justAboveEntryFloor, old);
+    writeFile(outside("folder/big.bin"), justAboveEntryFloor, old);
+    const Mount volume(home("T/volume"), "tmpfs", "size=64m");
+    if (!volume.mounted())
+        GTEST_SKIP() << volume.why;
+    const Mount boundFile(home("T/bound.bin"), outside("big.bin"));
+    const Mount inner(home("T/holder/inner"), outside("folder"));
+    ASSERT_TRUE(boundFile.mounted() && inner.mounted());
+    writeFile(home("T/volume/big.bin"), justAboveEntryFloor, old);
+    for (const char* folder : {"T/volume", "T/holder/inner", "T/holder"})
+        setMTime(home(folder), old);
+
+    Scanner scanner;
+    const QList<Candidate> found = scanner.scanTemporary(3);
+    ASSERT_EQ(found.size(), 1) << names(found).join(' ').toStdString();
+    EXPECT_EQ(found[0].urls, QStringList{home("T/holder")});
+    EXPECT_EQ(found[0].knownSize, allocated(home("T/holder")) + allocated(home("T/holder/own.bin")));
+}
+
 TEST_F(TempRoots, KnownNamesKeepTheirOwnTexts)
 {
     useRoots(false, false);

@@ -28,6 +28,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace TestSupport;
 
 namespace {
@@ -268,7 +270,7 @@ TEST_F(DiskMapViewTest, EntriesBeyondTheTilesShowAsTheOthersTileAndInTheTotal)
     DiskMapModel model;
     DiskMapView view(model);
     showManyFiles(model, view, 125);
-    const QList<DiskMapModel::Node> all = model.measureFolder(home("many"));
+    const QList<DiskMapModel::Node> all = model.measureLargest(home("many"), std::numeric_limits<qsizetype>::max()).nodes;
     ASSERT_EQ(all.size(), 125);
     qint64 total = 0;
     qint64 others = 0;

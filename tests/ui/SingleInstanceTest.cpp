@@ -1,5 +1,6 @@
 // One running instance per user, shown with real `pulvo` processes on the
 // offscreen platform, each in a scratch home and scratch XDG folders.
+#include "InstanceTestSupport.h"
 #include "WidgetTestSupport.h"
 #include "fixtures/TestSupport.h"
 #include "platform/gui/SingleInstance.h"
@@ -21,69 +22,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString program = QStringLiteral(PULVO_TEST_BUILD_DIR "/src/pulvo");
-const QString runningLine = QStringLiteral("pulvo.shell: running");
-const QString broughtForwardLine = QStringLiteral("pulvo.shell: brought forward by another start");
-
-// The same user's desktop for every process of a test, inside the scratch folder.
-QProcessEnvironment desktopOf(const TestSupport::ScratchDir& scratch)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    const QStringList folders = {"home", "config", "data", "cache", "runtime"};
-    for (const QString& folder : folders)
-        QDir().mkpath(scratch(folder));
-    QFile::setPermissions(scratch("runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    environment.insert(QStringLiteral("HOME"), scratch("home"));
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), scratch("config"));
-    environment.insert(QStringLiteral("XDG_DATA_HOME"), scratch("data"));
-    environment.insert(QStringLiteral("XDG_CACHE_HOME"), scratch("cache"));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), scratch("runtime"));
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("pulvo.shell.debug=true"));
-    environment.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-    environment.remove(QStringLiteral("PULVO_RELAUNCH"));
-    return environment;
-}
-
-// One `pulvo` process, ended when the test ends.
-class Instance {
-public:
-    explicit Instance(QProcessEnvironment environment)
-    {
-        process.setProcessEnvironment(std::move(environment));
-        process.setProgram(program);
-        process.setProcessChannelMode(QProcess::MergedChannels);
-        process.start();
-    }
-    ~Instance()
-    {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(10000);
-        }
-    }
-
-    // Waits until the process wrote the line; sockets of this process are
-    // served meanwhile when it has an event loop.
-    bool said(const QString& line, int timeoutMs = 60000)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!output.contains(line)) {
-            if (process.state() == QProcess::NotRunning || deadline.hasExpired())
-                break;
-            if (QCoreApplication::instance())
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            process.waitForReadyRead(int(std::clamp<qint64>(deadline.remainingTime(), 1, 50)));
-            output += QString::fromUtf8(process.readAll());
-        }
-        output += QString::fromUtf8(process.readAll());
-        return output.contains(line);
-    }
-
-    QProcess process;
-    QString output;
-};
 
 TEST(SingleInstance, ASecondStartBringsTheFirstForwardAndEndsAtOnce)
 {

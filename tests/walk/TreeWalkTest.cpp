@@ -211,6 +211,78 @@ TEST(TreeWalk, CyclesAreFoundAtAnyDepth)
     EXPECT_EQ(FS::measure({dir("tree")}).bytes, expected);
 }
 
+// A walk stays on the mount where each root lies. What is mounted below is
+// listed, flagged, with the status of what is mounted there, and entered only
+// on request: another volume, the tree bound again inside itself, a folder and
+// a file of another place bound in, and a FUSE file system that never answers,
+// whose status is read without asking it anything. A root that is a mount
+// point is walked like any other.
+TEST(TreeWalk, MountPointsAreListedButEnteredOnlyOnRequest)
+{
+    ScratchDir dir;
+    const QString tree = dir(QStringLiteral("tree"));
+    for (const char* folder : {"/volume", "/a/cycle", "/bound", "/remote"})
+        makeDir(tree + folder);
+    writeFile(tree + "/file.bin", 0);
+    writeFile(dir(QStringLiteral("outside/data.bin")), 5000);
+    writeFile(dir(QStringLiteral("outside.bin")), 5000);
+    const SilentFuse remote(tree + "/remote", SilentFuse::Requests::fail);
+    if (!remote.mounted())
+        GTEST_SKIP() << remote.why;
+    const Mount volume(tree + "/volume", "tmpfs", "size=4m");
+    const Mount cycle(tree + "/a/cycle", tree);
+    const Mount bound(tree + "/bound", dir(QStringLiteral("outside")));
+    const Mount boundFile(tree + "/file.bin", dir(QStringLiteral("outside.bin")));
+    ASSERT_TRUE(volume.mounted() && cycle.mounted() && bound.mounted() && boundFile.mounted());
+    writeFile(tree + "/volume/inside/data.bin", 1000);
+
+    const std::string root = native(tree);
+    struct Case {
+        bool statEntries;
+        std::set<std::string> mountPoints; // a file's status is read only with every entry's
+    };
+    const std::set<std::string> folders{root + "/a/cycle", root + "/bound", root + "/remote", root + "/volume"};
+    std::set<std::string> all = folders;
+    all.insert(root + "/file.bin");
+    for (const Case& c : {Case{true, all}, Case{false, folders}}) {
+        std::mutex mutex;
+        std::set<std::string> mountPoints;
+        TreeWalk walk;
+        walk.statEntries = c.statEntries;
+        walk.onFolder = [&](TreeWalk::Folder& folder) {
+            const std::lock_guard lock(mutex);
+            for (std::size_t i = 0; i < folder.entries().size(); ++i) {
+                const TreeWalk::Entry& entry = folder.entries()[i];
+                if (entry.mountPoint)
+                    mountPoints.insert(folder.entryPath(i));
+                if (entry.name == "remote") {
+                    EXPECT_TRUE(entry.status && S_ISDIR(entry.status->st_mode));
+                }
+            }
+        };
+        walk.run({root});
+        EXPECT_EQ(mountPoints, c.mountPoints) << "statEntries " << c.statEntries;
+        EXPECT_EQ(walk.counters().folders, 2u) << "the tree and a, nothing mounted";
+    }
+
+    // Entered on request, and walked from its mount point.
+    const auto paths = [](const std::vector<Visit>& visits) {
+        std::set<std::string> list;
+        for (const Visit& visit : visits)
+            list.insert(visit.path);
+        return list;
+    };
+    const auto entered = walkCollecting({root}, [](TreeWalk::Folder& folder) {
+        for (std::size_t i = 0; i < folder.entries().size(); ++i) {
+            if (folder.entries()[i].name == "volume")
+                folder.enter(i);
+        }
+    });
+    EXPECT_EQ(paths(entered), (std::set<std::string>{root, root + "/a", root + "/volume", root + "/volume/inside"}));
+    EXPECT_EQ(paths(walkCollecting({root + "/volume"})), (std::set<std::string>{root + "/volume", root + "/volume/inside"}));
+    EXPECT_FALSE(remote.asked());
+}
+
 TEST(TreeWalk, HardLinksInFoldersOfDifferentThreadsCountOnce)
 {
     ScratchDir dir;

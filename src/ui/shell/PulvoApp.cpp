@@ -18,9 +18,13 @@
 #include <QCursor>
 #include <QLibraryInfo>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTranslator>
+
+#include <cstdlib>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcShell, "pulvo.shell", QtWarningMsg)
 
@@ -36,6 +40,22 @@ bool takeRelaunchMark()
     // The programs this instance runs must not inherit it.
     qunsetenv(relaunchVariable);
     return relaunched;
+}
+
+// Ends the process `grace` from now with `status`, whatever it is doing then.
+// Armed when the run ends: the windows go and the background work is waited
+// for meanwhile, which a worker held in the kernel by a file system that
+// stopped answering could make last forever. Settings and history are
+// written as they change (atomically), so nothing the user keeps is pending;
+// no destructor runs any more, and such a thread ends with the process (one
+// held inside a request its server already took keeps the exiting process
+// until the server answers; nothing can help that).
+void endProcessAfter(std::chrono::milliseconds grace, int status)
+{
+    std::thread([grace, status] {
+        std::this_thread::sleep_for(grace);
+        std::_Exit(status);
+    }).detach();
 }
 
 }
@@ -55,26 +75,46 @@ PulvoApp::~PulvoApp()
     shutDown();
 }
 
-int PulvoApp::run()
+int PulvoApp::run(std::optional<AppModel::Services> services, std::chrono::milliseconds answerWait)
 {
     const bool relaunched = takeRelaunchMark();
     SingleInstance instance(SingleInstance::defaultFolder());
     const SingleInstance::Claim claim =
         instance.claim(relaunched ? relaunchWait : std::chrono::milliseconds(0));
     if (claim == SingleInstance::Claim::heldElsewhere) {
-        const bool answered = instance.notifyRunning();
+        const bool answered = instance.notifyRunning(answerWait);
         qCDebug(lcShell) << "another instance runs; it" << (answered ? "came forward" : "did not answer");
-        return answered ? 0 : 1;
+        if (answered)
+            return 0;
+        // Said in the language of the run: this start reads the stored choice too.
+        StoredSettings settings;
+        settings.installLanguageReader();
+        installQtTranslations();
+        notAnsweringAlert()->exec();
+        return 1;
     }
     connect(&instance, &SingleInstance::activationRequested, this, [this] {
         qCDebug(lcShell) << "brought forward by another start";
         showMainWindow();
     });
-    start();
+    start(std::move(services));
     qCDebug(lcShell) << "running";
     const int status = QApplication::exec();
+    endProcessAfter(quitGrace, status);
     shutDown();
     return status;
+}
+
+std::unique_ptr<QMessageBox> PulvoApp::notAnsweringAlert()
+{
+    auto box = std::make_unique<QMessageBox>(
+        QMessageBox::Warning, QStringLiteral("Pulvo"),
+        L10n::text(QString::fromUtf8("Pulvo è già in esecuzione ma non risponde."),
+                   QStringLiteral("Pulvo is already running but does not answer.")),
+        QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("notAnsweringAlert"));
+    box->setTextFormat(Qt::PlainText);
+    return box;
 }
 
 void PulvoApp::start(std::optional<AppModel::Services> services)
@@ -123,6 +163,9 @@ void PulvoApp::shutDown()
     delete help_.data();
     trayMenu_.reset();
     main_.reset();
+    // What the user keeps is on disk before the background work is waited
+    // for, which may not end before the process does.
+    model_->storedSettings().writePending();
     model_.reset();
 }
 

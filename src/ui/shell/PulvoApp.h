@@ -11,14 +11,16 @@
 class GuideView;
 class MainWindow;
 class MenuBarContent;
+class QMessageBox;
 class QSystemTrayIcon;
 
 // The application: one model for the whole run, the main window with its
 // menus, the help window, and the tray icon with its menu, each made once and
 // brought forward when asked for again; one running instance per user. Quitting
-// raises the process-wide stop request and lets the windows and the model
-// (which waits for its background work) go before the event loop's objects.
-// Needs the QApplication made first.
+// raises the process-wide stop request, lets the windows go, writes what the
+// settings file has not taken yet and lets the model (which waits for its
+// background work) go before the event loop's objects; a run ends within its
+// grace period whatever that work waits on. Needs the QApplication made first.
 class PulvoApp final : public QObject {
     Q_OBJECT
 public:
@@ -26,14 +28,19 @@ public:
     ~PulvoApp() override;
 
     // The whole run: claims the instance (a second start brings the running
-    // one forward and returns at once), starts, runs the event loop and winds
-    // down. Returns the exit status.
-    int run();
+    // one forward and returns at once; when the running one does not answer
+    // within `answerWait`, a window says so), starts with the given services
+    // (the real ones when none are given), runs the event loop and winds down.
+    // Returns the exit status. From Quit on, the process ends within
+    // `quitGrace` whatever a background worker still waits on.
+    int run(std::optional<AppModel::Services> services = std::nullopt,
+            std::chrono::milliseconds answerWait = defaultAnswerWait);
 
     // Makes the model (with the real services when none are given), the
     // windows, the menus and the tray icon, and shows the main window.
     void start(std::optional<AppModel::Services> services = std::nullopt);
-    // Raises the stop request and lets the windows and the model go.
+    // Raises the stop request, lets the windows go, writes what the settings
+    // file could not take yet and lets the model go.
     void shutDown();
 
     AppModel& model() const { return *model_; }
@@ -60,6 +67,13 @@ public:
 
     // How long a relaunched instance waits for the one it replaces to let go.
     static constexpr std::chrono::milliseconds relaunchWait{20000};
+    // How long a second start waits for the running instance to answer.
+    static constexpr std::chrono::milliseconds defaultAnswerWait{3000};
+    // How long the end of a run may take after Quit: what the user keeps is
+    // written as it changes, and windows go first; a worker still held then
+    // (by a file system that stopped answering, say) is left to the end of
+    // the process.
+    static constexpr std::chrono::milliseconds quitGrace{1500};
 
 public slots:
     // Shows the main window and brings it forward.
@@ -69,6 +83,9 @@ public slots:
     // Starts a new instance and quits this one once it started; never while
     // a cleanup runs.
     void relaunch();
+
+    // The window a start shows when the running instance does not answer.
+    static std::unique_ptr<QMessageBox> notAnsweringAlert();
 
 private:
     void updateTray();
