@@ -180,7 +180,7 @@ QList<Candidate> derivedDataItems()
             continue;
         }
         const QString& ws = *workspace;
-        const QString shown = FS::displayPath(ws);
+        const QString shown = FS::tildePath(ws);
         QString detail = L10n::text(QStringLiteral("Build intermedie e indice di ") + shown
                                         + QStringLiteral(". Si rigenerano alla prossima build."),
                                     QStringLiteral("Intermediate builds and index of ") + shown

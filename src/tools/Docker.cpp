@@ -89,7 +89,7 @@ QString virtualDiskNote()
 {
     QStringList parts;
     for (const QString& disk : virtualDisks())
-        parts << FS::displayPath(disk) + L10n::text(QStringLiteral(" occupa "), QStringLiteral(" uses "))
+        parts << FS::tildePath(disk) + L10n::text(QStringLiteral(" occupa "), QStringLiteral(" uses "))
                      + formatBytes(FS::size(disk));
     if (parts.isEmpty())
         return {};

@@ -364,8 +364,9 @@ TEST(Plist, XmlListsAsWritersWriteThemReadAsTheirBinaryForm)
         ASSERT_TRUE(binary);
         const std::optional<QVariant> xml = Plist::parse(c.xml);
         EXPECT_TRUE(xml);
-        if (xml)
+        if (xml) {
             EXPECT_TRUE(*xml == *binary) << xml->toString().toStdString() << " | " << binary->toString().toStdString();
+        }
     }
 
     // libplist hands out a binary integer's bits only, so one above the

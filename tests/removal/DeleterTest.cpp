@@ -660,7 +660,7 @@ TEST_F(DeleterTest, OllamaStoreWithoutFaithfulBytesIsRefused)
         for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
             const Deleter::Outcome outcome = run({item}, disposal);
             EXPECT_EQ(outcome.deletedIDs, QStringList());
-            EXPECT_EQ(outcome.errors, QStringList({FS::displayPath(NativePath::displayText(root)) + ": "
+            EXPECT_EQ(outcome.errors, QStringList({FS::displayPath(root) + ": "
                                                    + NativePath::refusalText()}));
             EXPECT_TRUE(present(manifest));
         }

@@ -225,6 +225,53 @@ TEST(ScanPipeline, DisguisedNamesAreShownEscapedAndOfferedUnderTheirRealPaths)
     EXPECT_EQ(offered->removalPreview(), QStringLiteral("~/Downloads/invoice\\u202Efdp.sh"));
 }
 
+// A name holding a backslash shows it doubled, once: probes hand their names
+// and details to the scan as they read them, and the scan escapes them once
+// (a name already shown, escaped again, showed "\\\\" for each backslash).
+TEST(ScanPipeline, EveryProbeShowsANameEscapedOnce)
+{
+    PipelineHome home;
+    const QString name = QStringLiteral("a\\u202Eb");
+    const QString shown = QStringLiteral("a\\\\u202Eb");
+    const QString twice = QStringLiteral("a\\\\\\\\u202Eb");
+    const qint64 size = 6'000'000;
+    TestSupport::writeFile(home("Library/Caches/") + name + "/data", size);
+    TestSupport::writeFile(home(".cache/") + name + "/data", size);
+    TestSupport::writeFile(home("Library/Application Support/") + name + "/Cache/data", size);
+    TestSupport::writeFile(home("Projects/") + name + "/node_modules/data", size);
+    TestSupport::writeFile(home("Library/Developer/Xcode/iOS DeviceSupport/") + name + "/data", size);
+    TestSupport::writeFile(home(".android/avd/") + name + ".avd/data", size);
+    TestSupport::writeFile(home("Documents/") + name + ".bin", size);
+    TestSupport::writeTextPlist(home("Library/Developer/Xcode/DerivedData/App-abc/info.plist"),
+                                {{QStringLiteral("WorkspacePath"), home(name + "/App.xcodeproj")}});
+    TestSupport::writeFile(home("Library/Developer/Xcode/DerivedData/App-abc/Build/data"), size);
+
+    Scanner scanner;
+    ScanOptions options;
+    options.wholeHome = false;
+    options.projectRoots = {home("Projects")};
+    options.largeFileThreshold = 1'000'000;
+    const ScanResult result = scanner.scan(options);
+    QStringList shownBy;
+    for (const CleanItem& item : result.items) {
+        const QString text = item.name + " | " + item.detail;
+        EXPECT_FALSE(text.contains(twice)) << text.toStdString();
+        if (text.contains(shown))
+            shownBy << item.name;
+    }
+    QStringList expected{QStringLiteral("Android emulator – ") + shown,
+                         QStringLiteral("DerivedData › App"),
+                         QStringLiteral("iOS DeviceSupport – ") + shown,
+                         shown,
+                         shown + QString::fromUtf8(" › node_modules"),
+                         shown + QString::fromUtf8(" – internal caches"),
+                         shown + ".bin",
+                         QString::fromUtf8("~/.cache › ") + shown};
+    shownBy.sort();
+    expected.sort();
+    EXPECT_EQ(shownBy.join('\n').toStdString(), expected.join('\n').toStdString());
+}
+
 // The names of this process's threads, but for the walking engine's shared
 // ones, which serve every walk of the process and stay.
 QStringList ownThreads()
