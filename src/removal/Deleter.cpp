@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr double commandTimeLimit = 900;
+constexpr std::chrono::seconds commandTimeLimit{900};
 // Deeper than any real tree; each level holds one open folder.
 constexpr int maxDepth = 4096;
 

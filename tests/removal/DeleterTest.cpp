@@ -589,7 +589,7 @@ TEST_F(DeleterTest, CommandItemsAndTheAdministratorRerun)
     } else {
         // Here the rerun is refused (the program's folders are writable by this
         // user, as they are for root): its answer, not the first run's, is reported.
-        const Shell::Result rerun = Shell::runAsAdmin("/bin/sh", {"-c", needsAdmin}, 10);
+        const Shell::Result rerun = Shell::runAsAdmin("/bin/sh", {"-c", needsAdmin}, std::chrono::seconds(10));
         EXPECT_EQ(outcome.errors, QStringList({"admin: " + rerun.message()}));
         EXPECT_EQ(outcome.deletedIDs, QStringList());
     }
