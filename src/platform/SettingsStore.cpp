@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -256,17 +257,11 @@ std::optional<QString> keepValueAside(const QString& path, const QString& key, c
         const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd < 0)
             return errno;
-        qsizetype written = 0;
-        while (written < text.size()) {
-            const ssize_t n = ::write(fd, text.constData() + written, size_t(text.size() - written));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            written += n;
-        }
-        const bool complete = written == text.size() && ::fsync(fd) == 0;
-        ::close(fd);
+        QFile file;
+        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+            ::close(fd);
+        const bool complete = file.isOpen() && file.write(text) == text.size() && file.flush() && ::fsync(fd) == 0;
+        file.close();
         if (complete)
             return 0;
         ::unlink(to.constData());
