@@ -50,47 +50,71 @@ QString declaredEncoding(const QByteArray& bytes)
     return QString::fromLatin1(bytes.constData() + i + 1, close - i - 1);
 }
 
-// The list as text, from its byte order mark, its bytes or its declaration:
-// UTF-16 is known by its mark or by the NUL beside its first character, any
-// other list is read in the encoding it declares, UTF-8 by default. A list
-// declaring UTF-16 in bytes that are not is read as the UTF-8 it is. Nothing
-// when the bytes are not text in that encoding.
-std::optional<QString> plistDocumentText(const QByteArray& bytes)
-{
+// How the list's bytes are text: UTF-16 is known by its mark or by the NUL
+// beside its first character; any other list is in the encoding it declares,
+// UTF-8 by default. A list declaring UTF-16 in bytes that are not is read as
+// the UTF-8 it is. Nothing (no decoder) for UTF-8, which is read as it is.
+struct PlistEncoding {
     std::optional<QStringDecoder> decoder;
-    qsizetype skip = 0;
+    qsizetype markSize = 0;
+};
+
+PlistEncoding plistEncoding(const QByteArray& bytes)
+{
+    PlistEncoding found;
     if (bytes.startsWith("\xEF\xBB\xBF")) {
-        skip = 3;
+        found.markSize = 3;
     } else if (bytes.startsWith("\xFF\xFE")) {
-        decoder.emplace(QStringDecoder::Utf16LE);
-        skip = 2;
+        found.decoder.emplace(QStringDecoder::Utf16LE);
+        found.markSize = 2;
     } else if (bytes.startsWith("\xFE\xFF")) {
-        decoder.emplace(QStringDecoder::Utf16BE);
-        skip = 2;
+        found.decoder.emplace(QStringDecoder::Utf16BE);
+        found.markSize = 2;
     } else if (bytes.size() >= 2 && bytes[0] == 0 && bytes[1] != 0) {
-        decoder.emplace(QStringDecoder::Utf16BE);
+        found.decoder.emplace(QStringDecoder::Utf16BE);
     } else if (bytes.size() >= 2 && bytes[0] != 0 && bytes[1] == 0) {
-        decoder.emplace(QStringDecoder::Utf16LE);
+        found.decoder.emplace(QStringDecoder::Utf16LE);
     } else {
         const QString named = declaredEncoding(bytes);
-        if (!named.isEmpty() && !named.startsWith(QLatin1String("UTF-16"), Qt::CaseInsensitive))
-            decoder.emplace(named.toLatin1().constData());
+        if (!named.isEmpty() && !named.startsWith(QLatin1String("UTF-16"), Qt::CaseInsensitive)
+            && named.compare(QLatin1String("UTF-8"), Qt::CaseInsensitive) != 0)
+            found.decoder.emplace(named.toLatin1().constData());
     }
-    if (!decoder)
-        decoder.emplace(QStringDecoder::Utf8);
-    if (!decoder->isValid())
-        return std::nullopt;
-    QString text = decoder->decode(QByteArrayView(bytes).sliced(skip));
-    if (decoder->hasError() || !QStringView(text).isValidUtf16())
-        return std::nullopt;
-    return text;
+    return found;
+}
+
+// The same search and tests on the list's bytes (UTF-8) or its decoded text.
+qsizetype plistFind(QByteArrayView text, QLatin1StringView what, qsizetype from)
+{
+    return text.indexOf(QByteArrayView(what.data(), what.size()), from);
+}
+qsizetype plistFind(QStringView text, QLatin1StringView what, qsizetype from)
+{
+    return text.indexOf(what, from);
+}
+bool plistStartsWith(QByteArrayView text, QLatin1StringView what)
+{
+    return text.startsWith(QByteArrayView(what.data(), what.size()));
+}
+bool plistStartsWith(QStringView text, QLatin1StringView what)
+{
+    return text.startsWith(what);
+}
+char16_t plistUnit(QByteArrayView text, qsizetype i)
+{
+    return char16_t(uchar(text[i]));
+}
+char16_t plistUnit(QStringView text, qsizetype i)
+{
+    return text[i].unicode();
 }
 
 // Where the markup that `close` ends, searched from `from`, ends; nothing
 // when it never does.
-std::optional<qsizetype> pastClose(QStringView text, qsizetype from, QStringView close)
+template <typename Text>
+std::optional<qsizetype> pastClose(Text text, qsizetype from, QLatin1StringView close)
 {
-    const qsizetype at = text.indexOf(close, from);
+    const qsizetype at = plistFind(text, close, from);
     if (at < 0)
         return std::nullopt;
     return at + close.size();
@@ -99,12 +123,12 @@ std::optional<qsizetype> pastClose(QStringView text, qsizetype from, QStringView
 // Where a tag or declaration that starts before `from` ends: past the first
 // '>' outside its quoted literals. `accept` sees every other character outside
 // them and may refuse the markup. Nothing when refused or never ended.
-template <typename Accept>
-std::optional<qsizetype> pastTagEnd(QStringView text, qsizetype from, Accept accept)
+template <typename Text, typename Accept>
+std::optional<qsizetype> pastTagEnd(Text text, qsizetype from, Accept accept)
 {
     char16_t quote = 0;
     for (qsizetype k = from; k < text.size(); ++k) {
-        const char16_t c = text[k].unicode();
+        const char16_t c = plistUnit(text, k);
         if (quote != 0) {
             if (c == quote)
                 quote = 0;
@@ -119,6 +143,22 @@ std::optional<qsizetype> pastTagEnd(QStringView text, qsizetype from, Accept acc
     return std::nullopt;
 }
 
+// Where the document starts: past white space, which XML does not allow
+// before the declaration, and past the declaration itself, whose encoding was
+// taken already. Nothing when the declaration never ends.
+template <typename Text>
+std::optional<qsizetype> documentStart(Text text)
+{
+    qsizetype from = 0;
+    while (from < text.size() && (isXmlSpace(plistUnit(text, from)) || plistUnit(text, from) == 0xFEFF))
+        ++from;
+    const Text start = text.sliced(from);
+    if (plistStartsWith(start, QLatin1StringView("<?xml")) && start.size() > 5
+        && (isXmlSpace(plistUnit(start, 5)) || plistUnit(start, 5) == u'?'))
+        return pastClose(text, from + 5, QLatin1StringView("?>"));
+    return from;
+}
+
 // Where the root element ends, found in one pass over the text before the
 // tokenizer reads any of it: the tokenizer checks the attributes of an
 // element in time quadratic in their number, so their number is counted here
@@ -128,27 +168,28 @@ std::optional<qsizetype> pastTagEnd(QStringView text, qsizetype from, Accept acc
 // Comments, character data and instructions are passed over as the tokenizer
 // passes over them; where this reading and the tokenizer's could differ, the
 // tokenizer, given the text up to this end only, fails.
-std::optional<qsizetype> rootElementEnd(QStringView text, int maxNesting)
+template <typename Text>
+std::optional<qsizetype> rootElementEnd(Text text, int maxNesting)
 {
     int depth = 0;
     qsizetype i = 0;
     for (;;) {
-        const qsizetype open = text.indexOf(u'<', i);
+        const qsizetype open = plistFind(text, QLatin1StringView("<"), i);
         if (open < 0)
             return std::nullopt;
-        const QStringView markup = text.sliced(open);
+        const Text markup = text.sliced(open);
         std::optional<qsizetype> next;
-        if (markup.startsWith(u"<!--")) {
-            next = pastClose(text, open + 4, u"-->");
-        } else if (markup.startsWith(u"<![CDATA[")) {
-            next = pastClose(text, open + 9, u"]]>");
-        } else if (markup.startsWith(u"<?")) {
-            next = pastClose(text, open + 2, u"?>");
-        } else if (markup.startsWith(u"<!")) {
+        if (plistStartsWith(markup, QLatin1StringView("<!--"))) {
+            next = pastClose(text, open + 4, QLatin1StringView("-->"));
+        } else if (plistStartsWith(markup, QLatin1StringView("<![CDATA["))) {
+            next = pastClose(text, open + 9, QLatin1StringView("]]>"));
+        } else if (plistStartsWith(markup, QLatin1StringView("<?"))) {
+            next = pastClose(text, open + 2, QLatin1StringView("?>"));
+        } else if (plistStartsWith(markup, QLatin1StringView("<!"))) {
             // A DOCTYPE; a '[' outside its quoted literals opens an internal subset.
             next = pastTagEnd(text, open + 2, [](char16_t c) { return c != u'['; });
-        } else if (markup.startsWith(u"</")) {
-            next = pastClose(text, open + 2, u">");
+        } else if (plistStartsWith(markup, QLatin1StringView("</"))) {
+            next = pastClose(text, open + 2, QLatin1StringView(">"));
             if (next && --depth <= 0)
                 return depth == 0 ? next : std::nullopt;
         } else {
@@ -157,7 +198,7 @@ std::optional<qsizetype> rootElementEnd(QStringView text, int maxNesting)
                               [&](char16_t c) { return c != u'=' || ++attributes <= PlistXml::maxAttributes; });
             if (!next)
                 return std::nullopt;
-            if (text[*next - 2] != u'/') {
+            if (plistUnit(text, *next - 2) != u'/') {
                 if (++depth > maxNesting)
                     return std::nullopt;
             } else if (depth == 0) {
@@ -168,6 +209,22 @@ std::optional<qsizetype> rootElementEnd(QStringView text, int maxNesting)
             return std::nullopt;
         i = *next;
     }
+}
+
+// The document up to the end of its root element, as UTF-8 for the
+// tokenizer, which is told nothing of its declaration; nothing when the
+// pre-scan refuses it.
+template <typename Text>
+std::optional<QByteArray> plistDocument(Text text, int maxNesting, const auto& toUtf8)
+{
+    const std::optional<qsizetype> from = documentStart(text);
+    if (!from)
+        return std::nullopt;
+    const Text document = text.sliced(*from);
+    const std::optional<qsizetype> end = rootElementEnd(document, maxNesting);
+    if (!end)
+        return std::nullopt;
+    return toUtf8(document.first(*end));
 }
 
 enum class PlistElement { plist, dict, array, key, string, data, date, integer, real, trueValue, falseValue };
@@ -452,28 +509,24 @@ namespace PlistXml {
 
 std::optional<QVariant> parse(const QByteArray& bytes, int maxNesting)
 {
-    std::optional<QString> text = plistDocumentText(bytes);
-    if (!text)
-        return std::nullopt;
-    // White space before the declaration, which XML does not allow where it
-    // must come first, and the declaration itself, whose encoding was taken.
-    qsizetype from = 0;
-    while (from < text->size() && (isXmlSpace(text->at(from).unicode()) || text->at(from) == QChar(0xFEFF)))
-        ++from;
-    const QStringView start = QStringView(*text).sliced(from);
-    if (start.startsWith(u"<?xml") && start.size() > 5 && (isXmlSpace(start[5].unicode()) || start[5] == u'?')) {
-        const std::optional<qsizetype> past = pastClose(*text, from + 5, u"?>");
-        if (!past)
+    PlistEncoding encoding = plistEncoding(bytes);
+    const QByteArrayView afterMark = QByteArrayView(bytes).sliced(encoding.markSize);
+    std::optional<QByteArray> document;
+    if (!encoding.decoder) {
+        // UTF-8 is tokenized from the bytes themselves; the tokenizer checks their encoding.
+        document = plistDocument(afterMark, maxNesting,
+                                 [](QByteArrayView part) { return QByteArray::fromRawData(part.data(), part.size()); });
+    } else {
+        if (!encoding.decoder->isValid())
             return std::nullopt;
-        from = *past;
+        const QString text = encoding.decoder->decode(afterMark);
+        if (encoding.decoder->hasError() || !QStringView(text).isValidUtf16())
+            return std::nullopt;
+        document = plistDocument(QStringView(text), maxNesting, [](QStringView part) { return part.toUtf8(); });
     }
-    const std::optional<qsizetype> end = rootElementEnd(QStringView(*text).sliced(from), maxNesting);
-    if (!end)
+    if (!document)
         return std::nullopt;
-    text->truncate(from + *end);
-    text->remove(0, from);
-    QXmlStreamReader reader(*text);
-    text.reset(); // the tokenizer holds its own copy
+    QXmlStreamReader reader(*document);
     // Names are taken as written: a prefix nobody declared is no reason to
     // refuse a list.
     reader.setNamespaceProcessing(false);
