@@ -7,8 +7,9 @@
 #include <optional>
 
 // Property lists, XML or binary, read into Qt values: dictionaries become
-// QVariantMap, arrays QVariantList, integers qint64 (quint64 above its
-// range), dates QDateTime (UTC), data QByteArray.
+// QVariantMap, arrays QVariantList, integers qint64 (an XML list's above that
+// range quint64; libplist gives a binary list's integer as its 64 bits only),
+// dates QDateTime (UTC), data QByteArray.
 //
 // Every list comes from someone else's disk. An XML list is read by our own
 // reader on Qt's XML tokenizer, which builds the values in one linear pass
