@@ -17,6 +17,7 @@ int benchScan(const QStringList& args);
 int benchDelete(const QStringList& args);
 int benchMap(const QStringList& args);
 int benchSquarify(const QStringList& args);
+int benchPlist(const QStringList& args);
 
 namespace {
 
@@ -27,7 +28,8 @@ int usage()
                          "[--downloads-days N] [--temp-days N]\n"
                          "       pulvo-bench delete --items FILE [--trash] [--project-root DIR]...\n"
                          "       pulvo-bench map DIR\n"
-                         "       pulvo-bench squarify [--cases N] [--seed S]\n");
+                         "       pulvo-bench squarify [--cases N] [--seed S]\n"
+                         "       pulvo-bench plist FILE...\n");
     return 2;
 }
 
@@ -72,6 +74,8 @@ int main(int argc, char** argv)
         status = benchMap(args);
     else if (command == QLatin1String("squarify"))
         status = benchSquarify(args);
+    else if (command == QLatin1String("plist"))
+        status = benchPlist(args);
     else
         return usage();
     StopRequest::raise();

@@ -4,6 +4,9 @@
 #include "model/ByteSum.h"
 #include "model/L10n.h"
 
+#include <QSet>
+#include <QUuid>
+
 #include <algorithm>
 #include <variant>
 
@@ -156,9 +159,13 @@ void AppModel::finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& 
 qint64 AppModel::freedSoFar() const
 {
     qint64 sum = 0;
+    // An entry stored twice (its id repeated) is one cleanup: it counts once.
+    QSet<QUuid> counted;
     for (const HistoryEntry& entry : history_) {
-        if (!entry.movedToTrash)
+        if (!entry.movedToTrash && !counted.contains(entry.id)) {
+            counted.insert(entry.id);
             sum = ByteSum::add(sum, entry.bytes);
+        }
     }
     return sum;
 }

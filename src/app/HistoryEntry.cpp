@@ -1,6 +1,7 @@
 #include "HistoryEntry.h"
 
 #include "model/ByteSum.h"
+#include "model/JsonText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -47,6 +48,41 @@ std::optional<qint64> integerOf(const QJsonValue& value)
     return static_cast<qint64>(d);
 }
 
+// One element of the stored array, read on its own; nothing when it is not
+// an entry, or one whose figures cannot be true.
+std::optional<HistoryEntry> entryOf(const QByteArray& element)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(element, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue id = object.value(idKey);
+    const QJsonValue date = object.value(dateKey);
+    const QJsonValue trash = object.value(trashKey);
+    const std::optional<qint64> bytes = integerOf(object.value(bytesKey));
+    const std::optional<qint64> count = integerOf(object.value(countKey));
+    if (!id.isString() || !date.isDouble() || !trash.isBool() || !bytes || !count)
+        return std::nullopt;
+    // Only the canonical 36-character form (either case) names an entry.
+    const QString idText = id.toString();
+    const QUuid uuid = QUuid::fromString(idText);
+    if (idText.size() != 36 || (uuid.isNull() && idText != QLatin1String("00000000-0000-0000-0000-000000000000")))
+        return std::nullopt;
+    const double sinceReference = date.toDouble() * 1000.0;
+    const double msecs = double(referenceMSecs) + sinceReference;
+    if (!(msecs >= earliestMSecs && msecs < latestMSecs) || !ByteSum::isBelievable(*bytes) || *count < 0
+        || *count > believableCount)
+        return std::nullopt;
+    HistoryEntry entry;
+    entry.id = uuid;
+    entry.date = QDateTime::fromMSecsSinceEpoch(referenceMSecs + std::llround(sinceReference), Qt::UTC);
+    entry.bytes = *bytes;
+    entry.count = *count;
+    entry.movedToTrash = trash.toBool();
+    return entry;
+}
+
 }
 
 std::optional<QByteArray> HistoryEntry::encodeList(const QList<HistoryEntry>& entries)
@@ -67,43 +103,18 @@ std::optional<QByteArray> HistoryEntry::encodeList(const QList<HistoryEntry>& en
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
 }
 
-std::optional<QList<HistoryEntry>> HistoryEntry::decodeList(const QByteArray& data)
+std::optional<HistoryEntry::Decoded> HistoryEntry::decodeList(const QByteArray& data)
 {
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray())
+    const std::optional<QList<QByteArray>> elements = JsonText::arrayElements(data);
+    if (!elements)
         return std::nullopt;
-    QList<HistoryEntry> entries;
-    for (const QJsonValue& element : document.array()) {
-        if (!element.isObject())
-            return std::nullopt;
-        const QJsonObject object = element.toObject();
-        const QJsonValue id = object.value(idKey);
-        const QJsonValue date = object.value(dateKey);
-        const QJsonValue trash = object.value(trashKey);
-        const std::optional<qint64> bytes = integerOf(object.value(bytesKey));
-        const std::optional<qint64> count = integerOf(object.value(countKey));
-        if (!id.isString() || !date.isDouble() || !trash.isBool() || !bytes || !count)
-            return std::nullopt;
-        // Only the canonical 36-character form (either case) names an entry.
-        const QString idText = id.toString();
-        const QUuid uuid = QUuid::fromString(idText);
-        if (idText.size() != 36 || (uuid.isNull() && idText != QLatin1String("00000000-0000-0000-0000-000000000000")))
-            return std::nullopt;
-        // An entry whose figures cannot be true (written by hand, or by a
-        // writer that lied) is left out; the others are still the history.
-        const double sinceReference = date.toDouble() * 1000.0;
-        const double msecs = double(referenceMSecs) + sinceReference;
-        if (!(msecs >= earliestMSecs && msecs < latestMSecs) || !ByteSum::isBelievable(*bytes) || *count < 0
-            || *count > believableCount)
-            continue;
-        HistoryEntry entry;
-        entry.id = uuid;
-        entry.date = QDateTime::fromMSecsSinceEpoch(referenceMSecs + std::llround(sinceReference), Qt::UTC);
-        entry.bytes = *bytes;
-        entry.count = *count;
-        entry.movedToTrash = trash.toBool();
-        entries.append(entry);
+    Decoded decoded;
+    for (const QByteArray& element : *elements) {
+        const std::optional<HistoryEntry> entry = entryOf(element);
+        if (entry)
+            decoded.entries.append(*entry);
+        else
+            ++decoded.skipped;
     }
-    return entries;
+    return decoded;
 }

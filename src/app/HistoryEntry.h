@@ -19,9 +19,18 @@ struct HistoryEntry {
     // UUID text), "date" (seconds since 1 January 2001 UTC, with fraction),
     // "bytes", "count" and "movedToTrash". None when a date cannot be written.
     static std::optional<QByteArray> encodeList(const QList<HistoryEntry>& entries);
-    // None when the data are not such an array: a missing key or a value of
-    // another type in any object makes the whole array unreadable. Entries
-    // whose figures cannot be true are left out: bytes or a count below zero
-    // or beyond belief, a date before 1970 or after 2199.
-    static std::optional<QList<HistoryEntry>> decodeList(const QByteArray& data);
+    // What stored data read as: the entries that could be read, in order, and
+    // how many elements could not.
+    struct Decoded {
+        QList<HistoryEntry> entries;
+        qsizetype skipped = 0;
+    };
+    // None when the data are not shaped as one JSON array. An element that
+    // cannot be read is skipped, the others are still the history: one that
+    // does not parse (a hand-written Infinity), is no object, lacks a key or
+    // holds a value of another type (a text for a number, a fraction for an
+    // integer, null, an id that is no UUID), and an entry whose figures
+    // cannot be true: bytes or a count below zero or beyond belief, a date
+    // before 1970 or after 2199.
+    static std::optional<Decoded> decodeList(const QByteArray& data);
 };

@@ -215,14 +215,15 @@ QList<HistoryEntry> mergedHistory(const QVariant& stored, const QSet<QUuid>& bas
 {
     if (stored.typeId() != QMetaType::QByteArray)
         return ours;
-    const std::optional<QList<HistoryEntry>> theirs = HistoryEntry::decodeList(stored.toByteArray());
-    if (!theirs)
+    const std::optional<HistoryEntry::Decoded> decoded = HistoryEntry::decodeList(stored.toByteArray());
+    if (!decoded)
         return ours;
+    const QList<HistoryEntry>& theirs = decoded->entries;
     const QSet<QUuid> kept = idsOfEntries(ours);
     QList<HistoryEntry> merged;
-    merged.reserve(theirs->size() + ours.size());
+    merged.reserve(theirs.size() + ours.size());
     QSet<QUuid> present;
-    for (const HistoryEntry& entry : *theirs) {
+    for (const HistoryEntry& entry : theirs) {
         if (base.contains(entry.id) && !kept.contains(entry.id))
             continue; // removed here
         merged.append(entry);
@@ -389,10 +390,19 @@ void StoredSettings::writeHistory(const QList<HistoryEntry>& entries)
 {
     if (!historyBase_)
         history();
-    file_->merge(nameOf(Key::history), [base = *historyBase_, entries](const QVariant& stored) {
-        const std::optional<QByteArray> data = HistoryEntry::encodeList(mergedHistory(stored, base, entries));
-        return data ? std::optional<QVariant>(*data) : std::nullopt;
-    });
+    file_->merge(
+        nameOf(Key::history),
+        [base = *historyBase_, entries](const QVariant& stored) {
+            const std::optional<QByteArray> data = HistoryEntry::encodeList(mergedHistory(stored, base, entries));
+            return data ? std::optional<QVariant>(*data) : std::nullopt;
+        },
+        // What cannot be read of the stored history is kept before the write replaces it.
+        [](const QVariant& stored) {
+            if (stored.typeId() != QMetaType::QByteArray)
+                return true;
+            const std::optional<HistoryEntry::Decoded> decoded = HistoryEntry::decodeList(stored.toByteArray());
+            return !decoded || decoded->skipped > 0;
+        });
     historyBase_ = idsOfEntries(entries);
 }
 
@@ -406,7 +416,8 @@ QList<HistoryEntry> StoredSettings::loadHistory(const SettingsStore& file)
     const QVariant data = readByRule(file, Key::history);
     if (!data.isValid())
         return {};
-    return HistoryEntry::decodeList(data.toByteArray()).value_or(QList<HistoryEntry>{});
+    const std::optional<HistoryEntry::Decoded> decoded = HistoryEntry::decodeList(data.toByteArray());
+    return decoded ? decoded->entries : QList<HistoryEntry>{};
 }
 
 bool StoredSettings::writePending()

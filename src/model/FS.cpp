@@ -350,11 +350,15 @@ std::optional<QDateTime> modificationDate(const QString& path)
 
 QString displayPath(const QString& path)
 {
-    const QString shown = NativePath::displayText(path);
-    const QString prefix = NativePath::displayText(home()) + '/';
-    if (shown.startsWith(prefix))
-        return QStringLiteral("~/") + shown.mid(prefix.size());
-    return shown;
+    return NativePath::displayText(tildePath(path));
+}
+
+QString tildePath(const QString& path)
+{
+    const QString prefix = home() + '/';
+    if (path.startsWith(prefix))
+        return QStringLiteral("~/") + path.mid(prefix.size());
+    return path;
 }
 
 QString displayName(const QString& path)

@@ -65,6 +65,9 @@ std::optional<QDateTime> modificationDate(const QString& path);
 // A path for showing: "~" for the home folder, every character that would
 // not show as itself escaped (NativePath::displayText).
 QString displayPath(const QString& path);
+// The same "~" form, not escaped yet: for a text that is escaped once as a
+// whole later (an item's name and detail, see Scanner::makeItem).
+QString tildePath(const QString& path);
 // The last component for showing (an item named after a file), escaped as displayPath escapes it.
 QString displayName(const QString& path);
 QString canonicalPath(const QString& path);

@@ -82,7 +82,8 @@ enum class Escapes { untextual, disguises };
 
 // A character that would not show as itself: a control, which moves or
 // breaks the line, a format character, which is invisible or reorders the
-// text around it, and the line and paragraph separators.
+// text around it, the line and paragraph separators, and every space but the
+// plain one, which passes for it (a no-break space, a figure space).
 bool disguises(char32_t c)
 {
     if (c < 0x20)
@@ -93,6 +94,7 @@ bool disguises(char32_t c)
         return true;
     switch (QChar::category(c)) {
     case QChar::Other_Format:
+    case QChar::Separator_Space:
     case QChar::Separator_Line:
     case QChar::Separator_Paragraph: return true;
     default: return false;
@@ -105,6 +107,9 @@ bool needsEscape(const QString& text, qsizetype i, Escapes escapes, int& length)
 {
     const char16_t unit = text.at(i).unicode();
     length = 1;
+    // The backslash that starts every escape stands doubled for itself.
+    if (unit == u'\\')
+        return escapes == Escapes::disguises;
     if (unit >= 0x20 && unit < 0x7F)
         return false;
     if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
@@ -136,7 +141,9 @@ QString escapedText(const QString& text, Escapes escapes)
             continue;
         }
         const char32_t c = length == 2 ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
-        if (c >= escapeFirst && c <= escapeLast)
+        if (c == u'\\')
+            shown += QStringLiteral("\\\\");
+        else if (c >= escapeFirst && c <= escapeLast)
             shown += QString::asprintf("\\x%02X", unsigned(c - escapeBase));
         else if (c < 0x80)
             shown += QString::asprintf("\\x%02X", unsigned(c));

@@ -31,16 +31,20 @@ namespace NativePath {
 // The one way a name, a path or any text from the disk or a tool is shown:
 // what would not show as itself shows as an escape, so that no name can pass
 // for another, reorder the text beside it or break its line.
+// - "\\" is a backslash, as `ls -b` shows it: the text "a\u202Eb" shows as
+//   "a\\u202Eb", never as the name that holds U+202E.
 // - "\xHH" is a byte: one that is not UTF-8 (0x80 to 0xFF), or a control
 //   character of the C0 set or DEL (0x00 to 0x1F, 0x7F), whose byte it is.
 // - "\uHHHH" is a character: a C1 control (U+0080 to U+009F), a format
 //   character (the direction controls U+202A to U+202E, U+2066 to U+2069,
 //   U+200E and U+200F, the invisible U+200B to U+200D, U+2060, U+FEFF and
-//   every other one), a line or paragraph separator (U+2028, U+2029), or a
-//   lone surrogate that stands for no byte.
+//   every other one), a space other than U+0020 (U+00A0, U+2000 to U+200A,
+//   U+202F, U+3000 and the others), a line or paragraph separator (U+2028,
+//   U+2029), or a lone surrogate that stands for no byte.
 // - "\UHHHHHHHH" is such a character beyond U+FFFF (the tags U+E0001 on).
-// Each escape is ASCII, so showing a shown text again changes nothing, and
-// text without those characters comes back unchanged.
+// So every shown text stands for one text only. A text is shown once: showing
+// a shown text again doubles its backslashes. Text without those characters
+// comes back unchanged.
 [[nodiscard]] QString displayText(const QString& text);
 
 // Native bytes for showing: valid UTF-8 decoded, then shown as above.

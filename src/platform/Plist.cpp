@@ -1,13 +1,12 @@
 #include "Plist.h"
 
 #include "model/SmallFile.h"
+#include "platform/PlistXml.h"
 
 #include <QDateTime>
-#include <QXmlStreamReader>
 
 #include <cstdint>
 #include <cstdlib>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -17,110 +16,6 @@ namespace {
 
 // Property-list dates count seconds from 1 January 2001, 00:00 UTC.
 constexpr qint64 referenceEpoch = 978307200;
-
-// Whether a DOCTYPE, as the tokenizer gave it whole, holds an internal subset:
-// a '[' outside its quoted literals. The tokenizer has checked its grammar,
-// so a '[' can stand nowhere else.
-bool hasInternalSubset(QStringView doctype)
-{
-    QChar quote;
-    for (const QChar c : doctype) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (c == u'[') {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Text as character data again: what would read as markup becomes an entity.
-void appendEscapedText(QByteArray& out, QStringView text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
-        const char* entity = c == '&' ? "&amp;" : c == '<' ? "&lt;" : c == '>' ? "&gt;" : nullptr;
-        if (!entity)
-            continue;
-        out.append(utf8.constData() + from, i - from).append(entity);
-        from = i + 1;
-    }
-    out.append(utf8.constData() + from, utf8.size() - from);
-}
-
-// The XML list as an XML tokenizer reads it, written again as elements and
-// their text alone (no declaration, DOCTYPE, comment, instruction, attribute
-// or character-data section), which is all libplist needs and leaves its own
-// looser reading nothing to read differently. Nothing when the tokenizer
-// cannot read it whole, when elements nest deeper than Plist::maxNesting (the
-// <plist> one counted), when a DOCTYPE brings an internal subset (where
-// entities multiply; a property list never needs one) or an entity is left
-// unresolved.
-std::optional<QByteArray> xmlForLibplist(const QByteArray& bytes)
-{
-    // A NUL is not XML, and one in a text ended the program inside libplist.
-    if (bytes.contains('\0'))
-        return std::nullopt;
-    QXmlStreamReader reader(bytes);
-    // Names are passed on as written: a prefix nobody declared is no reason
-    // to refuse a list.
-    reader.setNamespaceProcessing(false);
-    QByteArray out;
-    out.reserve(bytes.size());
-    int depth = 0;
-    // An element's start is closed when the next token shows whether it is empty.
-    bool startOpen = false;
-    const auto closeStart = [&] {
-        if (startOpen)
-            out.append('>');
-        startOpen = false;
-    };
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::DTD:
-            if (hasInternalSubset(reader.text()))
-                return std::nullopt;
-            break;
-        case QXmlStreamReader::StartElement:
-            if (++depth > Plist::maxNesting)
-                return std::nullopt;
-            closeStart();
-            out.append('<').append(reader.qualifiedName().toUtf8());
-            startOpen = true;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            if (startOpen) {
-                out.append("/>");
-                startOpen = false;
-            } else {
-                out.append("</").append(reader.qualifiedName().toUtf8()).append('>');
-            }
-            break;
-        case QXmlStreamReader::Characters:
-            closeStart();
-            appendEscapedText(out, reader.text());
-            break;
-        case QXmlStreamReader::EntityReference:
-        case QXmlStreamReader::Invalid:
-            return std::nullopt;
-        case QXmlStreamReader::NoToken:
-        case QXmlStreamReader::StartDocument:
-        case QXmlStreamReader::EndDocument:
-        case QXmlStreamReader::Comment:
-        case QXmlStreamReader::ProcessingInstruction:
-            break;
-        }
-    }
-    if (reader.hasError())
-        return std::nullopt;
-    return out;
-}
 
 // A big-endian unsigned number of `size` bytes (1 to 8).
 std::uint64_t bigEndian(const unsigned char* bytes, unsigned size)
@@ -408,17 +303,12 @@ std::optional<QVariant> parse(const QByteArray& bytes)
     if (bytes.isEmpty() || bytes.size() > SmallFile::propertyListBound)
         return std::nullopt;
     const auto size = static_cast<uint32_t>(bytes.size());
+    if (!plist_is_binary(bytes.constData(), size))
+        return PlistXml::parse(bytes, maxNesting);
+    if (!binaryFitForLibplist(bytes))
+        return std::nullopt;
     plist_t root = nullptr;
-    if (plist_is_binary(bytes.constData(), size)) {
-        if (!binaryFitForLibplist(bytes))
-            return std::nullopt;
-        plist_from_bin(bytes.constData(), size, &root);
-    } else {
-        const std::optional<QByteArray> xml = xmlForLibplist(bytes);
-        if (!xml || xml->size() > std::numeric_limits<uint32_t>::max())
-            return std::nullopt;
-        plist_from_xml(xml->constData(), static_cast<uint32_t>(xml->size()), &root);
-    }
+    plist_from_bin(bytes.constData(), size, &root);
     if (!root)
         return std::nullopt;
     std::optional<QVariant> value = convert(root);

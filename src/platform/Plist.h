@@ -7,19 +7,20 @@
 #include <optional>
 
 // Property lists, XML or binary, read into Qt values: dictionaries become
-// QVariantMap, arrays QVariantList, dates QDateTime (UTC), data QByteArray.
+// QVariantMap, arrays QVariantList, integers qint64 (an XML list's above that
+// range quint64; libplist gives a binary list's integer as its 64 bits only),
+// dates QDateTime (UTC), data QByteArray.
 //
-// Every list comes from someone else's disk. libplist, and any conversion of
-// its tree, recurses once per level of nesting; a binary list may name one
-// object from many places, which libplist copies each time; and a text with
-// a NUL in it trips an assertion in libplist that ends the program. So before
-// libplist sees the bytes, they are checked without building anything: an XML
-// list is read by an XML tokenizer, which must read it whole, its nesting
-// counted on the tokenizer's elements, and libplist is given what the
-// tokenizer read, as bare elements and text; a binary list's nesting, the
-// values it expands to, the bytes of its texts and data counted at every
-// reference, and its texts are checked on its object graph. A list that
-// fails is unreadable, like any that does not parse.
+// Every list comes from someone else's disk. An XML list is read by our own
+// reader on Qt's XML tokenizer, which builds the values in one linear pass
+// (platform/PlistXml.h); libplist reads only binary lists. libplist, and any
+// conversion of its tree, recurses once per level of nesting; a binary list
+// may name one object from many places, which libplist copies each time; and
+// a text with a NUL in it trips an assertion in libplist that ends the
+// program. So before libplist sees a binary list, its nesting, the values it
+// expands to, the bytes of its texts and data counted at every reference, and
+// its texts are checked on its object graph, without building anything. A
+// list that fails is unreadable, like any that does not parse.
 namespace Plist {
 
 // Arrays and dictionaries inside each other (XML: elements inside each

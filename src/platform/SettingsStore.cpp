@@ -1,11 +1,13 @@
 #include "SettingsStore.h"
 
+#include "model/JsonText.h"
 #include "model/NativePath.h"
 #include "model/SmallFile.h"
 #include "walk/SysError.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -101,46 +103,6 @@ QJsonValue parsedText(const QByteArray& text)
     return QJsonDocument::fromJson('[' + text + ']').array().at(0);
 }
 
-bool isJsonSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-// Where the text of the string starting at `i` (its opening quote) ends.
-qsizetype endOfString(const QByteArray& text, qsizetype i)
-{
-    for (++i; i < text.size() && text[i] != '"'; ++i)
-        if (text[i] == '\\')
-            ++i;
-    return i + 1;
-}
-
-// Where the text of the value starting at `i` ends.
-qsizetype endOfValue(const QByteArray& text, qsizetype i)
-{
-    if (text[i] == '"')
-        return endOfString(text, i);
-    if (text[i] == '{' || text[i] == '[') {
-        int depth = 0;
-        while (i < text.size()) {
-            const char c = text[i];
-            if (c == '"') {
-                i = endOfString(text, i);
-                continue;
-            }
-            if (c == '{' || c == '[')
-                ++depth;
-            else if ((c == '}' || c == ']') && --depth == 0)
-                return i + 1;
-            ++i;
-        }
-        return i;
-    }
-    while (i < text.size() && !isJsonSpace(text[i]) && text[i] != ',' && text[i] != '}' && text[i] != ']')
-        ++i;
-    return i;
-}
-
 // The members of a settings file, each value as the text it was written in,
 // so that what this version does not own is written back unchanged. Nothing
 // unless the whole text is one JSON object (an empty text is an empty one).
@@ -156,20 +118,20 @@ std::optional<QMap<QString, QByteArray>> membersOf(const QByteArray& bytes)
     // The parser took the whole text, so only the outline needs finding here.
     qsizetype i = bytes.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const auto skipSpace = [&] {
-        while (i < bytes.size() && isJsonSpace(bytes[i]))
+        while (i < bytes.size() && JsonText::isSpace(bytes[i]))
             ++i;
     };
     skipSpace();
     ++i; // '{'
     skipSpace();
     while (i < bytes.size() && bytes[i] == '"') {
-        const qsizetype keyEnd = endOfString(bytes, i);
+        const qsizetype keyEnd = JsonText::endOfString(bytes, i);
         const QString key = parsedText(bytes.mid(i, keyEnd - i)).toString();
         i = keyEnd;
         skipSpace();
         ++i; // ':'
         skipSpace();
-        const qsizetype valueEnd = endOfValue(bytes, i);
+        const qsizetype valueEnd = JsonText::endOfValue(bytes, i);
         members.insert(key, bytes.mid(i, valueEnd - i)); // a repeated key: the last one counts
         i = valueEnd;
         skipSpace();
@@ -240,38 +202,71 @@ bool isPlainLockEntry(const QString& lockPath)
     return S_ISREG(entry.st_mode);
 }
 
-// Renames the entry to a name of its own beside it, never replacing anything;
-// the new path, or nothing when it stays where it is.
-std::optional<QString> setAside(const QString& path)
+// Puts something beside the file at `path` under a name of its own, made of
+// the file's name, `label`, "-unreadable-" and the time, never replacing
+// anything: `place` makes it at the native path it is given and answers 0 or
+// an errno (EEXIST: the next name is tried). The new path, or nothing.
+std::optional<QString> placeAside(const QString& path, const QString& label,
+                                  const std::function<int(const QByteArray& to)>& place)
 {
     const QFileInfo info(path);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    const std::optional<QByteArray> from = NativePath::encode(path);
-    if (!from)
-        return std::nullopt;
     for (int n = 1; n <= 100; ++n) {
-        const QString name = info.completeBaseName() + QStringLiteral("-unreadable-") + stamp
+        const QString name = info.completeBaseName() + label + QStringLiteral("-unreadable-") + stamp
                              + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + QLatin1Char('.')
                              + info.suffix();
         const QString aside = info.dir().filePath(name);
         const std::optional<QByteArray> to = NativePath::encode(aside);
         if (!to)
             return std::nullopt;
-        int result = ::renameat2(AT_FDCWD, from->constData(), AT_FDCWD, to->constData(), RENAME_NOREPLACE);
-        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
-            // A file system without the no-replace rename: a second name, then the first one goes.
-            result = ::link(from->constData(), to->constData());
-            if (result == 0 && ::unlink(from->constData()) != 0) {
-                ::unlink(to->constData());
-                return std::nullopt;
-            }
-        }
-        if (result == 0)
+        const int error = place(*to);
+        if (error == 0)
             return aside;
-        if (errno != EEXIST)
+        if (error != EEXIST)
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+// Renames the entry to a name of its own beside it; the new path, or nothing
+// when it stays where it is.
+std::optional<QString> setAside(const QString& path)
+{
+    const std::optional<QByteArray> from = NativePath::encode(path);
+    if (!from)
+        return std::nullopt;
+    return placeAside(path, {}, [&](const QByteArray& to) {
+        int result = ::renameat2(AT_FDCWD, from->constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE);
+        if (result != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the no-replace rename: a second name, then the first one goes.
+            result = ::link(from->constData(), to.constData());
+            if (result == 0 && ::unlink(from->constData()) != 0) {
+                ::unlink(to.constData());
+                return EIO;
+            }
+        }
+        return result == 0 ? 0 : errno;
+    });
+}
+
+// Writes one value's text, as the file holds it, to a new file of its own
+// beside the file at `path`, named after its key; its path, or nothing.
+std::optional<QString> keepValueAside(const QString& path, const QString& key, const QByteArray& text)
+{
+    return placeAside(path, QLatin1Char('-') + key, [&](const QByteArray& to) {
+        const int fd = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0)
+            return errno;
+        QFile file;
+        if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+            ::close(fd);
+        const bool complete = file.isOpen() && file.write(text) == text.size() && file.flush() && ::fsync(fd) == 0;
+        file.close();
+        if (complete)
+            return 0;
+        ::unlink(to.constData());
+        return EIO;
+    });
 }
 
 // Why nothing can be written in `folder` (or in the nearest folder above it
@@ -418,9 +413,9 @@ bool SettingsStore::remove(const QString& key)
     return change({{key, std::nullopt}});
 }
 
-bool SettingsStore::merge(const QString& key, Merge merge)
+bool SettingsStore::merge(const QString& key, Merge merge, KeepAside keepAside)
 {
-    return change({{key, std::nullopt, false, std::move(merge)}});
+    return change({{key, std::nullopt, false, std::move(merge), std::move(keepAside)}});
 }
 
 bool SettingsStore::copyAbsent(const SettingsStore& other, const QStringList& keys)
@@ -484,6 +479,21 @@ bool SettingsStore::writePending()
     }
     case State::unusable:
         return keepForLater(QStringLiteral("something other than a settings file is in its place"));
+    }
+    // A value that a merge would replace without carrying all of it over is
+    // kept in a file of its own first, once for its key.
+    QStringList keptAside;
+    for (const Change& change : std::as_const(pending_)) {
+        const auto found = members.constFind(change.key);
+        if (!change.keepAside || found == members.cend() || keptAside.contains(change.key)
+            || !change.keepAside(variantOf(parsedText(*found))))
+            continue;
+        const std::optional<QString> aside = keepValueAside(path_, change.key, *found);
+        if (!aside)
+            return keepForLater(QStringLiteral("its %1 cannot be read whole, nor be kept aside").arg(change.key));
+        tell(QStringLiteral("Pulvo: the %1 in the settings file %2 could not be read whole; it is kept as %3.")
+                 .arg(change.key, path_, *aside));
+        keptAside.append(change.key);
     }
     apply(pending_, members);
 

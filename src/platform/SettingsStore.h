@@ -47,6 +47,10 @@ public:
     // writing (an invalid variant when it holds none): the value to store, or
     // none to remove the key.
     using Merge = std::function<std::optional<QVariant>(const QVariant& stored)>;
+    // Whether the value the file holds must be kept before a merge replaces
+    // it, because the merge cannot carry all of it over (a list it can read
+    // only in part, or not at all).
+    using KeepAside = std::function<bool(const QVariant& stored)>;
 
     // Reads the file at `path` now, without blocking on whatever is there.
     explicit SettingsStore(QString path);
@@ -77,8 +81,12 @@ public:
     // Changes the key from what the file holds under the lock, so that what
     // another process stored since this one read it is merged, not replaced.
     // `merge` runs at each attempt and for each read of a change kept for
-    // later: it must depend on nothing but its argument.
-    bool merge(const QString& key, Merge merge);
+    // later: it must depend on nothing but its argument. When `keepAside`
+    // answers true for the value the file holds, that value's text is first
+    // written, as the file holds it, to a file of its own beside it (named
+    // like a set-aside file, with the key), and standard error says so; when
+    // it cannot be, the change is kept for later.
+    bool merge(const QString& key, Merge merge, KeepAside keepAside = {});
     // Stores each of `keys` that the file lacks at the moment of writing and
     // `other` holds, exactly as `other` holds it; one write.
     bool copyAbsent(const SettingsStore& other, const QStringList& keys);
@@ -97,6 +105,7 @@ private:
         std::optional<QByteArray> json;
         bool onlyIfAbsent = false;
         Merge merge = {};
+        KeepAside keepAside = {};
     };
     using Members = QMap<QString, QByteArray>; // key -> the value's JSON text as written
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Candidate.h"
+#include "model/ProbeFindings.h"
 #include "tools/Shell.h"
 
 #include <QDateTime>
@@ -16,7 +17,8 @@ namespace DevTools {
 // Simulators and runtimes.
 QString xcrunURL();
 QString simulatorDevicesDir();
-QList<Candidate> simulatorItems(const QString& xcrun, const QString& devicesDir);
+// Also a warning when a listing of the simulator tool is not read in full.
+ProbeFindings simulatorItems(const QString& xcrun, const QString& devicesDir);
 std::optional<QVariantMap> runJSON(const Shell::Result& result);
 QString runtimeDisplayName(const QString& identifier);
 std::optional<QDateTime> parseJSONDate(const QVariant& value);
@@ -25,7 +27,8 @@ std::optional<QDateTime> parseJSONDate(const QVariant& value);
 QList<Candidate> derivedDataItems();
 QList<Candidate> archiveItems();
 std::optional<QString> brewURL();
-QList<Candidate> homebrewItems(const std::optional<QString>& brew);
+// Also a warning when Homebrew's preview is not read in full.
+ProbeFindings homebrewItems(const std::optional<QString>& brew);
 QList<Candidate> toolchainVersionItems();
 
 }

@@ -8,6 +8,7 @@
 #include "model/SmallFile.h"
 #include "model/TextCompare.h"
 #include "platform/Plist.h"
+#include "probes/ToolWarnings.h"
 #include "tools/Docker.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace DevTools {
 
 namespace {
 
-constexpr double brewTimeout = 60;
+constexpr std::chrono::seconds brewTimeLimit{60};
 
 QString withoutExtension(const QString& path)
 {
@@ -180,7 +181,7 @@ QList<Candidate> derivedDataItems()
             continue;
         }
         const QString& ws = *workspace;
-        const QString shown = FS::displayPath(ws);
+        const QString shown = FS::tildePath(ws);
         QString detail = L10n::text(QStringLiteral("Build intermedie e indice di ") + shown
                                         + QStringLiteral(". Si rigenerano alla prossima build."),
                                     QStringLiteral("Intermediate builds and index of ") + shown
@@ -252,12 +253,21 @@ std::optional<QString> brewURL()
     return Shell::find(QStringLiteral("brew"));
 }
 
-QList<Candidate> homebrewItems(const std::optional<QString>& brew)
+ProbeFindings homebrewItems(const std::optional<QString>& brew)
 {
     if (!brew)
         return {};
     const Shell::Result result =
-        Shell::run(*brew, {QStringLiteral("cleanup"), QStringLiteral("-n"), QStringLiteral("--prune=all")}, brewTimeout);
+        Shell::run(*brew, {QStringLiteral("cleanup"), QStringLiteral("-n"), QStringLiteral("--prune=all")}, brewTimeLimit);
+    if (!result.complete()) {
+        return {{},
+                {ToolWarnings::incompleteAnswer(result, QStringLiteral("Homebrew"), QStringLiteral("Homebrew"),
+                                                QStringLiteral(": le versioni vecchie e i download che può eliminare "
+                                                               "possono mancare dai risultati. Analizza di nuovo per "
+                                                               "vederli."),
+                                                QStringLiteral(": the old versions and downloads it can remove may be "
+                                                               "missing from the results. Scan again to see them."))}};
+    }
     if (!result.ok())
         return {};
     const QStringList lines = result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -282,7 +292,7 @@ QList<Candidate> homebrewItems(const std::optional<QString>& brew)
     c.knownSize = size;
     c.id = QStringLiteral("brew:cleanup");
     c.removal = RemovalKind::Command{*brew, {QStringLiteral("cleanup"), QStringLiteral("--prune=all")}};
-    return {c};
+    return {{c}, {}};
 }
 
 QList<Candidate> toolchainVersionItems()

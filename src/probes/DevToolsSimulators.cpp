@@ -5,6 +5,7 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "probes/ToolWarnings.h"
 
 #include <QHash>
 #include <QJsonDocument>
@@ -13,6 +14,8 @@
 #include <QSet>
 
 namespace {
+
+constexpr std::chrono::seconds listingTimeLimit{30};
 
 // Device and runtime identifiers become folder names and command arguments;
 // the tool gives both as UUIDs, and anything else ("all", "../x", "-h") is
@@ -125,10 +128,22 @@ std::optional<QDateTime> parseJSONDate(const QVariant& value)
     return std::nullopt;
 }
 
-QList<Candidate> simulatorItems(const QString& xcrun, const QString& devicesDir)
+ProbeFindings simulatorItems(const QString& xcrun, const QString& devicesDir)
 {
     if (!FS::isDirectory(devicesDir) || !FS::isExecutableFile(xcrun))
         return {};
+    // A listing not read in full is said once: what it would have offered is missing.
+    QStringList warnings;
+    const auto listing = [&](const QStringList& args) {
+        const Shell::Result result = Shell::run(xcrun, args, listingTimeLimit);
+        if (!result.complete() && warnings.isEmpty()) {
+            warnings << ToolWarnings::incompleteAnswer(
+                result, QStringLiteral("Il programma dei simulatori"), QStringLiteral("The simulator tool"),
+                QStringLiteral(": simulatori e runtime possono mancare dai risultati. Analizza di nuovo per vederli."),
+                QStringLiteral(": simulators and runtimes may be missing from the results. Scan again to see them."));
+        }
+        return result.complete() ? runJSON(result) : std::nullopt;
+    };
 
     QHash<QString, int> counts;
     QStringList unavailable;
@@ -137,8 +152,8 @@ QList<Candidate> simulatorItems(const QString& xcrun, const QString& devicesDir)
     // the first, as two rows with one id would be ticked together.
     QSet<QString> ids;
 
-    const auto devicesJSON = runJSON(
-        Shell::run(xcrun, {QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("devices"), QStringLiteral("-j")}, 30));
+    const auto devicesJSON =
+        listing({QStringLiteral("simctl"), QStringLiteral("list"), QStringLiteral("devices"), QStringLiteral("-j")});
     const QVariant devicesValue = devicesJSON ? devicesJSON->value(QStringLiteral("devices")) : QVariant();
     if (devicesValue.typeId() == QMetaType::QVariantMap) {
         const QVariantMap byRuntime = devicesValue.toMap();
@@ -213,8 +228,8 @@ QList<Candidate> simulatorItems(const QString& xcrun, const QString& devicesDir)
         items.append(candidate);
     }
 
-    const auto runtimesJSON = runJSON(
-        Shell::run(xcrun, {QStringLiteral("simctl"), QStringLiteral("runtime"), QStringLiteral("list"), QStringLiteral("-j")}, 30));
+    const auto runtimesJSON =
+        listing({QStringLiteral("simctl"), QStringLiteral("runtime"), QStringLiteral("list"), QStringLiteral("-j")});
     if (runtimesJSON) {
         for (const QVariant& value : *runtimesJSON) {
             if (value.typeId() != QMetaType::QVariantMap)
@@ -263,7 +278,7 @@ QList<Candidate> simulatorItems(const QString& xcrun, const QString& devicesDir)
             items.append(candidate);
         }
     }
-    return items;
+    return {items, warnings};
 }
 
 }

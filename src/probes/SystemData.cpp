@@ -5,6 +5,7 @@
 #include "model/L10n.h"
 #include "model/Names.h"
 #include "platform/Plist.h"
+#include "probes/ToolWarnings.h"
 #include "tools/Shell.h"
 
 #include <QLocale>
@@ -12,6 +13,8 @@
 #include <algorithm>
 
 namespace {
+
+constexpr std::chrono::seconds snapshotListingTimeLimit{20};
 
 QString textValue(const QVariantMap& map, const QString& key)
 {
@@ -39,11 +42,19 @@ QString defaultLibrary()
     return FS::homeURL(QStringLiteral("Library"));
 }
 
-QList<Candidate> snapshots(const QString& tmutil)
+ProbeFindings snapshots(const QString& tmutil)
 {
     if (!FS::isExecutableFile(tmutil))
         return {};
-    const Shell::Result result = Shell::run(tmutil, {QStringLiteral("listlocalsnapshots"), QStringLiteral("/")}, 20);
+    const Shell::Result result =
+        Shell::run(tmutil, {QStringLiteral("listlocalsnapshots"), QStringLiteral("/")}, snapshotListingTimeLimit);
+    if (!result.complete()) {
+        return {{},
+                {ToolWarnings::incompleteAnswer(
+                    result, QStringLiteral("Time Machine"), QStringLiteral("Time Machine"),
+                    QStringLiteral(": le istantanee locali possono mancare dai risultati. Analizza di nuovo per vederle."),
+                    QStringLiteral(": local snapshots may be missing from the results. Scan again to see them."))}};
+    }
     const QStringList names = snapshotNames(result.out);
     if (!result.ok() || names.isEmpty())
         return {};
@@ -80,7 +91,7 @@ QList<Candidate> snapshots(const QString& tmutil)
     if (!dates.isEmpty())
         candidate.date = dates.last();
     candidate.unknownSize = true;
-    return {candidate};
+    return {{candidate}, {}};
 }
 
 QStringList snapshotNames(const QString& output)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Candidate.h"
+#include "model/ProbeFindings.h"
 #include "platform/Installers.h"
 
 #include <QDateTime>
@@ -15,7 +16,9 @@ QString defaultTmutil();
 QStringList defaultAppFolders();
 QString defaultLibrary();
 
-QList<Candidate> snapshots(const QString& tmutil);
+// The local snapshots as the Time Machine utility lists them: one item, or a
+// warning when the utility did not answer in full.
+ProbeFindings snapshots(const QString& tmutil);
 QStringList snapshotNames(const QString& output);
 std::optional<QDateTime> snapshotDate(const QString& name);
 QList<Candidate> installersAndUpdates(const QStringList& appFolders, const QString& library);

@@ -24,7 +24,7 @@
 
 namespace {
 
-constexpr double commandTimeLimit = 900;
+constexpr std::chrono::seconds commandTimeLimit{900};
 // Deeper than any real tree; each level holds one open folder.
 constexpr int maxDepth = 4096;
 
@@ -41,13 +41,13 @@ QString blockedText()
 // The "~" form of a path for error texts; bytes that are not UTF-8 stay visible.
 QString shown(const QByteArray& nativePath)
 {
-    return FS::displayPath(NativePath::displayText(nativePath));
+    return FS::displayPath(NativePath::decode(nativePath).value_or(QString()));
 }
 
 // The same for a text that no bytes stand for.
 QString shownRefused(const QString& text)
 {
-    return FS::displayPath(NativePath::displayText(text));
+    return FS::displayPath(text);
 }
 
 QString shown(const Location& where)

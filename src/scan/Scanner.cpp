@@ -29,9 +29,10 @@ std::optional<CleanItem> Scanner::makeItem(const Candidate& candidate)
     item.id = id;
     item.urls = candidate.urls;
     // Names and details are made of file names, tool output and what files
-    // hold: here, once for every view and the scan's output, whatever would
-    // not show as itself becomes a visible escape. Parts already shown that
-    // way (FS::displayName) stay as they are.
+    // hold, as they are: here, once for every view and the scan's output,
+    // whatever would not show as itself becomes a visible escape. A probe
+    // gives them unescaped (FS::lastComponent, FS::tildePath), so that each
+    // is escaped exactly once.
     item.name = NativePath::displayText(candidate.name);
     item.detail = NativePath::displayText(candidate.detail);
     item.category = candidate.category;

@@ -61,9 +61,9 @@ QList<Candidate> Scanner::scanAppData()
             continue;
         QStringList shown;
         for (const QString& path : found)
-            shown << FS::displayName(path);
+            shown << FS::lastComponent(path);
         const QString list = shown.join(QStringLiteral(", "));
-        const QString folder = FS::displayName(entry);
+        const QString folder = FS::lastComponent(entry);
         result << Candidate(found,
                             folder + L10n::text(QStringLiteral(" – cache interne"), QStringLiteral(" – internal caches")),
                             L10n::text(QStringLiteral("Cache dell'app (") + list + QStringLiteral("). Si ricreano: chiudi l'app prima."),

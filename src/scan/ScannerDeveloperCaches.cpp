@@ -113,7 +113,7 @@ QList<Candidate> Scanner::scanDeveloperCaches()
         const QString name = FS::lastComponent(entry);
         if (excluded.contains(name))
             continue;
-        result.append(Candidate({entry}, QString::fromUtf8("~/.cache › ") + dotCacheName(FS::displayName(entry)), toolDetail,
+        result.append(Candidate({entry}, QString::fromUtf8("~/.cache › ") + dotCacheName(name), toolDetail,
                                 Category::devCaches, Safety::regenerable));
     }
     return result;

@@ -73,7 +73,7 @@ Candidate largeCandidate(const QString& path, qint64 size, const std::optional<Q
         detail += L10n::text(QStringLiteral(", modificato il ") + when, QStringLiteral(", modified on ") + when);
     }
     detail += '.';
-    Candidate candidate({path}, FS::displayName(path), detail, Category::largeFiles, Safety::review);
+    Candidate candidate({path}, FS::lastComponent(path), detail, Category::largeFiles, Safety::review);
     candidate.knownSize = size;
     candidate.minSize = threshold;
     candidate.date = date;
@@ -96,7 +96,7 @@ std::optional<Candidate> Scanner::downloadCandidate(const QString& entry, const 
     const QDateTime& date = *added;
     const QString kind = Names::kind(entry, times->isDirectory);
     const QString when = Names::mediumDate(date);
-    Candidate candidate({entry}, FS::displayName(entry),
+    Candidate candidate({entry}, FS::lastComponent(entry),
                         L10n::text(kind + QStringLiteral(", scaricato il ") + when + '.',
                                    kind + QStringLiteral(", downloaded on ") + when + '.'),
                         Category::downloads, Safety::review);

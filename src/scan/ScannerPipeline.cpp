@@ -39,11 +39,11 @@ ScanResult Scanner::scan(const ScanOptions& options)
     QList<Candidate> candidates;
     const std::optional<QString> brew = DevTools::brewURL();
 
-    QFuture<QList<Candidate>> homebrew = QtConcurrent::run(&toolPool, [brew] { return DevTools::homebrewItems(brew); });
-    QFuture<Docker::ScanOutcome> docker = QtConcurrent::run(&toolPool, [] { return Docker::scan(); });
-    QFuture<QList<Candidate>> simulators = QtConcurrent::run(
+    QFuture<ProbeFindings> homebrew = QtConcurrent::run(&toolPool, [brew] { return DevTools::homebrewItems(brew); });
+    QFuture<ProbeFindings> docker = QtConcurrent::run(&toolPool, [] { return Docker::scan(); });
+    QFuture<ProbeFindings> simulators = QtConcurrent::run(
         &toolPool, [] { return DevTools::simulatorItems(DevTools::xcrunURL(), DevTools::simulatorDevicesDir()); });
-    QFuture<QList<Candidate>> snapshots =
+    QFuture<ProbeFindings> snapshots =
         QtConcurrent::run(&toolPool, [] { return SystemData::snapshots(SystemData::defaultTmutil()); });
 
     progress(L10n::text(QString::fromUtf8("Controllo Cestino e cache…"), QString::fromUtf8("Checking Trash and caches…")));
@@ -87,12 +87,11 @@ ScanResult Scanner::scan(const ScanOptions& options)
 
     progress(L10n::text(QString::fromUtf8("Controllo Docker, Homebrew e simulatori…"),
                         QString::fromUtf8("Checking Docker, Homebrew and simulators…")));
-    const Docker::ScanOutcome dockerOutcome = docker.result();
-    candidates += dockerOutcome.items;
-    warnings += dockerOutcome.warnings;
-    candidates += homebrew.result();
-    candidates += simulators.result();
-    candidates += snapshots.result();
+    for (QFuture<ProbeFindings>* tool : {&docker, &homebrew, &simulators, &snapshots}) {
+        const ProbeFindings found = tool->result();
+        candidates += found.items;
+        warnings += found.warnings;
+    }
 
     if (!options.fullDiskAccess) {
         needsFullDiskAccess = true;

@@ -328,7 +328,7 @@ QList<Candidate> Scanner::scanProjects(const QStringList& roots)
                                  QStringLiteral(" Project modified ") + when + '.');
         }
         Candidate candidate({finding.path},
-                            NativePath::displayText(label) + QString::fromUtf8(" › ") + FS::displayName(finding.path), detail,
+                            label + QString::fromUtf8(" › ") + FS::lastComponent(finding.path), detail,
                             Category::projects, rule.safety);
         candidate.date = date;
         result.append(candidate);

@@ -198,7 +198,7 @@ void Scanner::scanTempDirectory(const QString& folder, const QString& title, boo
             displayName = known->name;
             detail = known->detail;
         } else {
-            displayName = title + QString::fromUtf8(" › ") + NativePath::displayText(name);
+            displayName = title + QString::fromUtf8(" › ") + name;
             detail = Names::kind(entry, judged[std::size_t(i)].isFolder)
                 + L10n::text(QStringLiteral(" temporaneo."), QStringLiteral(" (temporary)."));
         }

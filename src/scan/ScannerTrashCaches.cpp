@@ -3,7 +3,6 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
-#include "model/NativePath.h"
 #include "platform/Trash.h"
 
 #include <QSet>
@@ -16,8 +15,7 @@ const Applications::Index& Scanner::applications() const
 
 QString Scanner::appName(const QString& folderName) const
 {
-    // A name that is not UTF-8 is no identifier and is shown with its bytes.
-    return Names::appName(NativePath::displayText(folderName), [this](const QString& identifier) -> std::optional<QString> {
+    return Names::appName(folderName, [this](const QString& identifier) -> std::optional<QString> {
         if (auto app = applications().first(identifier))
             return app->displayName;
         return std::nullopt;

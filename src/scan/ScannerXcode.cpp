@@ -2,7 +2,6 @@
 
 #include "model/FS.h"
 #include "model/L10n.h"
-#include "model/NativePath.h"
 #include "probes/DevTools.h"
 
 namespace {
@@ -54,7 +53,7 @@ QList<Candidate> Scanner::scanXcode()
         for (const QString& entry : FS::ownContents(folder, false)) {
             if (!FS::isDirectory(entry))
                 continue;
-            result << Candidate({entry}, name + QStringLiteral(" DeviceSupport – ") + FS::displayName(entry),
+            result << Candidate({entry}, name + QStringLiteral(" DeviceSupport – ") + FS::lastComponent(entry),
                                 L10n::text(QStringLiteral("Simboli di debug di un dispositivo. Xcode li ricrea quando lo ricolleghi."),
                                            QStringLiteral("Debug symbols of a device. Xcode recreates them when you connect it again.")),
                                 Category::developerTools, Safety::regenerable);
@@ -86,7 +85,7 @@ QList<Candidate> Scanner::scanXcode()
         const QString ini = FS::appending(avd, base + QStringLiteral(".ini"));
         if (FS::exists(ini))
             urls << ini;
-        result << Candidate(urls, L10n::text(QStringLiteral("Emulatore Android – "), QStringLiteral("Android emulator – ")) + NativePath::displayText(base),
+        result << Candidate(urls, L10n::text(QStringLiteral("Emulatore Android – "), QStringLiteral("Android emulator – ")) + base,
                             L10n::text(QStringLiteral("Disco dell'emulatore: perdi app e dati installati nell'emulatore."),
                                        QStringLiteral("Emulator disk: you lose the apps and data installed in it.")),
                             Category::developerTools, Safety::review);

@@ -19,8 +19,8 @@ namespace Docker {
 
 namespace {
 
-constexpr double usageTimeout = 20;
-constexpr double removalTimeout = 900;
+constexpr std::chrono::seconds usageTimeLimit{20};
+constexpr std::chrono::seconds removalTimeLimit{900};
 
 std::optional<DockerTarget> targetOfType(const QString& type)
 {
@@ -89,7 +89,7 @@ QString virtualDiskNote()
 {
     QStringList parts;
     for (const QString& disk : virtualDisks())
-        parts << FS::displayPath(disk) + L10n::text(QStringLiteral(" occupa "), QStringLiteral(" uses "))
+        parts << FS::tildePath(disk) + L10n::text(QStringLiteral(" occupa "), QStringLiteral(" uses "))
                      + formatBytes(FS::size(disk));
     if (parts.isEmpty())
         return {};
@@ -264,9 +264,11 @@ UsageOutcome usage(const QString& docker)
 {
     const Shell::Result result = Shell::run(
         docker, {QStringLiteral("system"), QStringLiteral("df"), QStringLiteral("--format"), QStringLiteral("{{json .}}")},
-        usageTimeout);
+        usageTimeLimit);
     if (!result.ok())
         return {std::nullopt, result.message()};
+    if (!result.complete())
+        return {std::nullopt, result.incompleteText()};
     return {parseUsage(result.out), std::nullopt};
 }
 
@@ -288,7 +290,7 @@ QStringList virtualDisks()
     return existing;
 }
 
-ScanOutcome scan()
+ProbeFindings scan()
 {
     const std::optional<QString> docker = executable();
     if (!docker)
@@ -303,7 +305,7 @@ ScanOutcome scan()
                                 + QStringLiteral(": start it and scan again to see how much space you can reclaim."))}};
     }
     const QString note = virtualDiskNote();
-    ScanOutcome result;
+    ProbeFindings result;
     for (const Usage& row : *outcome.rows) {
         if (row.reclaimable > 0)
             result.items.append(candidateFor(row, note));
@@ -320,7 +322,7 @@ std::optional<QString> remove(DockerTarget target, const std::optional<QString>&
         return L10n::text(QStringLiteral("errore sconosciuto"), QStringLiteral("unknown error"));
     Shell::Result last;
     for (qsizetype i = 0; i < lists.size(); ++i) {
-        last = Shell::run(*docker, lists[i], removalTimeout);
+        last = Shell::run(*docker, lists[i], removalTimeLimit);
         if (last.ok())
             return std::nullopt;
         const bool unknownFlag = last.err.contains(QLatin1String("unknown shorthand flag"))

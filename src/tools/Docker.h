@@ -2,6 +2,7 @@
 
 #include "model/Candidate.h"
 #include "model/DockerTarget.h"
+#include "model/ProbeFindings.h"
 
 #include <QList>
 #include <QString>
@@ -9,11 +10,6 @@
 #include <optional>
 
 namespace Docker {
-
-struct ScanOutcome {
-    QList<Candidate> items;
-    QStringList warnings;
-};
 
 // One row of docker's disk-usage table.
 struct Usage {
@@ -33,7 +29,7 @@ struct UsageOutcome {
 };
 
 std::optional<QString> executable();
-ScanOutcome scan();
+ProbeFindings scan();
 UsageOutcome usage(const QString& docker);
 // The rows of the usage command's output; malformed lines are skipped.
 QList<Usage> parseUsage(const QString& output);

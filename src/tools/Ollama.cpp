@@ -343,7 +343,7 @@ QStringList remove(const RemovalKind::Ollama& model, Disposal disposal, const De
     }
 
     if (const auto error = remove(target.manifest))
-        return {target.name + QStringLiteral(": ") + *error};
+        return {NativePath::displayText(target.name) + QStringLiteral(": ") + *error};
     removeEmptiedFolders(target.manifest, root);
 
     QSet<QString> unused = distinctBlobs(target);

@@ -22,7 +22,7 @@ using DeleteFunction = std::function<std::optional<QString>(const QString& path)
 inline constexpr const char* defaultRegistry = "registry.ollama.ai";
 inline constexpr const char* toolName = "ollama";
 inline constexpr const char* extraToolPath = "/Applications/Ollama.app/Contents/Resources/ollama";
-inline constexpr double removeTimeLimit = 120;
+inline constexpr std::chrono::seconds removeTimeLimit{120};
 // A model is offered only when its layers total more than this.
 inline constexpr qint64 sizeThreshold = 49999999;
 // Unfinished downloads are stale once their newest change is older than this.

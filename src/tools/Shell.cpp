@@ -16,7 +16,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
@@ -40,6 +39,7 @@ using Millis = std::chrono::milliseconds;
 
 std::optional<QStringList> searchOverride;
 std::atomic<bool> signalsRefused{false};
+std::atomic<double> timeLimitScale{1.0};
 
 // Once the child has gone, a descendant that inherited a pipe may keep it
 // open; what is already in the pipe is read, then the run ends after this
@@ -133,11 +133,7 @@ public:
     pid_t pid = -1;
     UniqueFd pidfd;
     UniqueFd fds[2];
-    QByteArray data[2];
     bool exited = false;
-    // A stream passed Shell::outputBound; its pipe is closed, so a writer
-    // gets no further than its next write.
-    bool outputCut = false;
 
     bool pipesOpen() const { return fds[0].valid() || fds[1].valid(); }
 
@@ -219,6 +215,27 @@ public:
         return -1;
     }
 
+    // What is kept of stream `i` (0: output, 1: error): all of it when it fits
+    // in Shell::outputBound, else its first and its last whole lines, the
+    // middle dropped (and `cut` told so).
+    QByteArray kept(int i, bool& cut) const
+    {
+        if (!dropped_[i] && head_[i].size() + tail_[i].size() <= outputBound)
+            return head_[i] + tail_[i];
+        cut = true;
+        QByteArray head = head_[i];
+        QByteArray tail = tail_[i].right(outputTailBound);
+        // A line cut by the gap is dropped with it; a single line as long as
+        // the whole part is kept as it is.
+        if (const qsizetype lastBreak = head.lastIndexOf('\n'); lastBreak >= 0)
+            head.truncate(lastBreak + 1);
+        else
+            head.append('\n');
+        if (const qsizetype firstBreak = tail.indexOf('\n'); firstBreak >= 0 && firstBreak + 1 < tail.size())
+            tail.remove(0, firstBreak + 1);
+        return head + tail;
+    }
+
     // The group, and the child itself in case it left the group; it is not
     // reaped yet, so its id still names it.
     void signalAll(int sig) const
@@ -230,19 +247,34 @@ public:
     }
 
 private:
+    // The first bytes of each stream, and the latest ones past them: the
+    // tail holds at most twice its bound, so that dropping from its front
+    // moves each byte a bounded number of times.
+    QByteArray head_[2];
+    QByteArray tail_[2];
+    bool dropped_[2] = {false, false};
+
+    void keep(int i, const char* bytes, qsizetype n)
+    {
+        constexpr qsizetype headBound = outputBound - outputTailBound;
+        const qsizetype toHead = std::min(n, headBound - head_[i].size());
+        head_[i].append(bytes, toHead);
+        if (toHead == n)
+            return;
+        tail_[i].append(bytes + toHead, n - toHead);
+        if (tail_[i].size() > 2 * outputTailBound) {
+            tail_[i].remove(0, tail_[i].size() - outputTailBound);
+            dropped_[i] = true;
+        }
+    }
+
     void readAvailable(int i)
     {
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(fds[i].get(), buffer, sizeof buffer);
             if (n > 0) {
-                const qsizetype room = outputBound - data[i].size();
-                data[i].append(buffer, std::min(qsizetype(n), room));
-                if (qsizetype(n) > room) {
-                    outputCut = true;
-                    fds[i].reset();
-                    return;
-                }
+                keep(i, buffer, qsizetype(n));
                 continue;
             }
             if (n < 0 && errno == EINTR)
@@ -258,6 +290,13 @@ private:
 Millis until(Clock::time_point deadline)
 {
     return std::max(Millis(0), std::chrono::duration_cast<Millis>(deadline - Clock::now()));
+}
+
+// The child's two streams, as kept, decoded.
+void fillOutput(Result& result, const Child& child)
+{
+    result.out = QString::fromUtf8(child.kept(0, result.outputCut));
+    result.err = QString::fromUtf8(child.kept(1, result.outputCut));
 }
 
 Result launchFailure(const QString& text)
@@ -290,7 +329,7 @@ const QStringList& searchDirectories()
     return folders;
 }
 
-Result run(const QString& exe, const QStringList& args, double timeoutSeconds)
+Result run(const QString& exe, const QStringList& args, std::chrono::milliseconds timeLimit)
 {
     abandonedChildren().reapFinished();
     if (StopRequest::raised()) {
@@ -369,13 +408,13 @@ Result run(const QString& exe, const QStringList& args, double timeoutSeconds)
     child.pidfd.reset(int(::syscall(SYS_pidfd_open, pid, 0)));
 #endif
 
-    const double limit = std::isfinite(timeoutSeconds) ? std::clamp(timeoutSeconds, 0.0, 1e7) : 1e7;
-    const auto deadline = Clock::now() + Millis(qint64(limit * 1000.0));
+    const double scaled = double(timeLimit.count()) * timeLimitScale.load(std::memory_order_relaxed);
+    const auto deadline = Clock::now() + Millis(qint64(std::clamp(scaled, 0.0, 1e10)));
 
     // The child's exit ends the wait, not the end of its pipes: a descendant
     // holding a pipe open must not turn a finished run into a time-out.
     Result result;
-    while (!child.checkExited() && !child.outputCut) {
+    while (!child.checkExited()) {
         const Millis left = until(deadline);
         if (left.count() == 0 || StopRequest::raised()) {
             result.timedOut = true;
@@ -384,9 +423,9 @@ Result run(const QString& exe, const QStringList& args, double timeoutSeconds)
         child.pump(std::min(left, tick));
     }
 
-    if (result.timedOut || child.outputCut) {
+    if (result.timedOut) {
         child.signalAll(SIGTERM);
-        const auto graceEnd = Clock::now() + Millis(qint64(terminationGraceSeconds * 1000.0));
+        const auto graceEnd = Clock::now() + terminationGrace;
         while (!(child.checkExited() && !child.pipesOpen())) {
             const Millis left = until(graceEnd);
             if (left.count() == 0)
@@ -401,9 +440,7 @@ Result run(const QString& exe, const QStringList& args, double timeoutSeconds)
             // The signals did not reach it: the run ends here all the same.
             abandonedChildren().add(pid);
             result.status = -1;
-            result.outputCut = child.outputCut;
-            result.out = QString::fromUtf8(child.data[0]);
-            result.err = QString::fromUtf8(child.data[1]);
+            fillOutput(result, child);
             return result;
         }
     } else {
@@ -424,9 +461,7 @@ Result run(const QString& exe, const QStringList& args, double timeoutSeconds)
     child.signalAll(SIGKILL);
 
     result.status = child.reap();
-    result.outputCut = child.outputCut;
-    result.out = QString::fromUtf8(child.data[0]);
-    result.err = QString::fromUtf8(child.data[1]);
+    fillOutput(result, child);
     return result;
 }
 
@@ -445,7 +480,7 @@ QString adminCommandLine(const QString& exe, const QStringList& args)
     return parts.join(QLatin1Char(' '));
 }
 
-Result runAsAdmin(const QString& exe, const QStringList& args, double timeoutSeconds)
+Result runAsAdmin(const QString& exe, const QStringList& args, std::chrono::milliseconds timeLimit)
 {
     const std::optional<QString> safe = AdminRun::safeExecutable(exe);
     if (!safe) {
@@ -459,7 +494,7 @@ Result runAsAdmin(const QString& exe, const QStringList& args, double timeoutSec
     }
     // The resolved path goes on the command line, so a link cannot be
     // pointed elsewhere between the check and the run.
-    return run(AdminRun::program(), AdminRun::arguments(adminCommandLine(*safe, args)), timeoutSeconds);
+    return run(AdminRun::program(), AdminRun::arguments(adminCommandLine(*safe, args)), timeLimit);
 }
 
 std::optional<QString> find(const QString& name, const QStringList& extra)
@@ -478,12 +513,7 @@ std::optional<QString> find(const QString& name, const QStringList& extra)
 QString Result::message() const
 {
     if (timedOut)
-        return L10n::text(QStringLiteral("il comando non ha risposto in tempo"), QStringLiteral("the command timed out"));
-    if (outputCut) {
-        const QString bound = formatBytes(outputBound);
-        return L10n::text(QStringLiteral("il comando ha scritto più di %1 ed è stato interrotto").arg(bound),
-                          QStringLiteral("the command wrote more than %1 and was stopped").arg(bound));
-    }
+        return incompleteText();
     QString text = err.trimmed();
     if (text.isEmpty())
         text = out.trimmed();
@@ -494,11 +524,17 @@ QString Result::message() const
     return NativePath::displayText(lines.last());
 }
 
+QString Result::incompleteText() const
+{
+    if (timedOut)
+        return L10n::text(QStringLiteral("il comando non ha risposto in tempo"), QStringLiteral("the command timed out"));
+    const QString bound = formatBytes(outputBound);
+    return L10n::text(QStringLiteral("il comando ha scritto più di %1: ne ho letto l'inizio e la fine").arg(bound),
+                      QStringLiteral("the command wrote more than %1: only its start and end were read").arg(bound));
+}
+
 bool Result::needsAdmin() const
 {
-    // A run we ended for its flood failed for no lack of rights, and would flood again as root.
-    if (outputCut)
-        return false;
     static const char* const words[] = {"root",          "permission denied", "operation not permitted",
                                         "must be run as", "not authorized",    "privilege"};
     const QString joined = (err + out).toLower();
@@ -514,6 +550,10 @@ void setSearchDirectories(std::optional<QStringList> folders)
 void setSignalsRefused(bool refused)
 {
     signalsRefused.store(refused, std::memory_order_relaxed);
+}
+void setTimeLimitScale(double scale)
+{
+    timeLimitScale.store(scale, std::memory_order_relaxed);
 }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <optional>
 
 // Runs external programs: no shell, no input, a controlled environment, a time
@@ -9,20 +10,30 @@
 namespace Shell {
 
 // The bytes kept of each output stream: far more than any listing the probes
-// read. A program that writes more is ended and its run fails.
+// read. What a program writes past them is read and dropped, from the middle:
+// a stream keeps its first lines and its last ones (outputTailBound bytes at
+// most), where a tool prints its status once it is done. Writing much is no
+// reason to end a program; its time limit still applies.
 inline constexpr qsizetype outputBound = 4'000'000;
+inline constexpr qsizetype outputTailBound = 256 * 1024;
 
 struct Result {
     int status = -1;
     QString out;
     QString err;
     bool timedOut = false;
-    // A stream passed outputBound: the program was ended, and that stream
-    // holds its first outputBound bytes.
+    // A stream passed outputBound: the middle of what it wrote was dropped,
+    // and it holds its first and its last whole lines, one after the other.
     bool outputCut = false;
 
-    bool ok() const { return status == 0 && !timedOut && !outputCut; }
+    bool ok() const { return status == 0 && !timedOut; }
+    // Whether the program's whole answer was read: it ended by itself, in
+    // time, and nothing of what it wrote was dropped.
+    bool complete() const { return !timedOut && !outputCut; }
     QString message() const;
+    // Why a run is not complete: it timed out, or what it wrote was too long
+    // to keep whole.
+    QString incompleteText() const;
     bool needsAdmin() const;
 };
 
@@ -34,8 +45,8 @@ const QStringList& searchDirectories();
 // as at the time limit, when the application quits. The program leads a
 // process group of its own, which is ended with it: what it leaves running
 // there when it exits is ended too.
-Result run(const QString& exe, const QStringList& args, double timeoutSeconds);
-Result runAsAdmin(const QString& exe, const QStringList& args, double timeoutSeconds);
+Result run(const QString& exe, const QStringList& args, std::chrono::milliseconds timeLimit);
+Result runAsAdmin(const QString& exe, const QStringList& args, std::chrono::milliseconds timeLimit);
 std::optional<QString> find(const QString& name, const QStringList& extra = {});
 QString quote(const QString& text);
 
@@ -43,13 +54,17 @@ QString quote(const QString& text);
 QString adminCommandLine(const QString& exe, const QStringList& args);
 
 // The grace period between the termination request and the forced kill.
-inline constexpr double terminationGraceSeconds = 3.0;
+inline constexpr std::chrono::seconds terminationGrace{3};
 
-// Tests point the search folders at fakes, and make signals to children fail
-// as they do for a child that runs as another user.
+// Tests point the search folders at fakes, make signals to children fail as
+// they do for a child that runs as another user, and run every time limit
+// at a fraction of its length (1, the default, is the limit as given), so
+// that a tool that hangs is given up in a moment, after its own limit in
+// proportion to the others'.
 namespace Testing {
 void setSearchDirectories(std::optional<QStringList> folders);
 void setSignalsRefused(bool refused);
+void setTimeLimitScale(double scale);
 }
 
 }

@@ -224,34 +224,74 @@ TEST_F(Settings, HistoryRoundTripInItsStoredForm)
     }
 }
 
-TEST_F(Settings, UnreadableHistoryReadsAsEmptyAndStaysStoredUntilTheNextWrite)
+// One entry of a wrong type (a text for bytes, a fraction, Infinity, null, an
+// id of a megabyte) made the whole history unreadable: the sheet showed
+// nothing, "freed so far" read zero, and the next cleanup wrote a history of
+// its own entry alone, the others lost. Now such an entry is skipped and the
+// rest is read; what cannot be read is kept in a file of its own before the
+// next write replaces it, and stays stored until then.
+TEST_F(Settings, AHistoryEntryThatCannotBeReadIsSkippedAndKeptAsideBeforeTheNextWrite)
 {
-    const QByteArray good = R"({"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1.5,"bytes":1,"count":1,"movedToTrash":false})";
-    const QList<QByteArray> unreadable{
-        R"([{"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1.5,"bytes":1,"movedToTrash":false}])", // no count
-        R"([{"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":"today","bytes":1,"count":1,"movedToTrash":false}])",
-        R"([{"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1.5,"bytes":1.5,"count":1,"movedToTrash":false}])",
-        R"([{"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1.5,"bytes":1,"count":1,"movedToTrash":1}])",
-        R"([{"id":"not-a-uuid","date":1.5,"bytes":1,"count":1,"movedToTrash":false}])",
-        "[" + good + ", 5]",
-        good, // an object, not an array
-        "not json",
+    const QByteArray good = R"({"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":1.5,"bytes":1000,"count":1,"movedToTrash":false})";
+    const QByteArray fields = R"("date":1.5,"count":1,"movedToTrash":false)";
+    const QByteArray otherId = R"("id":"1A2B3C4D-2B3A-4C5D-8E7F-60718293A4B5")";
+    struct Case {
+        const char* what;
+        QByteArray data;
+        int read;       // entries read
+        qint64 freed;   // "freed so far"
+        bool keptAside; // before the next write
+    };
+    const QList<Case> cases{
+        {"bytes as a text", "[" + good + R"(,{)" + otherId + R"(,"bytes":"123",)" + fields + "}]", 1, 1000, true},
+        {"bytes as a fraction", "[" + good + R"(,{)" + otherId + R"(,"bytes":1.5,)" + fields + "}]", 1, 1000, true},
+        {"bytes as Infinity", "[" + good + R"(,{)" + otherId + R"(,"bytes":Infinity,)" + fields + "}]", 1, 1000, true},
+        {"bytes as null", "[" + good + R"(,{)" + otherId + R"(,"bytes":null,)" + fields + "}]", 1, 1000, true},
+        {"no count", "[" + good + R"(,{)" + otherId + R"(,"bytes":5,"date":1.5,"movedToTrash":false}])", 1, 1000, true},
+        {"a date as a text", "[" + good + R"(,{)" + otherId + R"(,"bytes":5,"date":"today","count":1,"movedToTrash":false}])", 1, 1000, true},
+        {"a Boolean as a number", "[" + good + R"(,{)" + otherId + R"(,"bytes":5,"date":1.5,"count":1,"movedToTrash":1}])", 1, 1000, true},
+        {"an id of a megabyte", "[" + good + R"(,{"id":")" + QByteArray(1'000'000, 'A') + R"(","bytes":5,)" + fields + "}]", 1, 1000, true},
+        {"an id that is no UUID", "[" + good + R"(,{"id":"not-a-uuid","bytes":5,)" + fields + "}]", 1, 1000, true},
+        {"a number, not an object", "[" + good + ", 5]", 1, 1000, true},
+        {"null, not an object", "[null, " + good + "]", 1, 1000, true},
+        {"the same entry twice", "[" + good + ", " + good + "]", 2, 1000, false},
+        {"an object, not an array", good, 0, 0, true},
+        {"not JSON", "not json", 0, 0, true},
+        {"cut short", "[" + good, 0, 0, true},
+        {"every entry read", "[" + good + "]", 1, 1000, false},
     };
     int n = 0;
-    for (const QByteArray& data : unreadable) {
+    for (const Case& c : cases) {
         SettingsStore::setFolderForTesting(home("config-" + QString::number(n++)));
-        {
-            const auto settings = stored();
-            settings->setValue("history", data);
-        }
+        stored()->setValue("history", c.data);
         const auto model = makeModel();
-        EXPECT_TRUE(model->history().isEmpty()) << data.constData();
-        EXPECT_EQ(stored()->value("history").toByteArray(), data);
+        EXPECT_EQ(model->history().size(), c.read) << c.what;
+        EXPECT_EQ(model->freedSoFar(), c.freed) << c.what;
+        EXPECT_EQ(stored()->value("history").toByteArray(), c.data) << c.what;
 
         HistoryEntry entry;
         entry.date = fakes.now;
-        model->setHistory({entry});
-        EXPECT_EQ(QJsonDocument::fromJson(stored()->value("history").toByteArray()).array().size(), 1);
+        testing::internal::CaptureStderr();
+        model->setHistory(model->history() + QList<HistoryEntry>{entry});
+        const std::string errors = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(QJsonDocument::fromJson(stored()->value("history").toByteArray()).array().size(), c.read + 1)
+            << c.what;
+        const QStringList aside = otherEntries();
+        if (!c.keptAside) {
+            EXPECT_TRUE(aside.isEmpty()) << c.what << ": " << aside.join(", ").toStdString();
+            continue;
+        }
+        // The stored value as the file held it: the data, which read back whole.
+        ASSERT_EQ(aside.size(), 1) << c.what << ": " << aside.join(", ").toStdString();
+        EXPECT_TRUE(aside.first().startsWith("settings-history-unreadable-")) << aside.first().toStdString();
+        const QByteArray kept = fileBytes(QFileInfo(SettingsStore::applicationPath()).dir().filePath(aside.first()));
+        EXPECT_EQ(QByteArray::fromBase64(QJsonDocument::fromJson(kept).object().value("$data").toString().toLatin1()),
+                  c.data)
+            << c.what;
+        EXPECT_NE(errors.find(aside.first().toStdString()), std::string::npos) << errors;
+        // Once kept, it is not kept again.
+        model->setHistory({});
+        EXPECT_EQ(otherEntries(), aside) << c.what;
     }
 
     // Extra keys and a lower-case id are read.

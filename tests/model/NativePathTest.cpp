@@ -3,6 +3,7 @@
 #include "model/NativePath.h"
 
 #include <QFile>
+#include <QMap>
 
 #include <gtest/gtest.h>
 
@@ -79,17 +80,22 @@ TEST(NativePath, BytesThatAreNotUtf8)
 
 // Names that hide or reorder what they are: every character that would not
 // show as itself shows as a visible escape, in the one form that every view
-// uses, and a shown name shown again stays as it is. The clipboard gets the
-// real characters: only a byte that is not UTF-8, which no text can carry,
-// is written as it shows.
+// uses, and no two names show alike (a file named with the text "\u202E"
+// once showed as the one holding U+202E, a no-break space as a plain one).
+// The clipboard gets the real characters: only a byte that is not UTF-8,
+// which no text can carry, is written as it shows.
 TEST(NativePath, DisguisedNamesShowAsVisibleEscapes)
 {
+    QMap<QString, QByteArray> nameShownAs{{QStringLiteral("photos.bin"), "photos.bin"},
+                                          {QStringLiteral("pho tos.bin"), "pho tos.bin"}};
     for (const DisguisedName& c : disguisedNames()) {
         const std::optional<QString> text = NativePath::decode(c.bytes);
         ASSERT_TRUE(text) << c.what;
         EXPECT_EQ(NativePath::displayText(c.bytes), c.shown) << c.what;
         EXPECT_EQ(NativePath::displayText(*text), c.shown) << c.what;
-        EXPECT_EQ(NativePath::displayText(c.shown), c.shown) << c.what;
+        EXPECT_FALSE(nameShownAs.contains(c.shown))
+            << c.what << " shows as " << nameShownAs.value(c.shown).toHex().toStdString() << " does";
+        nameShownAs.insert(c.shown, c.bytes);
         const QString copied = NativePath::clipboardText(*text);
         if (QString::fromUtf8(c.bytes).toUtf8() == c.bytes) { // all of it UTF-8
             EXPECT_EQ(copied.toUtf8(), c.bytes) << c.what;

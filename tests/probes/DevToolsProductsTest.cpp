@@ -147,7 +147,7 @@ TEST_F(DevToolsProducts, HomebrewCleanupPreview)
 {
     Shell::Testing::setSearchDirectories(QStringList{home("bin")});
     EXPECT_EQ(DevTools::brewURL(), std::nullopt);
-    EXPECT_TRUE(DevTools::homebrewItems(std::nullopt).isEmpty());
+    EXPECT_TRUE(DevTools::homebrewItems(std::nullopt).items.isEmpty());
 
     const QString brew = writeScript(home("bin/brew"),
                                      "echo \"$*\" > '" + home("args").toUtf8() + "'\n"
@@ -161,7 +161,7 @@ TEST_F(DevToolsProducts, HomebrewCleanupPreview)
                                      "==> This operation would free approximately 1.2GB of disk space.\n"
                                      "EOF\n");
     EXPECT_EQ(DevTools::brewURL(), brew);
-    const QList<Candidate> items = DevTools::homebrewItems(brew);
+    const QList<Candidate> items = DevTools::homebrewItems(brew).items;
     QFile args(home("args"));
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     EXPECT_EQ(args.readAll(), QByteArray("cleanup -n --prune=all\n"));
@@ -198,7 +198,7 @@ TEST_F(DevToolsProducts, HomebrewOutputsThatGiveNoItemOrASizeOfZero)
     };
     for (const Case& c : cases) {
         const QString brew = writeScript(home("brew"), c.body);
-        const QList<Candidate> items = DevTools::homebrewItems(brew);
+        const QList<Candidate> items = DevTools::homebrewItems(brew).items;
         ASSERT_EQ(items.size(), c.items) << c.body.constData();
         if (c.items == 1) {
             EXPECT_EQ(items[0].knownSize, c.size);

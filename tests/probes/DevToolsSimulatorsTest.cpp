@@ -107,7 +107,7 @@ TEST(SimulatorsTest, OffersStoppedSimulatorsUnavailableOnesAndRuntimes)
 {
     L10n::setItalianForTesting(false);
     SimulatorFixture fixture;
-    const QList<Candidate> items = DevTools::simulatorItems(fixture.xcrun, fixture.devices);
+    const QList<Candidate> items = DevTools::simulatorItems(fixture.xcrun, fixture.devices).items;
 
     QStringList ids;
     for (const Candidate& item : items)
@@ -200,7 +200,7 @@ TEST(SimulatorsTest, ALyingToolGivesOneRowPerIdentifierAndSaneFigures)
     SimulatorFixture fixture(devices, runtimeList);
     writeFile(FS::appending(fixture.devices, neverBooted + "/data/large"), 6'000'000);
 
-    const QList<Candidate> candidates = DevTools::simulatorItems(fixture.xcrun, fixture.devices);
+    const QList<Candidate> candidates = DevTools::simulatorItems(fixture.xcrun, fixture.devices).items;
     QStringList ids;
     QList<CleanItem> items;
     for (const Candidate& candidate : candidates) {
@@ -224,7 +224,7 @@ TEST(SimulatorsTest, ALyingToolGivesOneRowPerIdentifierAndSaneFigures)
 TEST(SimulatorsTest, IdentifiersThatAreNoUUIDNeverBecomeItems)
 {
     SimulatorFixture fixture;
-    for (const Candidate& item : DevTools::simulatorItems(fixture.xcrun, fixture.devices)) {
+    for (const Candidate& item : DevTools::simulatorItems(fixture.xcrun, fixture.devices).items) {
         for (const QString& url : item.urls)
             EXPECT_EQ(FS::parent(url), fixture.devices) << url.toStdString();
         for (const QString& arg : command(item).args) {
@@ -237,12 +237,12 @@ TEST(SimulatorsTest, IdentifiersThatAreNoUUIDNeverBecomeItems)
 TEST(SimulatorsTest, TheTwoListingsFailIndependently)
 {
     SimulatorFixture noDevices("", runtimesJSON);
-    QList<Candidate> items = DevTools::simulatorItems(noDevices.xcrun, noDevices.devices);
+    QList<Candidate> items = DevTools::simulatorItems(noDevices.xcrun, noDevices.devices).items;
     ASSERT_EQ(items.size(), 3);
     EXPECT_TRUE(items.first().id->startsWith("runtime:"));
 
     SimulatorFixture noRuntimes(devicesJSON, "[1, 2]");
-    items = DevTools::simulatorItems(noRuntimes.xcrun, noRuntimes.devices);
+    items = DevTools::simulatorItems(noRuntimes.xcrun, noRuntimes.devices).items;
     ASSERT_EQ(items.size(), 3);
     EXPECT_EQ(items.last().id, "sim:unavailable");
 }
@@ -250,8 +250,8 @@ TEST(SimulatorsTest, TheTwoListingsFailIndependently)
 TEST(SimulatorsTest, NothingWithoutTheToolOrTheDevicesFolder)
 {
     SimulatorFixture fixture;
-    EXPECT_TRUE(DevTools::simulatorItems(fixture.dir("bin/missing"), fixture.devices).isEmpty());
-    EXPECT_TRUE(DevTools::simulatorItems(fixture.xcrun, fixture.dir("NoDevices")).isEmpty());
+    EXPECT_TRUE(DevTools::simulatorItems(fixture.dir("bin/missing"), fixture.devices).items.isEmpty());
+    EXPECT_TRUE(DevTools::simulatorItems(fixture.xcrun, fixture.dir("NoDevices")).items.isEmpty());
 }
 
 TEST(SimulatorsTest, RunJSONTakesOnlyObjectsFromSuccessfulRuns)

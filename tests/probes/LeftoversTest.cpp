@@ -164,6 +164,14 @@ TEST(LeftoversTest, CollectsInstalledApplicationsItself)
                    {{QStringLiteral("CFBundleIdentifier"), QStringLiteral("io.wrapped.game")}}, true);
     writeFile(fake.library + "/Application Support/io.wrapped.game/saves", 4096);
     writeFile(fake.library + "/Preferences/io.wrapped.game.plist", 10);
+    // Written by another writer than libplist: an empty key, in UTF-16 with its byte order mark.
+    const QString sheet = QChar(0xFEFF)
+                          + QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                           "\t<key></key>\n\t<string/>\n\t<key>CFBundleIdentifier</key>\n"
+                                           "\t<string>org.sheet.app</string>\n</dict>\n</plist>\n");
+    writeText(apps(QStringLiteral("Applications/Sheet.app/Contents/Info.plist")),
+              QByteArray(reinterpret_cast<const char*>(sheet.utf16()), sheet.size() * 2));
+    writeFile(fake.library + "/Application Support/org.sheet.app/data", 4096);
     Applications::setFoldersForTesting({apps(QStringLiteral("Applications"))}, {apps(QStringLiteral("share/applications"))});
     const Applications::Index applications;
 
@@ -171,6 +179,7 @@ TEST(LeftoversTest, CollectsInstalledApplicationsItself)
     EXPECT_TRUE(installed.contains("com.installed.editor"));
     EXPECT_TRUE(installed.contains("net.desktop.viewer"));
     EXPECT_TRUE(installed.contains("io.wrapped.game"));
+    EXPECT_TRUE(installed.contains("org.sheet.app"));
 
     const QList<Candidate> found = Leftovers::scan(true, fake.library, applications);
     ASSERT_EQ(found.size(), 1);

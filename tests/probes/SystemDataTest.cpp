@@ -40,7 +40,7 @@ TEST(SystemDataTest, SnapshotsBecomeOneItemWithCountAndDateRange)
                                            "com.apple.TimeMachine.2024-01-15-093000.local\n"
                                            "  com.apple.TimeMachine.2024-01-12-181500.local\t\n");
 
-    const QList<Candidate> items = SystemData::snapshots(tmutil);
+    const QList<Candidate> items = SystemData::snapshots(tmutil).items;
     ASSERT_EQ(items.size(), 1);
     const Candidate& item = items.first();
     EXPECT_EQ(item.name, "Local Time Machine snapshots (2)");
@@ -62,7 +62,7 @@ TEST(SystemDataTest, SnapshotsWithoutParsableDatesStillCount)
     L10n::setItalianForTesting(false);
     ScratchDir dir;
     const QString tmutil = fakeTmutil(dir, "com.apple.TimeMachine.backup-one.local\ncom.apple.TimeMachine.x.local\n");
-    const QList<Candidate> items = SystemData::snapshots(tmutil);
+    const QList<Candidate> items = SystemData::snapshots(tmutil).items;
     ASSERT_EQ(items.size(), 1);
     EXPECT_EQ(items.first().name, "Local Time Machine snapshots (2)");
     EXPECT_FALSE(items.first().date.has_value());
@@ -73,11 +73,11 @@ TEST(SystemDataTest, NoSnapshotItemWhenTheListingGivesNone)
 {
     ScratchDir dir;
     const QByteArray snapshot = "com.apple.TimeMachine.2024-01-15-093000.local\n";
-    EXPECT_TRUE(SystemData::snapshots(fakeTmutil(dir, "Snapshots for disk /:\n")).isEmpty());
-    EXPECT_TRUE(SystemData::snapshots(fakeTmutil(dir, snapshot, 1)).isEmpty());
-    EXPECT_TRUE(SystemData::snapshots(dir(QStringLiteral("missing/tmutil"))).isEmpty());
+    EXPECT_TRUE(SystemData::snapshots(fakeTmutil(dir, "Snapshots for disk /:\n")).items.isEmpty());
+    EXPECT_TRUE(SystemData::snapshots(fakeTmutil(dir, snapshot, 1)).items.isEmpty());
+    EXPECT_TRUE(SystemData::snapshots(dir(QStringLiteral("missing/tmutil"))).items.isEmpty());
     writeText(dir(QStringLiteral("plain")), "#!/bin/sh\necho " + snapshot);
-    EXPECT_TRUE(SystemData::snapshots(dir(QStringLiteral("plain"))).isEmpty()); // not executable
+    EXPECT_TRUE(SystemData::snapshots(dir(QStringLiteral("plain"))).items.isEmpty()); // not executable
 }
 
 TEST(SystemDataTest, SnapshotDate)

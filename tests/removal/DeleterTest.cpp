@@ -589,7 +589,7 @@ TEST_F(DeleterTest, CommandItemsAndTheAdministratorRerun)
     } else {
         // Here the rerun is refused (the program's folders are writable by this
         // user, as they are for root): its answer, not the first run's, is reported.
-        const Shell::Result rerun = Shell::runAsAdmin("/bin/sh", {"-c", needsAdmin}, 10);
+        const Shell::Result rerun = Shell::runAsAdmin("/bin/sh", {"-c", needsAdmin}, std::chrono::seconds(10));
         EXPECT_EQ(outcome.errors, QStringList({"admin: " + rerun.message()}));
         EXPECT_EQ(outcome.deletedIDs, QStringList());
     }
@@ -660,7 +660,7 @@ TEST_F(DeleterTest, OllamaStoreWithoutFaithfulBytesIsRefused)
         for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
             const Deleter::Outcome outcome = run({item}, disposal);
             EXPECT_EQ(outcome.deletedIDs, QStringList());
-            EXPECT_EQ(outcome.errors, QStringList({FS::displayPath(NativePath::displayText(root)) + ": "
+            EXPECT_EQ(outcome.errors, QStringList({FS::displayPath(root) + ": "
                                                    + NativePath::refusalText()}));
             EXPECT_TRUE(present(manifest));
         }

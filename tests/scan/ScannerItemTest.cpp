@@ -88,8 +88,8 @@ TEST(ScannerItem, WhatAToolOrAFileNamedShowsEscaped)
                   QString::fromUtf8("/m · ollama rm ") + c.shown + QStringLiteral(":latest"))
             << c.what;
 
-        // A name already shown as a path shows stays as it is.
-        candidate.name = FS::displayName(path);
+        // A name taken from a path, as probes take it, is escaped once.
+        candidate.name = FS::lastComponent(path);
         candidate.removal = RemovalKind::Files{};
         EXPECT_EQ(Scanner::makeItem(candidate)->name, c.shown) << c.what;
         EXPECT_EQ(Scanner::makeItem(candidate)->removalPreview(), QStringLiteral("/nowhere/") + c.shown) << c.what;

@@ -2,8 +2,11 @@
 #include "model/NativePath.h"
 #include "model/L10n.h"
 #include "platform/Applications.h"
+#include "probes/DevTools.h"
+#include "probes/SystemData.h"
 #include "removal/Deleter.h"
 #include "scan/Scanner.h"
+#include "tools/Docker.h"
 #include "tools/Shell.h"
 #include "walk/TreeWalk.h"
 #include "fixtures/TestSupport.h"
@@ -14,6 +17,7 @@
 #include <QThread>
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -227,6 +231,53 @@ TEST(ScanPipeline, DisguisedNamesAreShownEscapedAndOfferedUnderTheirRealPaths)
     EXPECT_EQ(offered->removalPreview(), QStringLiteral("~/Downloads/invoice\\u202Efdp.sh"));
 }
 
+// A name holding a backslash shows it doubled, once: probes hand their names
+// and details to the scan as they read them, and the scan escapes them once
+// (a name already shown, escaped again, showed "\\\\" for each backslash).
+TEST(ScanPipeline, EveryProbeShowsANameEscapedOnce)
+{
+    PipelineHome home;
+    const QString name = QStringLiteral("a\\u202Eb");
+    const QString shown = QStringLiteral("a\\\\u202Eb");
+    const QString twice = QStringLiteral("a\\\\\\\\u202Eb");
+    const qint64 size = 6'000'000;
+    TestSupport::writeFile(home("Library/Caches/") + name + "/data", size);
+    TestSupport::writeFile(home(".cache/") + name + "/data", size);
+    TestSupport::writeFile(home("Library/Application Support/") + name + "/Cache/data", size);
+    TestSupport::writeFile(home("Projects/") + name + "/node_modules/data", size);
+    TestSupport::writeFile(home("Library/Developer/Xcode/iOS DeviceSupport/") + name + "/data", size);
+    TestSupport::writeFile(home(".android/avd/") + name + ".avd/data", size);
+    TestSupport::writeFile(home("Documents/") + name + ".bin", size);
+    TestSupport::writeTextPlist(home("Library/Developer/Xcode/DerivedData/App-abc/info.plist"),
+                                {{QStringLiteral("WorkspacePath"), home(name + "/App.xcodeproj")}});
+    TestSupport::writeFile(home("Library/Developer/Xcode/DerivedData/App-abc/Build/data"), size);
+
+    Scanner scanner;
+    ScanOptions options;
+    options.wholeHome = false;
+    options.projectRoots = {home("Projects")};
+    options.largeFileThreshold = 1'000'000;
+    const ScanResult result = scanner.scan(options);
+    QStringList shownBy;
+    for (const CleanItem& item : result.items) {
+        const QString text = item.name + " | " + item.detail;
+        EXPECT_FALSE(text.contains(twice)) << text.toStdString();
+        if (text.contains(shown))
+            shownBy << item.name;
+    }
+    QStringList expected{QStringLiteral("Android emulator – ") + shown,
+                         QStringLiteral("DerivedData › App"),
+                         QStringLiteral("iOS DeviceSupport – ") + shown,
+                         shown,
+                         shown + QString::fromUtf8(" › node_modules"),
+                         shown + QString::fromUtf8(" – internal caches"),
+                         shown + ".bin",
+                         QString::fromUtf8("~/.cache › ") + shown};
+    shownBy.sort();
+    expected.sort();
+    EXPECT_EQ(shownBy.join('\n').toStdString(), expected.join('\n').toStdString());
+}
+
 // The names of this process's threads, but for the walking engine's shared
 // ones, which serve every walk of the process and stay.
 QStringList ownThreads()
@@ -266,19 +317,83 @@ TEST(ScanPipeline, NoThreadOfTheScanOutlivesIt)
     EXPECT_EQ(ownThreads().join(", ").toStdString(), before.join(", ").toStdString());
 }
 
+// Every time limit at a fraction of its length while it lives.
+struct ShortTimeLimits {
+    explicit ShortTimeLimits(double scale = 0.01) { Shell::Testing::setTimeLimitScale(scale); }
+    ~ShortTimeLimits() { Shell::Testing::setTimeLimitScale(1); }
+};
+
 TEST(ScanPipeline, HangingToolDoesNotDelayPastItsLimit)
 {
     PipelineHome home;
     TestSupport::writeScript(home("bin/docker"), "exec sleep 600\n");
+    const ShortTimeLimits shortLimits; // docker's own 20 seconds are 0.2
     Scanner scanner;
     ScanOptions options;
     options.wholeHome = false;
     QElapsedTimer timer;
     timer.start();
     const ScanResult result = scanner.scan(options);
-    // docker's own limit is 20 seconds, then the grace period and the kill.
-    EXPECT_LT(timer.elapsed(), 40'000);
-    EXPECT_FALSE(result.warnings.isEmpty());
+    // Ended by docker's own limit, long before the 600 seconds, and said so.
+    EXPECT_LT(timer.elapsed(), 20'000);
+    EXPECT_TRUE(result.warnings.contains(QStringLiteral(
+        "Docker is installed but not responding (the command timed out): start it and scan again to see how much "
+        "space you can reclaim.")))
+        << result.warnings.join('\n').toStdString();
+}
+
+// The tools the scan asks (docker, brew, the simulator tool, the Time Machine
+// utility): one that does not answer in time, or whose answer is too long to
+// keep whole, leaves a warning. The simulators, Homebrew and the snapshots
+// once just went missing from the results.
+TEST(ScanPipeline, AToolThatDoesNotAnswerInFullSaysSo)
+{
+    PipelineHome home;
+    TestSupport::makeDir(home("Devices"));
+    struct Tool {
+        const char* name;
+        std::function<ProbeFindings(const QString& fake)> probe;
+        QString warning; // %1: the reason
+    };
+    const Tool tools[] = {
+        {"docker", [](const QString&) { return Docker::scan(); },
+         QStringLiteral("Docker is installed but not responding (%1): start it and scan again to see how much space "
+                        "you can reclaim.")},
+        {"brew", [](const QString& fake) { return DevTools::homebrewItems(fake); },
+         QStringLiteral("Homebrew did not answer in full (%1): the old versions and downloads it can remove may be "
+                        "missing from the results. Scan again to see them.")},
+        {"xcrun", [&](const QString& fake) { return DevTools::simulatorItems(fake, home("Devices")); },
+         QStringLiteral("The simulator tool did not answer in full (%1): simulators and runtimes may be missing from "
+                        "the results. Scan again to see them.")},
+        {"tmutil", [](const QString& fake) { return SystemData::snapshots(fake); },
+         QStringLiteral("Time Machine did not answer in full (%1): local snapshots may be missing from the results. "
+                        "Scan again to see them.")},
+    };
+    struct Answer {
+        const char* what;
+        QByteArray body;
+        QString reason;
+        double timeLimitScale;
+    };
+    const Answer answers[] = {
+        // Each tool's own limit at a two-hundredth: docker's 20 seconds are 0.1.
+        {"no answer in time", "exec sleep 600\n", QStringLiteral("the command timed out"), 0.005},
+        {"an answer too long to keep",
+         "yes 'com.apple.TimeMachine.2024-01-01-000000.local' | head -c 5000000\necho '==> This operation would free "
+         "approximately 1.2GB of disk space.'\n",
+         QStringLiteral("the command wrote more than 4 MB: only its start and end were read"), 1},
+    };
+    for (const Tool& tool : tools) {
+        for (const Answer& answer : answers) {
+            SCOPED_TRACE(std::string(tool.name) + ", " + answer.what);
+            const QString fake = TestSupport::writeScript(home("bin/") + tool.name, answer.body);
+            const ShortTimeLimits limits(answer.timeLimitScale);
+            const ProbeFindings found = tool.probe(fake);
+            EXPECT_TRUE(found.items.isEmpty());
+            EXPECT_EQ(found.warnings, QStringList{tool.warning.arg(answer.reason)});
+            QFile::remove(fake);
+        }
+    }
 }
 
 }

@@ -61,7 +61,7 @@ TEST_F(DockerTest, ScanTurnsReclaimableRowsIntoCandidates)
 {
     fakeDocker(usageOutput);
     writeFile(home("Library/Containers/com.docker.docker/Data/vms/0/data/Docker.raw"), 40000);
-    const Docker::ScanOutcome outcome = Docker::scan();
+    const ProbeFindings outcome = Docker::scan();
 
     EXPECT_EQ(calls(), QStringList{QStringLiteral("system df --format {{json .}}")});
     EXPECT_TRUE(outcome.warnings.isEmpty());
@@ -152,7 +152,7 @@ TEST_F(DockerTest, FiguresNoDiskCanHoldAreNotBelieved)
     };
     for (const Case& c : cases) {
         fakeDocker("cat <<'EOF'\n" + c.row + "\nEOF\n");
-        const Docker::ScanOutcome outcome = Docker::scan();
+        const ProbeFindings outcome = Docker::scan();
         ASSERT_EQ(outcome.items.size(), c.offered ? 1 : 0) << c.what;
         if (c.offered) {
             EXPECT_EQ(outcome.items[0].knownSize, *c.offered) << c.what;
@@ -179,7 +179,7 @@ TEST_F(DockerTest, VirtualDisksInTheirFixedOrder)
 
 TEST_F(DockerTest, NoToolMeansNothingAndNoWarning)
 {
-    const Docker::ScanOutcome outcome = Docker::scan();
+    const ProbeFindings outcome = Docker::scan();
     EXPECT_TRUE(outcome.items.isEmpty());
     EXPECT_TRUE(outcome.warnings.isEmpty());
     EXPECT_EQ(Docker::executable(), std::nullopt);
@@ -211,7 +211,7 @@ TEST_F(DockerTest, DaemonThatDoesNotAnswerGivesOneWarning)
     for (const Case& c : cases) {
         L10n::setItalianForTesting(c.italian);
         fakeDocker(c.body);
-        const Docker::ScanOutcome outcome = Docker::scan();
+        const ProbeFindings outcome = Docker::scan();
         EXPECT_TRUE(outcome.items.isEmpty());
         EXPECT_EQ(outcome.warnings, QStringList{c.warning});
     }
@@ -261,6 +261,19 @@ TEST_F(DockerTest, VolumePruneFallsBackOnAnUnknownFlag)
                                       "echo 'Total reclaimed space: 1GB'\n");
     EXPECT_EQ(Docker::remove(DockerTarget::volumes, docker), std::nullopt);
     EXPECT_EQ(calls(), (QStringList{QStringLiteral("volume prune -af"), QStringLiteral("volume prune -f")}));
+}
+
+// Pruning 5,000 images prints 4.95 MB of "untagged:" and "deleted:" lines
+// once the prune is done. Past the bound the output is read and dropped: the
+// prune succeeded (it was reported as "the command wrote more than 4 MB and
+// was stopped", though the space was freed).
+TEST_F(DockerTest, APruneThatPrintsMoreThanTheBoundSucceeds)
+{
+    const QString docker =
+        fakeDocker("yes 'deleted: sha256:0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef' | head -n 68000\n"
+                   "echo 'Total reclaimed space: 38.2GB'\n");
+    EXPECT_EQ(Docker::remove(DockerTarget::images, docker), std::nullopt);
+    EXPECT_EQ(calls(), QStringList{QStringLiteral("image prune -af")});
 }
 
 TEST_F(DockerTest, RemovalStopsAtTheFirstOtherFailure)

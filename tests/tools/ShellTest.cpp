@@ -20,6 +20,7 @@
 #include <vector>
 
 using namespace TestSupport;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST(Shell, DrainsBothStreamsBeyondThePipeBuffer)
                                        "yes a | head -c 200000 >&2\n"
                                        "yes b | head -c 300000\n"
                                        "yes c | head -c 200000 >&2\n");
-    const Shell::Result r = Shell::run(script, {}, 20);
+    const Shell::Result r = Shell::run(script, {}, 20s);
     EXPECT_TRUE(r.ok()) << r.err.left(200).toStdString();
     EXPECT_EQ(r.out.size(), 300000);
     EXPECT_EQ(r.err.size(), 400000);
@@ -92,7 +93,7 @@ TEST(Shell, ReportsExitStatusArgumentsAndEmptyInput)
                                        "echo 'first' >&2\n"
                                        "echo 'last words' >&2\n"
                                        "exit 7\n");
-    const Shell::Result r = Shell::run(script, {QStringLiteral("a b"), QStringLiteral("$HOME"), QString()}, 10);
+    const Shell::Result r = Shell::run(script, {QStringLiteral("a b"), QStringLiteral("$HOME"), QString()}, 10s);
     EXPECT_EQ(r.status, 7);
     EXPECT_FALSE(r.ok());
     EXPECT_FALSE(r.timedOut);
@@ -104,7 +105,7 @@ TEST(Shell, DecodesInvalidUtf8WithReplacement)
 {
     ScratchDir dir;
     const QString script = writeScript(dir("bytes"), "printf '\\377ok \\342\\200\\246'\n");
-    const Shell::Result r = Shell::run(script, {}, 10);
+    const Shell::Result r = Shell::run(script, {}, 10s);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.out, QString(QChar(0xFFFD)) + QStringLiteral("ok ") + QChar(0x2026));
 }
@@ -120,7 +121,7 @@ TEST(Shell, TimeLimitStopsALongerRun)
     for (const auto& [exe, args] : programs) {
         QElapsedTimer timer;
         timer.start();
-        const Shell::Result r = Shell::run(exe, args, 1);
+        const Shell::Result r = Shell::run(exe, args, 1s);
         EXPECT_TRUE(r.timedOut) << exe.toStdString();
         EXPECT_FALSE(r.ok());
         EXPECT_EQ(r.message(), QStringLiteral("the command timed out"));
@@ -138,7 +139,7 @@ TEST(Shell, TimeLimitHoldsWhenTheChildCannotBeSignalled)
     QElapsedTimer timer;
     timer.start();
     const Shell::Result r =
-        Shell::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$; exec sleep 30")}, 0.5);
+        Shell::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("echo $$; exec sleep 30")}, 500ms);
     const double elapsed = secondsSince(timer);
     Shell::Testing::setSignalsRefused(false);
     const pid_t pid = pid_t(r.out.trimmed().toInt());
@@ -147,7 +148,7 @@ TEST(Shell, TimeLimitHoldsWhenTheChildCannotBeSignalled)
     ::kill(pid, SIGKILL);
     EXPECT_TRUE(r.timedOut);
     EXPECT_FALSE(r.ok());
-    EXPECT_LT(elapsed, 0.5 + Shell::terminationGraceSeconds + 3);
+    EXPECT_LT(elapsed, 0.5 + std::chrono::duration<double>(Shell::terminationGrace).count() + 3);
 
     // Gone but not reaped yet: a zombie, until the next run sweeps it.
     const QString stat = QStringLiteral("/proc/%1/stat").arg(pid);
@@ -157,7 +158,7 @@ TEST(Shell, TimeLimitHoldsWhenTheChildCannotBeSignalled)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_TRUE(Shell::run(QStringLiteral("/bin/true"), {}, 10).ok());
+    EXPECT_TRUE(Shell::run(QStringLiteral("/bin/true"), {}, 10s).ok());
     EXPECT_FALSE(QFile::exists(stat));
 }
 
@@ -172,14 +173,14 @@ TEST(Shell, StopRequestEndsARunAndStartsNoOther)
     });
     QElapsedTimer timer;
     timer.start();
-    const Shell::Result r = Shell::run(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, 60);
+    const Shell::Result r = Shell::run(QStringLiteral("/bin/sleep"), {QStringLiteral("30")}, 60s);
     const double elapsed = secondsSince(timer);
     quitting.join();
     EXPECT_TRUE(r.timedOut);
     EXPECT_LT(elapsed, 5.0);
 
     const Shell::Result later =
-        Shell::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), "touch '" + dir("ran") + "'"}, 10);
+        Shell::run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), "touch '" + dir("ran") + "'"}, 10s);
     EXPECT_FALSE(later.ok());
     EXPECT_FALSE(QFile::exists(dir("ran")));
     StopRequest::resetForTesting();
@@ -199,7 +200,7 @@ TEST(Shell, TextsWithoutFaithfulBytesAreNotRun)
         {QStringLiteral("/bin/sh"), {QStringLiteral("-c"), touch, QString(QChar(0xDC00))}},
     };
     for (const auto& [exe, args] : runs) {
-        const Shell::Result r = Shell::run(exe, args, 10);
+        const Shell::Result r = Shell::run(exe, args, 10s);
         EXPECT_EQ(r.status, -1);
         EXPECT_EQ(r.err, NativePath::refusalText());
         EXPECT_EQ(r.message(), QStringLiteral("the path holds a character that no file name can hold"));
@@ -216,7 +217,7 @@ TEST(Shell, ConcurrentRunsKeepTheirOwnOutput)
             results[size_t(i)] = Shell::run(QStringLiteral("/bin/sh"),
                                             {QStringLiteral("-c"), QStringLiteral("echo out$0; echo err$0 >&2"),
                                              QString::number(i)},
-                                            20);
+                                            20s);
         });
     }
     for (std::thread& t : threads)
@@ -239,11 +240,11 @@ TEST(Shell, ProgramIgnoringTerminationIsKilledAfterTheGracePeriod)
                                        "while :; do sleep 1; done\n");
     QElapsedTimer timer;
     timer.start();
-    const Shell::Result r = Shell::run(script, {}, 1);
+    const Shell::Result r = Shell::run(script, {}, 1s);
     EXPECT_TRUE(r.timedOut);
     EXPECT_FALSE(r.ok());
     EXPECT_EQ(r.out, QStringLiteral("started\n"));
-    EXPECT_LT(secondsSince(timer), 1 + Shell::terminationGraceSeconds + 6);
+    EXPECT_LT(secondsSince(timer), 1 + std::chrono::duration<double>(Shell::terminationGrace).count() + 6);
 }
 
 TEST(Shell, DescendantHoldingThePipeDoesNotTurnAFinishedRunIntoATimeOut)
@@ -255,7 +256,7 @@ TEST(Shell, DescendantHoldingThePipeDoesNotTurnAFinishedRunIntoATimeOut)
                                        "echo done\n");
     QElapsedTimer timer;
     timer.start();
-    const Shell::Result r = Shell::run(script, {}, 20);
+    const Shell::Result r = Shell::run(script, {}, 20s);
     const double elapsed = secondsSince(timer);
     const QStringList lines = r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     if (!lines.isEmpty() && lines.first().toInt() > 0)
@@ -270,8 +271,10 @@ TEST(Shell, DescendantHoldingThePipeDoesNotTurnAFinishedRunIntoATimeOut)
 // Fake tools that print without end or leave children behind. A docker that
 // printed 2 GB took 12.7 GB and ended the scan; a tool that exited and left a
 // child writing took 11 GB; five "sleep 300" were left behind. Each stream
-// keeps at most Shell::outputBound bytes, past which the run fails and the
-// tool is ended, and nothing of the tool's process group outlives its run.
+// keeps at most Shell::outputBound bytes, its first and last whole lines,
+// and nothing of the tool's process group outlives its run. Writing much is
+// no failure: a prune that printed 4.95 MB of lines before its status was
+// stopped and its freed space reported as an error.
 TEST(Shell, FakeToolsKeepBoundedOutputAndLeaveNothingBehind)
 {
     L10n::setItalianForTesting(false);
@@ -280,11 +283,14 @@ TEST(Shell, FakeToolsKeepBoundedOutputAndLeaveNothingBehind)
         const char* what;
         QByteArray body;
         Cut cut;
+        std::chrono::milliseconds limit = 60s;
     };
     const Case cases[] = {
-        {"a flood on standard output", "exec yes flood\n", Cut::out},
-        {"a flood on standard error", "exec yes flood >&2\n", Cut::err},
-        {"a flood that ignores the termination request", "trap '' TERM\nwhile :; do yes flood; done\n", Cut::out},
+        {"a flood on standard output, then its status",
+         "yes flood | head -c 6000000\necho 'Total reclaimed space: 1.2GB'\n", Cut::out},
+        {"a flood on standard error, then its status", "yes flood | head -c 6000000 >&2\necho 'Error: done' >&2\n",
+         Cut::err},
+        {"a flood without end", "exec yes flood\n", Cut::out, 500ms},
         {"a child that would flood once the tool exits", "(sleep 1; exec yes flood) &\necho done\n", Cut::none},
         {"a child writing on after the tool exits, ignoring the termination request",
          "(trap '' TERM; while :; do echo tick; sleep 0.05; done) &\nsleep 0.2\necho done\n", Cut::none},
@@ -293,22 +299,35 @@ TEST(Shell, FakeToolsKeepBoundedOutputAndLeaveNothingBehind)
         {"a child sleeping, ignoring the termination request", "(trap '' TERM; exec sleep 300) &\necho done\n",
          Cut::none},
     };
+    // Whole lines only, each one the tool wrote.
+    const auto wholeLines = [](const QString& text, const QString& last) {
+        QStringList lines = text.split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        if (!lines.isEmpty() && lines.last() == last)
+            lines.removeLast();
+        return std::all_of(lines.begin(), lines.end(), [](const QString& line) { return line == "flood"; });
+    };
     ScratchDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QString pidFile = dir(QStringLiteral("pid"));
         QFile::remove(pidFile);
         const QString tool = writeScript(dir(QStringLiteral("tool")), "echo $$ > '" + pidFile.toUtf8() + "'\n" + c.body);
-        const Shell::Result r = Shell::run(tool, {}, 60);
+        const Shell::Result r = Shell::run(tool, {}, c.limit);
         QFile file(pidFile);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const pid_t group = pid_t(file.readAll().trimmed().toInt());
         ASSERT_GT(group, 0);
         EXPECT_EQ(leftInGroup(group), QList<pid_t>());
 
-        EXPECT_FALSE(r.timedOut);
+        const bool endless = c.limit < 60s;
+        EXPECT_EQ(r.timedOut, endless);
         EXPECT_EQ(r.outputCut, c.cut != Cut::none);
-        EXPECT_EQ(r.ok(), c.cut == Cut::none);
+        EXPECT_EQ(r.ok(), !endless);
+        EXPECT_EQ(r.complete(), c.cut == Cut::none);
+        EXPECT_LE(r.out.size(), Shell::outputBound);
+        EXPECT_LE(r.err.size(), Shell::outputBound);
         switch (c.cut) {
         case Cut::none:
             EXPECT_TRUE(r.out.contains(QLatin1String("done\n")));
@@ -316,23 +335,33 @@ TEST(Shell, FakeToolsKeepBoundedOutputAndLeaveNothingBehind)
             EXPECT_EQ(r.err, QString());
             break;
         case Cut::out:
-            EXPECT_EQ(r.out.size(), Shell::outputBound);
             EXPECT_TRUE(r.out.startsWith(QLatin1String("flood\nflood\n")));
-            EXPECT_EQ(r.message(), QStringLiteral("the command wrote more than 4 MB and was stopped"));
+            EXPECT_GT(r.out.size(), Shell::outputBound - 2 * Shell::outputTailBound);
+            EXPECT_TRUE(wholeLines(r.out, QStringLiteral("Total reclaimed space: 1.2GB")));
+            if (!endless) {
+                EXPECT_TRUE(r.out.endsWith(QLatin1String("flood\nTotal reclaimed space: 1.2GB\n")));
+            }
             break;
         case Cut::err:
-            EXPECT_EQ(r.err.size(), Shell::outputBound);
             EXPECT_EQ(r.out, QString());
-            EXPECT_EQ(r.message(), QStringLiteral("the command wrote more than 4 MB and was stopped"));
+            EXPECT_TRUE(wholeLines(r.err, QStringLiteral("Error: done")));
+            EXPECT_TRUE(r.err.endsWith(QLatin1String("flood\nError: done\n")));
+            EXPECT_EQ(r.message(), QStringLiteral("Error: done"));
             break;
         }
     }
+    Shell::Result cut;
+    cut.outputCut = true;
+    EXPECT_EQ(cut.incompleteText(), QStringLiteral("the command wrote more than 4 MB: only its start and end were read"));
+    L10n::setItalianForTesting(true);
+    EXPECT_EQ(cut.incompleteText(), QStringLiteral("il comando ha scritto più di 4 MB: ne ho letto l'inizio e la fine"));
+    L10n::setItalianForTesting(std::nullopt);
 }
 
 TEST(Shell, MissingExecutableFailsToLaunch)
 {
     ScratchDir dir;
-    const Shell::Result r = Shell::run(dir("no-such-tool"), {}, 5);
+    const Shell::Result r = Shell::run(dir("no-such-tool"), {}, 5s);
     EXPECT_EQ(r.status, -1);
     EXPECT_FALSE(r.ok());
     EXPECT_FALSE(r.timedOut);
@@ -346,7 +375,7 @@ TEST(Shell, ChildPathWithoutInheritedPath)
     FixtureHome home;
     ::unsetenv("PATH");
     ::setenv("HOMEBREW_NO_AUTO_UPDATE", "0", 1);
-    const Shell::Result r = Shell::run(QStringLiteral("/usr/bin/env"), {}, 10);
+    const Shell::Result r = Shell::run(QStringLiteral("/usr/bin/env"), {}, 10s);
     ASSERT_TRUE(r.ok());
     const QStringList lines = r.out.split(QLatin1Char('\n'));
     const QString expected = QStringList{QStringLiteral("/opt/homebrew/bin"), QStringLiteral("/usr/local/bin"),
@@ -365,7 +394,7 @@ TEST(Shell, ChildPathKeepsTheInheritedPathLast)
     Shell::Testing::setSearchDirectories(QStringList{QStringLiteral("/one"), QStringLiteral("/two")});
     ::setenv("PATH", "/usr/bin:/bin", 1);
     ::setenv("PULVO_SHELL_TEST", "kept", 1);
-    const Shell::Result r = Shell::run(QStringLiteral("/usr/bin/env"), {}, 10);
+    const Shell::Result r = Shell::run(QStringLiteral("/usr/bin/env"), {}, 10s);
     const QStringList lines = r.out.split(QLatin1Char('\n'));
     EXPECT_TRUE(lines.contains(QStringLiteral("PATH=/one:/two:/usr/bin:/bin"))) << r.out.toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("PULVO_SHELL_TEST=kept")));
@@ -384,10 +413,9 @@ TEST(Shell, MessageRules)
         {false, {3, QString(), QString(), false}, QStringLiteral("error 3")},
         {true, {3, QString(), QStringLiteral(" \n"), false}, QStringLiteral("errore 3")},
         {true, {0, QStringLiteral("fine"), QString(), true}, QStringLiteral("il comando non ha risposto in tempo")},
-        {true, {0, QStringLiteral("flood"), QString(), false, true},
-         QStringLiteral("il comando ha scritto più di 4 MB ed è stato interrotto")},
-        {false, {0, QString(), QStringLiteral("flood"), false, true},
-         QStringLiteral("the command wrote more than 4 MB and was stopped")},
+        // What a run wrote past the bound was dropped from the middle: its last line stands.
+        {false, {1, QString(), QStringLiteral("flood\nflood\nError: no space left\n"), false, true},
+         QStringLiteral("Error: no space left")},
         // A tool's last line can hold what would reorder or split the text around it.
         {false, {1, QString(), QStringLiteral("Error: \u202Eevil\x1b[2J\n"), false},
          QStringLiteral("Error: \\u202Eevil\\x1B[2J")},
@@ -420,10 +448,10 @@ TEST(Shell, NeedsAdmin)
     for (const Case& c : cases) {
         const Shell::Result r{1, QString::fromUtf8(c.out), QString::fromUtf8(c.err), false};
         EXPECT_EQ(r.needsAdmin(), c.expected) << c.err << " / " << c.out;
-        // A run ended for writing too much asks for no administrator, whatever it wrote.
+        // A run whose middle was dropped is judged by the lines it kept.
         Shell::Result cut = r;
         cut.outputCut = true;
-        EXPECT_FALSE(cut.needsAdmin()) << c.err << " / " << c.out;
+        EXPECT_EQ(cut.needsAdmin(), c.expected) << c.err << " / " << c.out;
     }
 }
 
@@ -439,7 +467,7 @@ TEST(Shell, QuotingForTheShell)
     const Shell::Result r = Shell::run(QStringLiteral("/bin/sh"),
                                        {QStringLiteral("-c"), Shell::adminCommandLine(QStringLiteral("/usr/bin/printf"),
                                                                                       {QStringLiteral("%s"), arg})},
-                                       10);
+                                       10s);
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r.out, arg);
 }
@@ -474,13 +502,13 @@ TEST(Shell, AdminRerunRefusesAProgramTheUserCanChange)
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     QFile::setPermissions(dir("outer/inner"), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     for (const QString& exe : {tool, dir("link"), locked}) {
-        const Shell::Result r = Shell::runAsAdmin(exe, {}, 10);
+        const Shell::Result r = Shell::runAsAdmin(exe, {}, 10s);
         EXPECT_EQ(r.status, -1);
         EXPECT_FALSE(r.ok());
         EXPECT_TRUE(r.err.contains(QLatin1String("not run as administrator"))) << r.err.toStdString();
         EXPECT_EQ(r.message(), r.err);
     }
-    EXPECT_FALSE(Shell::runAsAdmin(dir("missing"), {}, 10).ok());
+    EXPECT_FALSE(Shell::runAsAdmin(dir("missing"), {}, 10s).ok());
     EXPECT_FALSE(QFile::exists(marker));
 }
 
@@ -491,7 +519,7 @@ TEST(Shell, AdminRerunRunsAProtectedProgramThroughTheAdminProgram)
     ScratchDir dir;
     AdminRun::Testing::setProgram(writeScript(dir("admin"), "printf '[%s]' \"$@\"; echo; exec \"$@\"\n"));
     const QString arg = QStringLiteral("it's \"x\"");
-    const Shell::Result r = Shell::runAsAdmin(QStringLiteral("/usr/bin/printf"), {QStringLiteral("%s"), arg}, 10);
+    const Shell::Result r = Shell::runAsAdmin(QStringLiteral("/usr/bin/printf"), {QStringLiteral("%s"), arg}, 10s);
     ASSERT_TRUE(r.ok()) << r.err.toStdString();
     const QString line = Shell::adminCommandLine(QStringLiteral("/usr/bin/printf"), {QStringLiteral("%s"), arg});
     EXPECT_EQ(r.out, QStringLiteral("[/bin/sh][-c][") + line + QStringLiteral("]\n") + arg);

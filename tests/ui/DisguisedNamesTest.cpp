@@ -157,12 +157,14 @@ TEST_F(DisguisedNamesTest, LinesOfRightToLeftNamesRunLeftToRight)
 }
 
 // An error line names the item or the path and gives a tool's or the system's
-// reason, which may hold anything: both parts show escaped, each in its own run.
+// reason, which may hold anything: both parts come escaped from where they
+// were read (the item's name, a tool's message) and show so, escaped once,
+// each in its own run.
 TEST_F(DisguisedNamesTest, TheSummaryShowsEachErrorEscapedInItsOwnDirectionRuns)
 {
     for (const DisguisedName& c : names) {
         const CleanItem item = itemNamed(c);
-        const QString reason = QStringLiteral("refused by ") + *NativePath::decode(c.bytes);
+        const QString reason = NativePath::displayText(QStringLiteral("refused by ") + *NativePath::decode(c.bytes));
         const DeleteSummary summary(0, 0, false, {item.name + QStringLiteral(": ") + reason}, 0, false);
         const QString message = Alerts::summaryMessage(summary, 1'000'000'000);
         EXPECT_TRUE(message.endsWith(QStringLiteral("1 error:\n") + leftToRightLine + inOwnRun(c.shown) + QStringLiteral(": ")

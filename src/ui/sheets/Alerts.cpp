@@ -37,11 +37,11 @@ QString nameLineStart()
 }
 
 // An error reads "what: why", a name or a path and then the reason: each part
-// keeps to its own direction run, and whatever in it would not show as itself
-// (a tool's own message may hold anything) shows escaped.
-QString errorLine(const QString& error)
+// keeps to its own direction run. Its parts come shown already (a name, a
+// path, a tool's message: see Deleter::Outcome), escaped once where they were
+// read.
+QString errorLine(const QString& shown)
 {
-    const QString shown = NativePath::displayText(error);
     const qsizetype colon = shown.indexOf(QStringLiteral(": "));
     if (colon < 0)
         return nameLineStart() + isolated(shown);
