@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -70,14 +71,58 @@ QString nameTooLongText()
                       QStringLiteral("the name is too long for the Trash"));
 }
 
+// Folders made while a Trash was being opened. Unless kept, they are taken
+// away again (each only while it is empty), newest first: a Trash that could
+// not be used leaves no folder of its own behind.
+class MadeFolders {
+public:
+    MadeFolders() = default;
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+    ~MadeFolders() { undo(); }
+
+    void add(int parentFd, const char* name)
+    {
+        made_.push_back({UniqueFd(::fcntl(parentFd, F_DUPFD_CLOEXEC, 0)), QByteArray(name)});
+    }
+    void keep() { made_.clear(); }
+    void undo()
+    {
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+            if (it->parent)
+                ::unlinkat(it->parent.get(), it->name.constData(), AT_REMOVEDIR);
+        }
+        made_.clear();
+    }
+
+private:
+    struct Made {
+        UniqueFd parent;
+        QByteArray name;
+    };
+    std::vector<Made> made_;
+};
+
+// A folder of a shared volume's Trash must be this user's alone: anybody
+// could have made it first. Owned by this user (where the file system keeps
+// no owners, every entry shows the mount's owner, so the same test holds) and
+// closed to writes by anyone else; the read bits other programs leave (trash
+// programs make these folders 0755) take nothing from the user.
+bool isThisUsersAlone(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // The folder `name` inside `parentFd`, made (mode 700) when missing, never
-// through a link. With `ownerOnly`, it must belong to this user and be closed
-// to everyone else: on a shared volume anybody could have made it first.
-UniqueFd openOrMakeFolder(int parentFd, const char* name, bool ownerOnly, int& error)
+// through a link. With `ownerOnly`, it must be this user's alone. What was
+// made is noted in `made`.
+UniqueFd openOrMakeFolder(int parentFd, const char* name, bool ownerOnly, MadeFolders& made, int& error)
 {
     UniqueFd fd(::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd && errno == ENOENT) {
-        if (::mkdirat(parentFd, name, S_IRWXU) != 0 && errno != EEXIST) {
+        if (::mkdirat(parentFd, name, S_IRWXU) == 0)
+            made.add(parentFd, name);
+        else if (errno != EEXIST) {
             error = errno;
             return {};
         }
@@ -92,7 +137,7 @@ UniqueFd openOrMakeFolder(int parentFd, const char* name, bool ownerOnly, int& e
         error = errno;
         return {};
     }
-    if (ownerOnly && (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)) {
+    if (ownerOnly && !isThisUsersAlone(st)) {
         error = EACCES;
         return {};
     }
@@ -116,12 +161,12 @@ struct Bin {
     }
 };
 
-bool openBin(UniqueFd trashFd, bool ownerOnly, Bin& bin, int& error)
+bool openBin(UniqueFd trashFd, bool ownerOnly, Bin& bin, MadeFolders& made, int& error)
 {
-    bin.files = openOrMakeFolder(trashFd.get(), "files", ownerOnly, error);
+    bin.files = openOrMakeFolder(trashFd.get(), "files", ownerOnly, made, error);
     if (!bin.files)
         return false;
-    bin.info = openOrMakeFolder(trashFd.get(), "info", ownerOnly, error);
+    bin.info = openOrMakeFolder(trashFd.get(), "info", ownerOnly, made, error);
     bin.folder = std::move(trashFd);
     return bin.info.valid();
 }
@@ -133,7 +178,9 @@ QByteArray parentOf(const QByteArray& path)
 }
 
 // The home Trash, made when missing. The data folder above it may be reached
-// through links (it may live elsewhere); the Trash and its parts may not.
+// through links (it may live elsewhere), and so may the Trash itself, as the
+// desktop's Trash programs use it: it is opened through its path once and
+// used through that descriptor. Its parts may not be links.
 bool openHomeBin(Bin& bin, int& error)
 {
     const std::optional<QByteArray> trash = NativePath::encode(Trash::folder());
@@ -157,8 +204,25 @@ bool openHomeBin(Bin& bin, int& error)
         error = errno;
         return false;
     }
-    UniqueFd trashFd = openOrMakeFolder(dataFd.get(), "Trash", false, error);
-    return trashFd && openBin(std::move(trashFd), false, bin, error);
+    MadeFolders made;
+    UniqueFd trashFd(::openat(dataFd.get(), "Trash", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!trashFd && errno == ENOENT) {
+        if (::mkdirat(dataFd.get(), "Trash", S_IRWXU) == 0)
+            made.add(dataFd.get(), "Trash");
+        else if (errno != EEXIST) {
+            error = errno;
+            return false;
+        }
+        trashFd.reset(::openat(dataFd.get(), "Trash", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    if (!trashFd) {
+        error = errno;
+        return false;
+    }
+    if (!openBin(std::move(trashFd), false, bin, made, error))
+        return false;
+    made.keep();
+    return true;
 }
 
 QByteArray userFolderName()
@@ -169,8 +233,8 @@ QByteArray userFolderName()
 // "$top/.Trash/$uid", where an administrator made "$top/.Trash" for every
 // user: a real folder, not a link, with the sticky bit, so that nobody can
 // take another user's folder away. The user's folder is made when missing,
-// and used only when it belongs to this user alone; otherwise the volume's
-// other Trash is used.
+// and used only when it is this user's alone; otherwise the volume's other
+// Trash is used.
 bool openSharedBin(int topFd, Bin& bin)
 {
     const UniqueFd shared(::openat(topFd, ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -178,8 +242,12 @@ bool openSharedBin(int topFd, Bin& bin)
     if (!shared || ::fstat(shared.get(), &st) != 0 || (st.st_mode & S_ISVTX) == 0)
         return false;
     int error = 0;
-    UniqueFd own = openOrMakeFolder(shared.get(), userFolderName().constData(), true, error);
-    return own && openBin(std::move(own), true, bin, error);
+    MadeFolders made;
+    UniqueFd own = openOrMakeFolder(shared.get(), userFolderName().constData(), true, made, error);
+    if (!own || !openBin(std::move(own), true, bin, made, error))
+        return false;
+    made.keep();
+    return true;
 }
 
 // The Trash of a volume other than the home Trash's, made when missing.
@@ -189,8 +257,12 @@ bool openVolumeBin(int topFd, Bin& bin, int& error)
         return true;
     bin = Bin();
     const QByteArray trashName = ".Trash-" + userFolderName();
-    UniqueFd trashFd = openOrMakeFolder(topFd, trashName.constData(), true, error);
-    return trashFd && openBin(std::move(trashFd), true, bin, error);
+    MadeFolders made;
+    UniqueFd trashFd = openOrMakeFolder(topFd, trashName.constData(), true, made, error);
+    if (!trashFd || !openBin(std::move(trashFd), true, bin, made, error))
+        return false;
+    made.keep();
+    return true;
 }
 
 // `path` relative to the volume's top, when one of its leading folders is

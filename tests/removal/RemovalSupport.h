@@ -170,12 +170,33 @@ public:
         return succeeds(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image})
             && loop(image, at);
     }
+    // A fresh exFAT volume in the file `image`, mounted at `at` with the
+    // mount options `options` (say "umask=022"): a file system that keeps no
+    // owners or modes, every entry showing those of the mount. The kernel's
+    // driver where it has one, else the FUSE one.
+    bool exfat(const QString& image, const QString& at, const QString& options)
+    {
+        QFile file(image);
+        if (!available || !file.open(QIODevice::WriteOnly) || !file.resize(16 * 1024 * 1024))
+            return false;
+        file.close();
+        if (!succeeds(QStringLiteral("mkfs.exfat"), {image}))
+            return false;
+        for (const QString& type : {QStringLiteral("exfat"), QStringLiteral("exfat-fuse")}) {
+            if (loop(image, at, type, options))
+                return true;
+        }
+        return false;
+    }
     // The volume in the file `image` mounted (again) at `at`.
-    bool loop(const QString& image, const QString& at)
+    bool loop(const QString& image, const QString& at, const QString& type = {}, const QString& options = {})
     {
         QDir().mkpath(at);
         // The mount program runs in this process's own mount namespace.
-        const QStringList args = {QStringLiteral("-o"), QStringLiteral("loop"), image, at};
+        QStringList args = {QStringLiteral("-o"), QStringLiteral("loop") + (options.isEmpty() ? QString() : ',' + options),
+                            image, at};
+        if (!type.isEmpty())
+            args = QStringList{QStringLiteral("-t"), type} + args;
         return available && mount(at, succeeds(QStringLiteral("mount"), args) ? 0 : -1);
     }
     // Takes down what is mounted at `at`.
