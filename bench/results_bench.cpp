@@ -147,10 +147,9 @@ const QList<Kind>& kinds()
 CleanItem makeItem(const Kind& kind, int n, qint64 size, std::optional<QDateTime> date, bool sizeKnown,
                    const QString& root)
 {
-    CleanItem item;
+    CleanItem item(kind.category);
     item.name = QString::fromUtf8(kind.name).arg(n);
     item.detail = QString::fromUtf8(kind.detail);
-    item.category = kind.category;
     item.safety = kind.safety;
     item.size = sizeKnown ? size : 0;
     item.sizeKnown = sizeKnown;

@@ -12,6 +12,22 @@ namespace {
 // Items of this size or less after a partial removal are not worth showing.
 constexpr qint64 keptAfterCleanupBytes = 1000000;
 
+// Whether an item that was not fully removed may have lost part of what it
+// held, and so is measured again: items of paths, the Trash item among them.
+// What a tool removes is never measured again.
+bool isMeasuredAgain(const Removal& removal)
+{
+    // One overload per kind: a kind without its answer does not compile.
+    struct MeasuredAgain {
+        bool operator()(const RemovalKind::Files&) const { return true; }
+        bool operator()(const RemovalKind::EmptyTrash&) const { return true; }
+        bool operator()(const RemovalKind::Docker&) const { return false; }
+        bool operator()(const RemovalKind::Ollama&) const { return false; }
+        bool operator()(const RemovalKind::Command&) const { return false; }
+    };
+    return std::visit(MeasuredAgain(), removal);
+}
+
 }
 
 // The values of one cleanup, fixed when it starts and carried to its end.
@@ -78,14 +94,14 @@ void AppModel::remeasureAfterCleanup(std::shared_ptr<CleanupRun> cleanup, Delete
     // Items removed by a tool are never measured again; file items that failed
     // may have lost part of their contents.
     for (const CleanItem& item : cleanup->items) {
-        if (!deleted.contains(item.id) && std::holds_alternative<RemovalKind::Files>(item.removal))
+        if (!deleted.contains(item.id) && isMeasuredAgain(item.removal))
             cleanup->notFullyRemoved.append(item);
     }
     pool_.start([this, cleanup, measure = services_.totalSize, items = cleanup->notFullyRemoved] {
         QList<CleanItem> remeasured;
         remeasured.reserve(items.size());
         for (CleanItem copy : items) {
-            copy.size = measure(copy.urls);
+            copy.size = measure(copy.sizedPaths());
             remeasured.append(std::move(copy));
         }
         QMetaObject::invokeMethod(

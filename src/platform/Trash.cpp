@@ -459,6 +459,21 @@ QString itemsFolder()
     return FS::appending(folder(), QStringLiteral("files"));
 }
 
+std::optional<QString> realItemsFolder()
+{
+    const std::optional<QByteArray> trash = NativePath::encode(folder());
+    char resolved[PATH_MAX];
+    struct stat st;
+    if (!trash || !trash->startsWith('/') || !::realpath(trash->constData(), resolved) || ::stat(resolved, &st) != 0
+        || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    const QByteArray top(resolved);
+    const QByteArray items = (top == "/" ? QByteArray() : top) + "/files";
+    if (::lstat(items.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return std::nullopt;
+    return NativePath::decode(items);
+}
+
 std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QByteArray& originalPath)
 {
     if (!NativePath::isPlainName(name))
@@ -596,11 +611,15 @@ std::optional<QString> removeSeen(int itemsFd, const TrashContents::Entry& seen,
     return std::nullopt;
 }
 
-void forget(const QString& itemsFolderPath, int trashFolderFd, const QList<QByteArray>& removed,
-            const QList<TrashContents::Entry>& orphanRecords)
+void forget(int trashFolderFd, const QList<QByteArray>& removed, const QList<TrashContents::Entry>& orphanRecords)
 {
-    if (FS::standardized(itemsFolderPath) != itemsFolder())
+    struct stat given;
+    struct stat home;
+    const std::optional<QByteArray> homePath = NativePath::encode(folder());
+    if (!homePath || ::fstat(trashFolderFd, &given) != 0 || ::stat(homePath->constData(), &home) != 0
+        || given.st_dev != home.st_dev || given.st_ino != home.st_ino)
         return;
+    QList<QByteArray> gone = removed;
     // Plain unlinks: a record is a file, and a link in its place goes, not its target.
     const UniqueFd info(::openat(trashFolderFd, "info", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (info) {
@@ -620,10 +639,11 @@ void forget(const QString& itemsFolderPath, int trashFolderFd, const QList<QByte
             // A record whose entry came back since is a record again.
             if (::fstatat(files.get(), entryName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
                 continue;
-            ::unlinkat(info.get(), record.name.constData(), 0);
+            if (::unlinkat(info.get(), record.name.constData(), 0) == 0)
+                gone.append(entryName);
         }
     }
-    dropDirectorySizes(trashFolderFd, removed);
+    dropDirectorySizes(trashFolderFd, gone);
 }
 
 bool isTrashFolder(int folderFd, const QByteArray& name)
@@ -659,6 +679,19 @@ bool isTrashFolder(int folderFd, const QByteArray& name)
     const UniqueFd sharedOwn = openedAt(shared.get(), userFolderName().constData());
     const UniqueFd own = openedAt(top.folder.get(), (".Trash-" + userFolderName()).constData());
     return is(top.folder.get(), ".Trash") || isBinFolder(sharedOwn.get()) || isBinFolder(own.get());
+}
+
+bool isHomeItemsFolder(int folderFd, const QByteArray& name)
+{
+    struct stat entry;
+    struct stat items;
+    const std::optional<QByteArray> home = NativePath::encode(folder());
+    if (!home || !NativePath::isPlainName(name)
+        || ::fstatat(folderFd, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(entry.st_mode))
+        return false;
+    const UniqueFd homeTrash(::open(home->constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return homeTrash && ::fstatat(homeTrash.get(), "files", &items, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISDIR(items.st_mode) && items.st_dev == entry.st_dev && items.st_ino == entry.st_ino;
 }
 
 }

@@ -306,11 +306,9 @@ bool emptyFolder(const Location& where, Disposal disposal, QStringList& errors)
 // Empties the located Trash folder of what the scan found there and nothing
 // else, for good: each entry only while it is still the one seen, then the
 // records of those that went, and the records the scan found without an
-// entry. Without what the scan found, nothing was confirmed, and nothing goes.
-bool emptyTrash(const Location& where, const std::optional<TrashContents>& seen, QStringList& errors)
+// entry.
+bool emptyTrash(const Location& where, const TrashContents& seen, QStringList& errors)
 {
-    if (!seen)
-        return true;
     int error = 0;
     const UniqueFd folder = openLocatedFolder(where, error);
     if (!folder) {
@@ -319,7 +317,7 @@ bool emptyTrash(const Location& where, const std::optional<TrashContents>& seen,
     }
     QList<QByteArray> removed;
     bool failed = false;
-    for (const TrashContents::Entry& entry : seen->entries) {
+    for (const TrashContents::Entry& entry : seen.entries) {
         const QByteArray originalPath = where.canonicalNativePath + '/' + entry.name;
         const auto remove = [&originalPath](int folderFd, const QByteArray& name) {
             return removeAt(folderFd, name, originalPath, Disposal::permanently, false);
@@ -332,7 +330,7 @@ bool emptyTrash(const Location& where, const std::optional<TrashContents>& seen,
             removed.append(entry.name);
         }
     }
-    Trash::forget(where.path, where.folder.get(), removed, seen->orphanRecords);
+    Trash::forget(where.folder.get(), removed, seen.orphanRecords);
     return !failed;
 }
 
@@ -400,25 +398,31 @@ void runCommand(const CleanItem& item, const RemovalKind::Command& command, cons
         run.outcome.errors.append(item.name + QStringLiteral(": ") + result.message());
 }
 
-void removeFiles(const CleanItem& item, const RemovalKind::Files& files, const DeleteRun& run)
+// The progress text of an item of paths follows the user's choice, also for
+// the Trash item, which is emptied for good.
+void reportPaths(const CleanItem& item, const DeleteRun& run)
 {
     run.report(run.disposal == Disposal::toTrash
                    ? L10n::text(QStringLiteral("Sposto nel Cestino: "), QStringLiteral("Moving to Trash: ")) + item.name
                    : L10n::text(QStringLiteral("Elimino: "), QStringLiteral("Deleting: ")) + item.name);
-    // What is already in the Trash is deleted for good.
-    const bool emptiesTrash = item.category == Category::trash && item.contentsOnly;
-    const Disposal disposal = item.category == Category::trash ? Disposal::permanently : run.disposal;
+}
+
+// Judged and acted on: the same bytes, the same opened folder. `allowed` is
+// the guard's answer for the kind of item; `act` removes what the item holds
+// at a located path that is there, and says whether it all went.
+template <typename Allowed, typename Act>
+void removePaths(const CleanItem& item, const DeleteRun& run, const Allowed& allowed, const Act& act)
+{
     Deleter::Outcome& outcome = run.outcome;
     bool failed = false;
     for (const QString& url : item.urls) {
-        // Judged and removed: the same bytes, the same opened folder.
         const Location where = Location::of(url);
         if (!where.faithful) {
             outcome.errors.append(shown(where) + QStringLiteral(": ") + NativePath::refusalText());
             failed = true;
             continue;
         }
-        if (!Deleter::isAllowed(where, item.contentsOnly, run.projectRoots)) {
+        if (!allowed(where)) {
             outcome.errors.append(blockedText() + QStringLiteral(": ") + shown(where));
             failed = true;
             continue;
@@ -430,19 +434,37 @@ void removeFiles(const CleanItem& item, const RemovalKind::Files& files, const D
             failed = true;
             continue;
         }
-        if (emptiesTrash) {
-            if (!emptyTrash(where, files.trash, outcome.errors))
-                failed = true;
-        } else if (item.contentsOnly) {
-            if (!emptyFolder(where, disposal, outcome.errors))
-                failed = true;
-        } else if (const std::optional<QString> error = removeLocated(where, disposal)) {
-            outcome.errors.append(shown(where) + QStringLiteral(": ") + *error);
+        if (!act(where))
             failed = true;
-        }
     }
     if (!failed)
         outcome.deletedIDs.append(item.id);
+}
+
+void removeFiles(const CleanItem& item, const DeleteRun& run)
+{
+    reportPaths(item, run);
+    removePaths(
+        item, run,
+        [&](const Location& where) { return SafetyGuard::isAllowed(where, item.contentsOnly, run.projectRoots); },
+        [&](const Location& where) {
+            if (item.contentsOnly)
+                return emptyFolder(where, run.disposal, run.outcome.errors);
+            if (const std::optional<QString> error = removeLocated(where, run.disposal)) {
+                run.outcome.errors.append(shown(where) + QStringLiteral(": ") + *error);
+                return false;
+            }
+            return true;
+        });
+}
+
+// What is already in the Trash is deleted for good.
+void removeTrashItem(const CleanItem& item, const RemovalKind::EmptyTrash& trash, const DeleteRun& run)
+{
+    reportPaths(item, run);
+    removePaths(
+        item, run, [&](const Location& where) { return SafetyGuard::mayEmptyTrash(where, run.projectRoots); },
+        [&](const Location& where) { return emptyTrash(where, trash.seen, run.outcome.errors); });
 }
 
 // One function per kind of removal: a kind without its function does not compile.
@@ -450,10 +472,11 @@ struct RemovalOfKind {
     const CleanItem& item;
     const DeleteRun& run;
 
-    void operator()(const RemovalKind::Files& files) const { removeFiles(item, files, run); }
+    void operator()(const RemovalKind::Files&) const { removeFiles(item, run); }
     void operator()(const RemovalKind::Docker& docker) const { removeDocker(item, docker, run); }
     void operator()(const RemovalKind::Ollama& ollama) const { removeOllama(item, ollama, run); }
     void operator()(const RemovalKind::Command& command) const { runCommand(item, command, run); }
+    void operator()(const RemovalKind::EmptyTrash& trash) const { removeTrashItem(item, trash, run); }
 };
 
 }

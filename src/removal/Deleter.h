@@ -21,7 +21,7 @@ struct Outcome {
 
 using Progress = std::function<void(const QString& message)>;
 
-// Items of the Trash itself are deleted for good whatever `disposal` says.
+// The Trash item empties the Trash for good whatever `disposal` says.
 Outcome deleteItems(const QList<CleanItem>& items, Disposal disposal, const QStringList& projectRoots,
                     const Progress& progress = {});
 // The guarded removal of one path; an error text on failure.

@@ -121,26 +121,14 @@ bool isMountPoint(const Location& location)
         || Volume::isMountRoot(location.folder.get(), location.name.constData());
 }
 
-}
+// How far a removal reaches into the located entry.
+enum class Reach {
+    whole,      // the entry itself
+    contents,   // what the folder holds, the folder kept
+    trashItems, // the home Trash's entries, by the Trash item
+};
 
-namespace SafetyGuard {
-
-QStringList protectedPaths()
-{
-    return protectedTable();
-}
-
-QStringList removableHomeFolders()
-{
-    return removableTable();
-}
-
-bool isAllowed(const QString& path, bool contentsOnly, const QStringList& projectRoots)
-{
-    return isAllowed(Location::of(path), contentsOnly, projectRoots);
-}
-
-bool isAllowed(const Location& location, bool contentsOnly, const QStringList& projectRoots)
+bool judge(const Location& location, Reach reach, const QStringList& projectRoots)
 {
     // Only what stands for exactly its bytes; locations are absolute, since a
     // relative one would depend on the working folder.
@@ -149,11 +137,17 @@ bool isAllowed(const Location& location, bool contentsOnly, const QStringList& p
 
     const QString& standardPath = location.path;
     const QString& canonicalPath = location.canonicalPath;
+    const bool contentsOnly = reach != Reach::whole;
 
     // The Trash's own folders, wherever they lie and whatever path leads
-    // there: taken away or moved into themselves, they would take every
-    // trashed entry's record with them.
-    if (!contentsOnly && location.present() && Trash::isTrashFolder(location.folder.get(), location.name))
+    // there: taken away, emptied or moved into themselves, they would take
+    // trashed entries or their records with them ("info" emptied leaves every
+    // entry without its record). Only the Trash item empties the home Trash's
+    // items folder, and nothing else.
+    const bool trashFolder = location.present() && Trash::isTrashFolder(location.folder.get(), location.name);
+    if (reach == Reach::trashItems
+            ? !(trashFolder && Trash::isHomeItemsFolder(location.folder.get(), location.name))
+            : trashFolder)
         return false;
 
     // Whole entries strictly inside a temporary root.
@@ -217,6 +211,35 @@ bool isAllowed(const Location& location, bool contentsOnly, const QStringList& p
         return removableTable().contains(FS::lastComponent(standardPath));
     }
     return depth >= 1;
+}
+
+}
+
+namespace SafetyGuard {
+
+QStringList protectedPaths()
+{
+    return protectedTable();
+}
+
+QStringList removableHomeFolders()
+{
+    return removableTable();
+}
+
+bool isAllowed(const QString& path, bool contentsOnly, const QStringList& projectRoots)
+{
+    return isAllowed(Location::of(path), contentsOnly, projectRoots);
+}
+
+bool isAllowed(const Location& location, bool contentsOnly, const QStringList& projectRoots)
+{
+    return judge(location, contentsOnly ? Reach::contents : Reach::whole, projectRoots);
+}
+
+bool mayEmptyTrash(const Location& location, const QStringList& projectRoots)
+{
+    return judge(location, Reach::trashItems, projectRoots);
 }
 
 }

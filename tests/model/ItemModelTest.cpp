@@ -12,7 +12,7 @@ namespace {
 
 CleanItem filesItem(QStringList urls)
 {
-    CleanItem item;
+    CleanItem item(Category::appCaches);
     item.id = urls.value(0, QStringLiteral("x"));
     item.urls = std::move(urls);
     item.name = QStringLiteral("n");

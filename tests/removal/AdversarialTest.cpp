@@ -282,11 +282,10 @@ void runCase(unsigned seed)
     };
     const int itemCount = 1 + g.pick(6);
     for (int i = 0; i < itemCount; ++i) {
-        CleanItem item;
+        CleanItem item(g.chance(0.15) ? Category::trash : Category::appCaches);
         item.id = QStringLiteral("item") + QString::number(i);
         item.name = item.id;
         item.contentsOnly = g.chance(0.25);
-        item.category = g.chance(0.15) ? Category::trash : Category::appCaches;
         const int urls = 1 + g.pick(3);
         for (int u = 0; u < urls; ++u)
             item.urls.append(offered());
@@ -295,12 +294,11 @@ void runCase(unsigned seed)
 
     if (g.chance(0.2)) {
         // The Trash probe's own item.
-        CleanItem empty;
+        CleanItem empty(Category::trash);
         empty.id = empty.name = QStringLiteral("emptyTrash");
         empty.urls = {Trash::itemsFolder()};
         empty.contentsOnly = true;
-        empty.category = Category::trash;
-        empty.removal = RemovalKind::Files{Trash::look()};
+        empty.removal = RemovalKind::EmptyTrash{Trash::look().value_or(TrashContents())};
         c.items.insert(g.pick(int(c.items.size()) + 1), empty);
     }
 
@@ -638,11 +636,14 @@ TEST_F(HostileShapes, TrashIsDecidedByTheEntrysOwnVolume)
     EXPECT_TRUE(QFileInfo::exists(Trash::itemsFolder() + "/old.log"));
 }
 
-// The Trash's own folders are never items, whatever path leads there and
-// whether the run moves to the Trash or not: "info" once went into the Trash,
-// every record then lay inside "files", and the new record was written inside
-// the folder it described. A volume's own Trash folders are kept alike, also
-// where they lie in a temporary root.
+// The Trash's own folders are never items, whole or emptied, whatever path
+// leads there and whether the run moves to the Trash or not: "info" once went
+// into the Trash, every record then lay inside "files", and the new record
+// was written inside the folder it described; "info" emptied by an item of
+// any category once took every record away (each moved into "files" with the
+// Trash on), and "files" emptied by one left every record without its entry.
+// A volume's own Trash folders are kept alike, also where they lie in a
+// temporary root.
 TEST_F(HostileShapes, TrashFoldersAreNeverItems)
 {
     writeFile(Trash::itemsFolder() + "/old", 10);
@@ -665,10 +666,12 @@ TEST_F(HostileShapes, TrashFoldersAreNeverItems)
         offered << home("volume/.Trash") << home(".cache/bound-trash/info") << home(".cache/bound-trash/files");
     }
     for (const bool toTrash : {false, true}) {
-        for (const QString& path : std::as_const(offered)) {
-            SCOPED_TRACE(path.toStdString() + (toTrash ? " to the Trash" : ""));
-            EXPECT_EQ(runAndCompare({filesItem("x", {path})}, toTrash), QStringList());
-            EXPECT_EQ(outcome.errors, QStringList({"Blocked for safety: " + FS::displayPath(path)}));
+        for (const bool contentsOnly : {false, true}) {
+            for (const QString& path : std::as_const(offered)) {
+                SCOPED_TRACE(path.toStdString() + (toTrash ? " to the Trash" : "") + (contentsOnly ? " emptied" : ""));
+                EXPECT_EQ(runAndCompare({filesItem("x", {path}, Category::logs, contentsOnly)}, toTrash), QStringList());
+                EXPECT_EQ(outcome.errors, QStringList({"Blocked for safety: " + FS::displayPath(path)}));
+            }
         }
     }
     if (!mounted)

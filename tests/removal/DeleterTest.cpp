@@ -34,10 +34,9 @@ namespace {
 
 CleanItem dockerItem(DockerTarget target, const QString& name)
 {
-    CleanItem item;
+    CleanItem item(Category::docker);
     item.id = QStringLiteral("docker:") + QString::number(int(target));
     item.name = name;
-    item.category = Category::docker;
     item.removal = RemovalKind::Docker{target};
     return item;
 }
@@ -48,17 +47,17 @@ CleanItem scannedTrash()
     Scanner scanner;
     const QList<Candidate> found = scanner.scanTrash();
     EXPECT_EQ(found.size(), 1);
-    CleanItem item = found.isEmpty() ? CleanItem() : Scanner::makeItem(found.first()).value_or(CleanItem());
+    CleanItem item = found.isEmpty() ? CleanItem(Category::trash)
+                                     : Scanner::makeItem(found.first()).value_or(CleanItem(Category::trash));
     item.id = item.name = QStringLiteral("trash");
     return item;
 }
 
 CleanItem commandItem(const QString& id, const QString& exe, const QStringList& args)
 {
-    CleanItem item;
+    CleanItem item(Category::developerTools);
     item.id = id;
     item.name = id;
-    item.category = Category::developerTools;
     item.removal = RemovalKind::Command{exe, args};
     return item;
 }
@@ -142,7 +141,10 @@ TEST_F(DeleterTest, DockerFailuresCarryTheItemName)
     EXPECT_EQ(outcome.errors, QStringList({"Build cache: Docker not found"}));
 }
 
-TEST_F(DeleterTest, TrashCategoryIsDeletedWhileOtherItemsGoToTheTrash)
+// The Trash item empties the Trash for good while the other items go to the
+// Trash; what decides is the item's removal, never its category (an item of
+// paths whose category said "Trash" was once deleted for good).
+TEST_F(DeleterTest, TheTrashItemEmptiesForGoodWhileOtherItemsGoToTheTrash)
 {
     RemovalSupport::makeHomeTrash();
     const QString trashItems = Trash::itemsFolder();
@@ -152,15 +154,17 @@ TEST_F(DeleterTest, TrashCategoryIsDeletedWhileOtherItemsGoToTheTrash)
     writeText(Trash::folder() + "/info/old.bin.trashinfo", "[Trash Info]\nPath=/x/old.bin\n");
     writeText(Trash::folder() + "/info/old-folder.trashinfo", "[Trash Info]\nPath=/x/old-folder\n");
     writeFile(home("cache/app/data"), 100);
+    writeFile(home("cache/said-trash"), 100);
 
-    const Deleter::Outcome outcome =
-        run({scannedTrash(), filesItem("cache", {home("cache/app")})}, Disposal::toTrash);
+    const Deleter::Outcome outcome = run({scannedTrash(), filesItem("cache", {home("cache/app")}),
+                                          filesItem("said-trash", {home("cache/said-trash")}, Category::trash)},
+                                         Disposal::toTrash);
     EXPECT_EQ(outcome.errors, QStringList());
-    EXPECT_EQ(outcome.deletedIDs, QStringList({"trash", "cache"}));
-    EXPECT_EQ(progress, QStringList({"Moving to Trash: trash", "Moving to Trash: cache"}));
-    // The old entries are gone for good; only the newly trashed folder is there.
-    EXPECT_EQ(names(trashItems), QStringList({"app"}));
-    EXPECT_EQ(names(Trash::folder() + "/info"), QStringList({"app.trashinfo"}));
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"trash", "cache", "said-trash"}));
+    EXPECT_EQ(progress, QStringList({"Moving to Trash: trash", "Moving to Trash: cache", "Moving to Trash: said-trash"}));
+    // The old entries are gone for good; only the newly trashed ones are there.
+    EXPECT_EQ(names(trashItems), QStringList({"app", "said-trash"}));
+    EXPECT_EQ(names(Trash::folder() + "/info"), QStringList({"app.trashinfo", "said-trash.trashinfo"}));
     EXPECT_TRUE(present(trashItems + "/app/data"));
     EXPECT_FALSE(present(home("cache/app")));
     EXPECT_TRUE(QFileInfo(trashItems).isDir());
@@ -178,11 +182,10 @@ TEST_F(DeleterTest, TrashEmptiedInTheRunKeepsWhatTheRunMovedThere)
     const QString digest = QString(64, 'b');
     const QString blob = root + "/blobs/sha256-" + digest;
     const QByteArray manifestText = "{\"layers\":[{\"digest\":\"sha256:" + digest.toUtf8() + "\"}]}";
-    CleanItem ollama;
+    CleanItem ollama(Category::aiModels);
     ollama.id = ollama.name = QStringLiteral("ollama");
-    ollama.category = Category::aiModels;
     ollama.removal = RemovalKind::Ollama{"llama3:8b", root, manifest};
-    QList<CleanItem> items = {CleanItem(), // the Trash, as each round's scan finds it
+    QList<CleanItem> items = {CleanItem(Category::trash), // the Trash, as each round's scan finds it
                                     filesItem("report", {home("a/report.pdf")}),
                                     filesItem("logs", {home("Library/Logs")}, Category::logs, true), ollama};
     QList<int> order = {0, 1, 2, 3};
@@ -314,7 +317,7 @@ TEST_F(DeleterTest, EntryReplacedWhileAnEarlierOneIsRemovedIsKept)
         writeText(later, "seen");
         CleanItem trash = scannedTrash();
         // The big entry first.
-        auto& entries = std::get<RemovalKind::Files>(trash.removal).trash->entries;
+        auto& entries = std::get<RemovalKind::EmptyTrash>(trash.removal).seen.entries;
         std::stable_sort(entries.begin(), entries.end(), [](const TrashContents::Entry& a, const TrashContents::Entry&) {
             return a.name.startsWith("big");
         });
@@ -348,9 +351,9 @@ TEST_F(DeleterTest, EntryReplacedWhileAnEarlierOneIsRemovedIsKept)
 }
 
 // After the Trash item, no record is left that names nothing and no folder
-// size is kept for a folder that went, so other Trash readers show what is
-// there; records and lines of what stays are as they were, and so is
-// anything else in "info".
+// size is kept for a folder that went, also where only its record was left
+// (its line once stayed), so other Trash readers show what is there; records
+// and lines of what stays are as they were, and so is anything else in "info".
 TEST_F(DeleterTest, EmptiedTrashKeepsNoRecordOrFolderSizeOfWhatWent)
 {
     RemovalSupport::makeHomeTrash();
@@ -363,7 +366,8 @@ TEST_F(DeleterTest, EmptiedTrashKeepsNoRecordOrFolderSizeOfWhatWent)
     writeText(info + "ghost.trashinfo", "[Trash Info]\nPath=/x/ghost\n");       // left by another program
     writeText(info + "comes-back.trashinfo", "[Trash Info]\nPath=/x/comes-back\n"); // gets its entry after the scan
     writeText(info + "notes.txt", "not a record");
-    writeText(Trash::folder() + "/directorysizes", "4096 1700000000 dir%201\n4096 1700000001 stays\n");
+    writeText(Trash::folder() + "/directorysizes",
+              "4096 1700000000 dir%201\n4096 1700000001 stays\n4096 1700000003 ghost\n4096 1700000004 late-ghost\n");
     const CleanItem trash = scannedTrash();
 
     writeText(info + "late-ghost.trashinfo", "[Trash Info]\nPath=/x/late-ghost\n"); // after the scan
@@ -381,7 +385,28 @@ TEST_F(DeleterTest, EmptiedTrashKeepsNoRecordOrFolderSizeOfWhatWent)
     EXPECT_EQ(names(info), QStringList({"comes-back.trashinfo", "late-ghost.trashinfo", "notes.txt", "stays.trashinfo"}));
     QFile after(Trash::folder() + "/directorysizes");
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after.readAll(), "4096 1700000001 stays\n4096 1700000002 stays-too\n");
+    EXPECT_EQ(after.readAll(), "4096 1700000001 stays\n4096 1700000004 late-ghost\n4096 1700000002 stays-too\n");
+}
+
+// A home Trash that is a link to a folder elsewhere in the home is emptied
+// and filled where it leads, in one run: what the scan counted goes with its
+// records, and what the run moves there stays with its own.
+TEST_F(DeleterTest, ALinkedHomeTrashIsEmptiedAndFilledWhereItLeads)
+{
+    makeDir(home(".local/share"));
+    makeSymlink(home(".local/share/Trash"), home("elsewhere/Trash"));
+    writeFile(home("elsewhere/Trash/files/old.bin"), 100);
+    writeText(home("elsewhere/Trash/info/old.bin.trashinfo"), "[Trash Info]\nPath=/x/old.bin\n");
+    writeFile(home("cache/new.bin"), 100);
+    const CleanItem trash = scannedTrash();
+    EXPECT_EQ(trash.urls, QStringList{home("elsewhere/Trash/files")});
+
+    const Deleter::Outcome outcome = run({trash, filesItem("new", {home("cache/new.bin")})}, Disposal::toTrash);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"trash", "new"}));
+    EXPECT_EQ(names(home("elsewhere/Trash/files")), QStringList({"new.bin"}));
+    EXPECT_EQ(names(home("elsewhere/Trash/info")), QStringList({"new.bin.trashinfo"}));
+    EXPECT_TRUE(QFileInfo(home(".local/share/Trash")).isSymLink());
 }
 
 TEST_F(DeleterTest, GoneDanglingAndLinkedPaths)
@@ -605,10 +630,9 @@ TEST_F(DeleterTest, OllamaModelThroughTheToolAndThroughGuardedFiles)
         writeText(manifest, "{\"layers\":[{\"digest\":\"sha256:" + digest.toUtf8() + "\"}]}");
         writeFile(blob, 1000);
     };
-    CleanItem item;
+    CleanItem item(Category::aiModels);
     item.id = manifest;
     item.name = "Ollama › llama3:8b";
-    item.category = Category::aiModels;
     item.removal = RemovalKind::Ollama{"llama3:8b", root, manifest};
 
     // Deleting permanently: the tool's own command, which here removes the manifest.
@@ -652,9 +676,8 @@ TEST_F(DeleterTest, OllamaStoreWithoutFaithfulBytesIsRefused)
 {
     const QString manifest = home(".ollama/models/manifests/registry.ollama.ai/library/llama3/8b");
     writeText(manifest, "{\"layers\":[]}");
-    CleanItem item;
+    CleanItem item(Category::aiModels);
     item.id = item.name = QStringLiteral("ollama");
-    item.category = Category::aiModels;
     for (const QString& root : {home(".ollama/x") + QChar(0) + "/../models", home(".ollama/models") + QChar(0xD800)}) {
         item.removal = RemovalKind::Ollama{"llama3:8b", root, manifest};
         for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {

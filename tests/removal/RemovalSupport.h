@@ -28,11 +28,10 @@ namespace RemovalSupport {
 inline CleanItem filesItem(const QString& id, const QStringList& urls, Category category = Category::appCaches,
                            bool contentsOnly = false)
 {
-    CleanItem item;
+    CleanItem item(category);
     item.id = id;
     item.name = id;
     item.urls = urls;
-    item.category = category;
     item.contentsOnly = contentsOnly;
     return item;
 }

@@ -35,10 +35,9 @@ protected:
 
     static CleanItem tool(const Removal& removal)
     {
-        CleanItem item;
+        CleanItem item(Category::docker);
         item.id = QStringLiteral("tool");
         item.name = QStringLiteral("tool");
-        item.category = Category::docker;
         item.removal = removal;
         item.urls = {QStringLiteral("/var/lib/something")};
         return item;
@@ -95,7 +94,7 @@ TEST_F(ItemIconTest, CommandItemsAreMatchedBySimctlFirstThenByTmutil)
 TEST_F(ItemIconTest, FileItemsShowTheirOwnIconAndToolItemsNever)
 {
     makeDir(root("Caches/app"));
-    CleanItem files;
+    CleanItem files(Category::appCaches);
     files.urls = {root("Caches/app")};
     const ItemIcon::Choice own = ItemIcon::choose(files);
     EXPECT_EQ(own.source, Source::file);
