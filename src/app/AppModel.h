@@ -244,7 +244,8 @@ public:
     void requestDelete();
     // Starts the cleanup of the selected items when idle; returns at once.
     void performDelete();
-    // Bytes freed by all past permanent deletions.
+    // Bytes freed by all past permanent deletions, and by every emptying of
+    // the Trash also where the rest went to the Trash.
     qint64 freedSoFar() const;
 
     // --- Low space -----------------------------------------------------------

@@ -28,6 +28,20 @@ bool isMeasuredAgain(const Removal& removal)
     return std::visit(MeasuredAgain(), removal);
 }
 
+// Whether what the item frees is freed for good whatever the user chose.
+bool emptiesTheTrash(const Removal& removal)
+{
+    // One overload per kind: a kind without its answer does not compile.
+    struct EmptiesTheTrash {
+        bool operator()(const RemovalKind::EmptyTrash&) const { return true; }
+        bool operator()(const RemovalKind::Files&) const { return false; }
+        bool operator()(const RemovalKind::Docker&) const { return false; }
+        bool operator()(const RemovalKind::Ollama&) const { return false; }
+        bool operator()(const RemovalKind::Command&) const { return false; }
+    };
+    return std::visit(EmptiesTheTrash(), removal);
+}
+
 }
 
 // The values of one cleanup, fixed when it starts and carried to its end.
@@ -117,17 +131,24 @@ void AppModel::finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& 
     const QSet<QString> deleted(cleanup.outcome.deletedIDs.begin(), cleanup.outcome.deletedIDs.end());
 
     qint64 removedBytes = 0;
+    qint64 emptiedTrash = 0; // of the freed bytes, those the Trash item freed for good
     bool includedDocker = false;
     for (const CleanItem& item : cleanup.items) {
         if (!deleted.contains(item.id))
             continue;
         removedBytes = ByteSum::add(removedBytes, item.size);
+        if (emptiesTheTrash(item.removal))
+            emptiedTrash = ByteSum::add(emptiedTrash, item.size);
         includedDocker = includedDocker || item.category == Category::docker;
     }
     // What the partly removed items shrank; one that grew adds nothing.
     qint64 shrink = 0;
-    for (qsizetype i = 0; i < cleanup.notFullyRemoved.size() && i < remeasured.size(); ++i)
-        shrink = ByteSum::add(shrink, std::max<qint64>(0, cleanup.notFullyRemoved[i].size - remeasured[i].size));
+    for (qsizetype i = 0; i < cleanup.notFullyRemoved.size() && i < remeasured.size(); ++i) {
+        const qint64 shrank = std::max<qint64>(0, cleanup.notFullyRemoved[i].size - remeasured[i].size);
+        shrink = ByteSum::add(shrink, shrank);
+        if (emptiesTheTrash(cleanup.notFullyRemoved[i].removal))
+            emptiedTrash = ByteSum::add(emptiedTrash, shrank);
+    }
     const qint64 freed = ByteSum::add(removedBytes, shrink);
 
     QList<CleanItem> items = items_;
@@ -160,21 +181,21 @@ void AppModel::finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& 
         entry.bytes = cleanup.disposal == Disposal::toTrash ? freed : std::max(freed, measured);
         entry.count = deleted.size();
         entry.movedToTrash = cleanup.disposal == Disposal::toTrash;
+        entry.emptiedTrashBytes = std::min(emptiedTrash, entry.bytes);
         QList<HistoryEntry> history = history_;
         history.append(entry);
         setHistory(history);
     }
     setSummary(DeleteSummary(int(deleted.size()), freed, cleanup.disposal == Disposal::toTrash, cleanup.outcome.errors,
-                             measured, includedDocker));
+                             measured, includedDocker, emptiedTrash));
     setPhase(Phase::idle);
 }
 
 qint64 AppModel::freedSoFar() const
 {
+    // What went to the Trash is not free yet; what emptying the Trash freed is.
     qint64 sum = 0;
-    for (const HistoryEntry& entry : history_) {
-        if (!entry.movedToTrash)
-            sum = ByteSum::add(sum, entry.bytes);
-    }
+    for (const HistoryEntry& entry : history_)
+        sum = ByteSum::add(sum, entry.movedToTrash ? entry.emptiedTrashBytes : entry.bytes);
     return sum;
 }

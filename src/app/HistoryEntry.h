@@ -14,10 +14,15 @@ struct HistoryEntry {
     qint64 bytes = 0;        // bytes credited to the cleanup
     qint64 count = 0;        // items removed
     bool movedToTrash = false;
+    // Of `bytes`, what emptying the Trash freed for good, also in a cleanup
+    // that moved the other items to the Trash.
+    qint64 emptiedTrashBytes = 0;
 
     // The stored form: one JSON array of objects with the keys "id" (upper-case
     // UUID text), "date" (seconds since 1 January 2001 UTC, with fraction),
-    // "bytes", "count" and "movedToTrash". None when a date cannot be written.
+    // "bytes", "count", "movedToTrash" and "emptiedTrashBytes" (absent in
+    // histories of earlier versions: nothing emptied). None when a date cannot
+    // be written.
     static std::optional<QByteArray> encodeList(const QList<HistoryEntry>& entries);
     // None when the data are not such an array: a missing key or a value of
     // another type in any object makes the whole array unreadable. Entries

@@ -6,7 +6,7 @@
 // A fresh identifier per summary makes every cleanup its own alert.
 struct DeleteSummary {
     DeleteSummary(int deletedCount, qint64 deletedBytes, bool movedToTrash, QStringList errors, qint64 measuredFreed,
-                  bool includedDocker);
+                  bool includedDocker, qint64 emptiedTrashBytes = 0);
 
     QUuid id;
     int deletedCount;
@@ -15,4 +15,7 @@ struct DeleteSummary {
     QStringList errors;
     qint64 measuredFreed; // free space after minus before; may be negative
     bool includedDocker;
+    // Of deletedBytes, what emptying the Trash freed for good: the space is
+    // free whatever else went to the Trash.
+    qint64 emptiedTrashBytes;
 };

@@ -56,6 +56,7 @@ QStringList paragraphs(const QString& message)
 }
 
 const QString undone = QStringLiteral("This can't be undone.");
+const QString trashUndone = QStringLiteral("Emptying the Trash can't be undone.");
 const QString ollamaLine = QStringLiteral("Ollama models are removed with ollama rm.");
 
 class AlertsTest : public ::testing::Test {
@@ -112,6 +113,9 @@ TEST_F(AlertsTest, NotesFollowTheListInTheirOrder)
                                            RemovalKind::Command{QStringLiteral("/opt/homebrew/bin/brew"), {"cleanup"}});
     const CleanItem ollama = appCacheItem("llama3:8b", 4 * GB, Safety::regenerable,
                                           RemovalKind::Ollama{QStringLiteral("llama3:8b"), QStringLiteral("/m")});
+    CleanItem trash = AppTest::item("Empty the Trash", 5 * GB, Category::trash, Safety::discarded);
+    trash.contentsOnly = true;
+    trash.removal = RemovalKind::EmptyTrash{};
     const QString review1 = QStringLiteral("Warning: 1 items are marked “review” (personal or non-regenerable data).");
     const QString tools2 = QStringLiteral("2 items (Docker, simulators, Homebrew, Time Machine) are removed with their "
                                           "own tools' commands: they don't go through the Trash and can't be "
@@ -132,6 +136,11 @@ TEST_F(AlertsTest, NotesFollowTheListInTheirOrder)
         {"two Ollama models: one line", {ollama, appCacheItem("b", MB, Safety::regenerable, ollama.removal)}, false,
          {ollamaLine, undone}},
         {"everything", {review, docker, command, ollama}, false, {review1, tools2, ollamaLine, undone}},
+        // Emptying the Trash is for good also where the rest goes to the Trash
+        // (nothing once said so); deleting, the one line says it for all.
+        {"the Trash with the Trash on", {trash, appCacheItem("cache", MB)}, true, {trashUndone}},
+        {"the Trash and tools with the Trash on", {trash, docker, command}, true, {tools2, trashUndone}},
+        {"the Trash deleted", {trash}, false, {undone}},
     };
     for (const Case& c : cases) {
         const QStringList parts = paragraphs(Alerts::deleteConfirmationMessage(c.items, sum(c.items), c.toTrash));
@@ -150,6 +159,11 @@ TEST_F(AlertsTest, ItalianNotes)
     EXPECT_EQ(parts[2], QStringLiteral("Attenzione: 1 elementi sono “da verificare” (dati personali o non rigenerabili)."));
     EXPECT_TRUE(parts[3].startsWith(QStringLiteral("1 elementi (Docker, simulatori, Homebrew, Time Machine) vengono")));
     EXPECT_EQ(parts.last(), QStringLiteral("L'operazione non si può annullare."));
+
+    CleanItem trash = AppTest::item("Svuota il Cestino", GB, Category::trash, Safety::discarded);
+    trash.removal = RemovalKind::EmptyTrash{};
+    EXPECT_EQ(paragraphs(Alerts::deleteConfirmationMessage({trash}, GB, true)).last(),
+              QStringLiteral("Svuotare il Cestino non si può annullare."));
 }
 
 TEST_F(AlertsTest, TitleAndButtonFollowTheTrashSetting)
@@ -186,6 +200,15 @@ TEST_F(AlertsTest, SummaryTitles)
         {"deleted (it)", DeleteSummary(2, 3 * GB, false, {}, 0, false), true, "Liberati " + formatBytes(3 * GB)},
         {"to the Trash (it)", DeleteSummary(2, 3 * GB, true, {}, 0, false), true,
          "Spostati nel Cestino " + formatBytes(3 * GB)},
+        // What emptying the Trash freed is freed, not moved.
+        {"the Trash emptied, the rest to the Trash", DeleteSummary(3, 3 * GB, true, {}, 0, false, GB), false,
+         "Moved to the Trash: " + formatBytes(2 * GB)},
+        {"only the Trash emptied, with the Trash on", DeleteSummary(1, GB, true, {}, GB, false, GB), false,
+         "Freed " + formatBytes(GB)},
+        {"only the Trash emptied (it)", DeleteSummary(1, GB, true, {}, GB, false, GB), true,
+         "Liberati " + formatBytes(GB)},
+        {"the Trash emptied, deleting", DeleteSummary(3, 3 * GB, false, {}, 0, false, GB), false,
+         "Freed " + formatBytes(3 * GB)},
     };
     for (const Case& c : cases) {
         L10n::setItalianForTesting(c.italian);
@@ -222,6 +245,11 @@ TEST_F(AlertsTest, SummaryMessages)
          "0 items done" + now + ".\n\n2 errors:\n" + errorLine("first", "denied") + "\n" + errorLine("second", "busy")},
         {"one error", DeleteSummary(1, GB, true, {"only: failed"}, 0, false),
          "1 item done" + now + ".\n\n" + trash + "\n\n1 error:\n" + errorLine("only", "failed")},
+        {"the Trash emptied, the rest to the Trash", DeleteSummary(3, 3 * GB, true, {}, GB, false, GB),
+         "3 items done" + now + " (" + formatBytes(GB) + " more than before).\n\nEmptying the Trash freed "
+             + formatBytes(GB) + ".\n\n" + trash},
+        {"only the Trash emptied, with the Trash on", DeleteSummary(1, GB, true, {}, GB, false, GB),
+         "1 item done" + now + " (" + formatBytes(GB) + " more than before)."},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Alerts::summaryMessage(c.summary, available), c.message) << c.what;
@@ -254,6 +282,8 @@ TEST_F(AlertsTest, ItalianSummaryMessage)
                              "dati in un disco virtuale: lo spazio liberato al suo interno può tornare al Mac dopo "
                              "qualche minuto, o solo riavviando Docker.\n\n1 errore:\n"
                            + errorLine("x", "y"));
+    EXPECT_EQ(paragraphs(Alerts::summaryMessage(DeleteSummary(2, 4 * GB, true, {}, 0, false, GB), 50 * GB))[1],
+              "Svuotando il Cestino hai liberato " + formatBytes(GB) + ".");
 }
 
 }

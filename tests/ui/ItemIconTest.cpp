@@ -108,6 +108,16 @@ TEST_F(ItemIconTest, FileItemsShowTheirOwnIconAndToolItemsNever)
     CleanItem model = tool(RemovalKind::Ollama{"llama3:8b", root("models")});
     model.urls = {root("Caches/app")};
     EXPECT_EQ(ItemIcon::choose(model).source, Source::symbol);
+
+    // The Trash item shows the Trash, not the folder its entries lie in.
+    CleanItem trash(Category::trash);
+    trash.urls = {root("Caches/app")};
+    trash.removal = RemovalKind::EmptyTrash{};
+    const ItemIcon::Choice bin = ItemIcon::choose(trash);
+    EXPECT_EQ(bin.source, Source::file);
+    EXPECT_EQ(bin.path, root("Caches/app"));
+    if (QIcon::hasThemeIcon(QStringLiteral("user-trash-full")))
+        EXPECT_EQ(bin.icon.name(), QStringLiteral("user-trash-full"));
 }
 
 TEST_F(ItemIconTest, EverySymbolOfTheResultsHasAThemeIconWhenTheThemeIsInstalled)

@@ -54,6 +54,34 @@ bool removedByTool(const CleanItem& item)
            || std::holds_alternative<RemovalKind::Command>(item.removal);
 }
 
+// Whether the item empties the Trash, which cannot be undone whatever the
+// user chose.
+bool emptiesTheTrash(const CleanItem& item)
+{
+    // One overload per kind: a kind without its answer does not compile.
+    struct EmptiesTheTrash {
+        bool operator()(const RemovalKind::EmptyTrash&) const { return true; }
+        bool operator()(const RemovalKind::Files&) const { return false; }
+        bool operator()(const RemovalKind::Docker&) const { return false; }
+        bool operator()(const RemovalKind::Ollama&) const { return false; }
+        bool operator()(const RemovalKind::Command&) const { return false; }
+    };
+    return std::visit(EmptiesTheTrash(), item.removal);
+}
+
+// What a cleanup that moved items to the Trash moved there: all it removed
+// but what emptying the Trash freed.
+qint64 movedBytes(const DeleteSummary& summary)
+{
+    return summary.deletedBytes - summary.emptiedTrashBytes;
+}
+
+// The cleanup only emptied the Trash: everything it removed is free now.
+bool onlyEmptiedTheTrash(const DeleteSummary& summary)
+{
+    return summary.emptiedTrashBytes > 0 && movedBytes(summary) <= 0;
+}
+
 }
 
 namespace Alerts {
@@ -114,6 +142,10 @@ QString deleteConfirmationMessage(const QList<CleanItem>& selected, qint64 selec
                                                    "of them."));
     }
 
+    if (moveToTrash && std::any_of(selected.begin(), selected.end(), emptiesTheTrash))
+        message += paragraph
+                   + L10n::text(QStringLiteral("Svuotare il Cestino non si può annullare."),
+                                QStringLiteral("Emptying the Trash can't be undone."));
     if (!moveToTrash) {
         const bool ollama = std::any_of(selected.begin(), selected.end(), [](const CleanItem& item) {
             return std::holds_alternative<RemovalKind::Ollama>(item.removal);
@@ -145,10 +177,13 @@ QString summaryTitle(const std::optional<DeleteSummary>& summary)
         return {};
     if (summary->deletedCount == 0 && !summary->errors.isEmpty())
         return L10n::text(QStringLiteral("Non è stato possibile eliminare"), QStringLiteral("Nothing could be deleted"));
-    const QString lead = summary->movedToTrash
-                             ? L10n::text(QStringLiteral("Spostati nel Cestino "), QStringLiteral("Moved to the Trash: "))
-                             : L10n::text(QStringLiteral("Liberati "), QStringLiteral("Freed "));
-    return lead + formatBytes(summary->deletedBytes);
+    const QString freed = L10n::text(QStringLiteral("Liberati "), QStringLiteral("Freed "));
+    if (!summary->movedToTrash)
+        return freed + formatBytes(summary->deletedBytes);
+    if (onlyEmptiedTheTrash(*summary))
+        return freed + formatBytes(summary->emptiedTrashBytes);
+    return L10n::text(QStringLiteral("Spostati nel Cestino "), QStringLiteral("Moved to the Trash: "))
+           + formatBytes(movedBytes(*summary));
 }
 
 QString summaryMessage(const std::optional<DeleteSummary>& summary, qint64 available)
@@ -168,10 +203,17 @@ QString summaryMessage(const std::optional<DeleteSummary>& summary, qint64 avail
     } else {
         message += '.';
     }
-    if (summary->movedToTrash)
+    if (summary->movedToTrash && !onlyEmptiedTheTrash(*summary)) {
+        if (summary->emptiedTrashBytes > 0) {
+            const QString emptied = formatBytes(summary->emptiedTrashBytes);
+            message += paragraph
+                       + L10n::text(QStringLiteral("Svuotando il Cestino hai liberato ") + emptied + '.',
+                                    QStringLiteral("Emptying the Trash freed ") + emptied + '.');
+        }
         message += paragraph
                    + L10n::text(QStringLiteral("Lo spazio si libera quando svuoti il Cestino."),
                                 QStringLiteral("The space is freed when you empty the Trash."));
+    }
     // Integer division toward zero, as the figures are whole bytes.
     if (summary->includedDocker && summary->measuredFreed < summary->deletedBytes / 2)
         message += paragraph
