@@ -25,7 +25,9 @@
 #include <unistd.h>
 
 using namespace TestSupport;
+using RemovalSupport::ClientRun;
 using RemovalSupport::exists;
+using RemovalSupport::runClient;
 
 namespace {
 
@@ -367,44 +369,14 @@ TEST_F(TrashTest, VolumeTrashFollowsTheSharedTrashRules)
     }
 }
 
-namespace {
-
-struct ClientRun {
-    bool ran = false;
-    QByteArray output;
-};
-
-// A real Trash client of the desktop, given the fixture's home folder.
-ClientRun runClient(const QString& program, const QStringList& args, const QString& home, const QByteArray& input = {})
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home);
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(home);
-    process.start(program, args);
-    process.write(input);
-    process.closeWriteChannel();
-    ClientRun run;
-    run.ran = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
-    run.output = process.readAllStandardOutput();
-    return run;
-}
-
-}
-
 // What Pulvo puts in the Trash, the desktop's own Trash programs list with
 // the right original places, and bring back there: from the home Trash and
 // from both kinds of Trash on another volume, also once that volume is
 // mounted elsewhere (its records once named the old place).
 TEST_F(TrashTest, DesktopTrashProgramsListAndRestoreWhatWasTrashed)
 {
-    for (const char* program : {"trash-list", "trash-restore", "gio", "dbus-run-session"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-            GTEST_SKIP() << program << " is not installed";
-    }
-    if (!QFileInfo::exists(QStringLiteral("/usr/libexec/gvfsd-trash")))
-        GTEST_SKIP() << "gio has no Trash here without gvfs";
+    if (const QString missing = RemovalSupport::missingTrashPrograms(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     writeText(home("documents/report one.txt"), "home");
     EXPECT_EQ(trash(home("documents"), "report one.txt"), std::nullopt);
     QStringList originals = {home("documents/report one.txt")};
@@ -508,12 +480,8 @@ TEST_F(TrashTest, AVolumeTrashThatCannotBeUsedIsNotLeftBehind)
 // there with its original place beside what they put there themselves.
 TEST_F(TrashTest, VolumeTrashFoldersTheDesktopProgramsMadeAreShared)
 {
-    for (const char* program : {"trash-put", "trash-list", "gio", "dbus-run-session"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-            GTEST_SKIP() << program << " is not installed";
-    }
-    if (!QFileInfo::exists(QStringLiteral("/usr/libexec/gvfsd-trash")))
-        GTEST_SKIP() << "gio has no Trash here without gvfs";
+    if (const QString missing = RemovalSupport::missingTrashPrograms(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     ScratchDir scratch;
     RemovalSupport::PrivateMounts mounts;
     const QString uid = QString::number(::getuid());

@@ -758,3 +758,28 @@ TEST_F(DeleterTest, MakeWritableWidensOwnerRightsAndLeavesLinks)
     EXPECT_EQ(mode(home("d")), 0755);
     EXPECT_EQ(mode(tools("target")), 0444);
 }
+
+// What the desktop's Trash programs put in the home Trash, Pulvo counts and
+// empties with its records, also with the Trash on; the programs then list
+// nothing.
+TEST_F(DeleterTest, WhatTheDesktopTrashProgramsTrashedIsCountedAndEmptiedWithItsRecords)
+{
+    if (const QString missing = RemovalSupport::missingTrashPrograms(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    writeText(home("documents/by trash-put.txt"), "a");
+    writeFile(home("documents/by gio/inner.bin"), 100);
+    ASSERT_TRUE(RemovalSupport::runClient("trash-put", {home("documents/by trash-put.txt")}, home.path()).ran);
+    ASSERT_TRUE(RemovalSupport::runClient("dbus-run-session", {"--", "gio", "trash", home("documents/by gio")}, home.path()).ran);
+    ASSERT_EQ(names(Trash::itemsFolder()), QStringList({"by gio", "by trash-put.txt"}));
+
+    const CleanItem trash = scannedTrash();
+    EXPECT_EQ(trash.detail, "2 items you already trashed.");
+    const Deleter::Outcome outcome = run({trash}, Disposal::toTrash);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"trash"}));
+    EXPECT_EQ(names(Trash::itemsFolder()), QStringList());
+    EXPECT_EQ(names(Trash::folder() + "/info"), QStringList());
+    EXPECT_EQ(RemovalSupport::runClient("trash-list", {}, home.path()).output, QByteArray());
+    EXPECT_EQ(RemovalSupport::runClient("dbus-run-session", {"--", "gio", "trash", "--list"}, home.path()).output,
+              QByteArray());
+}

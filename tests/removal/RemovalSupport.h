@@ -6,6 +6,8 @@
 #include "platform/Trash.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
@@ -94,6 +96,43 @@ inline QMap<QByteArray, QByteArray> trashRecords(const QString& trashFolder)
     }
     ::closedir(dir);
     return records;
+}
+
+struct ClientRun {
+    bool ran = false;
+    QByteArray output;
+};
+
+// A real Trash program of the desktop (trash-cli's, gio), given the fixture's
+// home folder; the environment's data folder is the fixture's too.
+inline ClientRun runClient(const QString& program, const QStringList& args, const QString& home,
+                           const QByteArray& input = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(home);
+    process.start(program, args);
+    process.write(input);
+    process.closeWriteChannel();
+    ClientRun run;
+    run.ran = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
+    run.output = process.readAllStandardOutput();
+    return run;
+}
+
+// Whether trash-cli's programs and gio's Trash (with gvfs) can be run here;
+// otherwise why not, for a skip.
+inline QString missingTrashPrograms()
+{
+    for (const char* program : {"trash-put", "trash-list", "trash-restore", "gio", "dbus-run-session"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+            return QString::fromLatin1(program) + QStringLiteral(" is not installed");
+    }
+    if (!QFileInfo::exists(QStringLiteral("/usr/libexec/gvfsd-trash")))
+        return QStringLiteral("gio has no Trash here without gvfs");
+    return {};
 }
 
 // Sets or clears a file flag (immutable, append-only); false where the file
