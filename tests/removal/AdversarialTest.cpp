@@ -17,6 +17,7 @@
 #include "model/NativePath.h"
 #include "platform/Trash.h"
 #include "removal/Deleter.h"
+#include "removal/SafetyGuard.h"
 #include "tools/Shell.h"
 
 #include <QCryptographicHash>
@@ -216,7 +217,7 @@ void runCase(unsigned seed)
     const QStringList tempEntries = g.all;
     g.all.clear();
     QStringList protectedMade;
-    for (const QString& relative : Deleter::protectedPaths()) {
+    for (const QString& relative : SafetyGuard::protectedPaths()) {
         if (g.chance(0.4)) {
             g.tree(realHome + '/' + relative, 1);
             protectedMade.append(realHome + '/' + relative);
@@ -259,8 +260,8 @@ void runCase(unsigned seed)
     auto offered = [&]() -> QString {
         switch (g.pick(15)) {
         case 0: return H;
-        case 1: return H + '/' + g.any(Deleter::protectedPaths());
-        case 2: return H + "/self/" + g.any(Deleter::protectedPaths());
+        case 1: return H + '/' + g.any(SafetyGuard::protectedPaths());
+        case 2: return H + "/self/" + g.any(SafetyGuard::protectedPaths());
         case 3: return H + "/work/out/" + FS::lastComponent(g.any(outsideEntries));
         case 4: return g.any(outsideEntries);
         case 5: return g.any(tempEntries);
@@ -268,7 +269,7 @@ void runCase(unsigned seed)
         case 7: return g.any(c.roots);
         case 8: return g.chance(0.5) ? Trash::itemsFolder() : Trash::folder();
         case 9: return H + "/nope/" + g.name();
-        case 10: return H + "/work/../" + g.any(Deleter::protectedPaths());
+        case 10: return H + "/work/../" + g.any(SafetyGuard::protectedPaths());
         case 11:
         case 12: return g.any(links);
         case 13: return H + "/self/" + g.any(QStringList{".npm", "work", "projects/p1", "projects/p2"});
@@ -512,10 +513,9 @@ TEST_F(HostileShapes, PathsWithoutFaithfulBytesAreRefused)
             EXPECT_EQ(runAndCompare({filesItem("x", {c.path}, Category::appCaches, c.contentsOnly)}, toTrash), QStringList());
             EXPECT_EQ(outcome.deletedIDs, QStringList());
             EXPECT_EQ(outcome.errors, QStringList({c.shown + ": the path holds a character that no file name can hold"}));
-            EXPECT_FALSE(Deleter::isAllowed(c.path, c.contentsOnly, {}));
+            EXPECT_FALSE(SafetyGuard::isAllowed(c.path, c.contentsOnly, {}));
             const Disposal disposal = toTrash ? Disposal::toTrash : Disposal::permanently;
             EXPECT_EQ(Deleter::removeGuarded(c.path, {}, disposal), NativePath::refusalText());
-            EXPECT_EQ(Deleter::removeItem(c.path, disposal), NativePath::refusalText());
         }
     }
 }

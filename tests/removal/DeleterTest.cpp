@@ -262,7 +262,7 @@ TEST_F(DeleterTest, EmptyingTheTrashTakesOnlyWhatTheScanCounted)
         {"trashed-later.txt",
          [&] {
              writeFile(home("cache/trashed-later.txt"), 10);
-             ASSERT_EQ(Deleter::removeItem(home("cache/trashed-later.txt"), Disposal::toTrash), std::nullopt);
+             ASSERT_EQ(Deleter::removeGuarded(home("cache/trashed-later.txt"), {}, Disposal::toTrash), std::nullopt);
          },
          true},
         {"restored.txt",
@@ -270,7 +270,7 @@ TEST_F(DeleterTest, EmptyingTheTrashTakesOnlyWhatTheScanCounted)
              // Out and back in under the same name: the same file, trashed again after the scan.
              ASSERT_EQ(::rename((files + "/restored.txt").constData(), QFile::encodeName(home("restored.txt")).constData()), 0);
              ASSERT_EQ(::unlink((info + "restored.txt.trashinfo").constData()), 0);
-             ASSERT_EQ(Deleter::removeItem(home("restored.txt"), Disposal::toTrash), std::nullopt);
+             ASSERT_EQ(Deleter::removeGuarded(home("restored.txt"), {}, Disposal::toTrash), std::nullopt);
          },
          true},
         {"written.txt", [&] { ASSERT_TRUE(RemovalSupport::writeBytesFile(files + "/written.txt", "changed")); }, true},
@@ -373,7 +373,7 @@ TEST_F(DeleterTest, EmptiedTrashKeepsNoRecordOrFolderSizeOfWhatWent)
     writeText(info + "late-ghost.trashinfo", "[Trash Info]\nPath=/x/late-ghost\n"); // after the scan
     writeFile(files + "/comes-back", 10);
     writeFile(home("cache/stays/f"), 10);
-    ASSERT_EQ(Deleter::removeItem(home("cache/stays"), Disposal::toTrash), std::nullopt);
+    ASSERT_EQ(Deleter::removeGuarded(home("cache/stays"), {}, Disposal::toTrash), std::nullopt);
     QFile sizes(Trash::folder() + "/directorysizes");
     ASSERT_TRUE(sizes.open(QIODevice::Append));
     sizes.write("4096 1700000002 stays-too\n");
@@ -497,8 +497,9 @@ TEST_F(DeleterTest, RemovalTakesAbsolutePathsOnly)
     ASSERT_TRUE(QDir::setCurrent(home.path()));
     for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
         for (const QString& path : {QStringLiteral("victim"), QStringLiteral("./victim/file"), QStringLiteral("/")}) {
-            EXPECT_NE(Deleter::removeItem(path, disposal), std::nullopt) << path.toStdString() << " " << int(disposal);
-            EXPECT_NE(Deleter::removeGuarded(path, {}, disposal), std::nullopt) << path.toStdString();
+            EXPECT_NE(Deleter::removeGuarded(path, {}, disposal), std::nullopt) << path.toStdString() << " " << int(disposal);
+            const Deleter::Outcome outcome = run({filesItem("relative", {path})}, disposal);
+            EXPECT_EQ(outcome.deletedIDs, QStringList()) << path.toStdString();
         }
     }
     EXPECT_TRUE(present(home("victim/file")));
@@ -690,15 +691,6 @@ TEST_F(DeleterTest, OllamaStoreWithoutFaithfulBytesIsRefused)
     }
 }
 
-TEST_F(DeleterTest, WorkspaceRecycleMovesTheEntryToTheTrash)
-{
-    writeFile(home("cache/-odd"), 10);
-    EXPECT_TRUE(Deleter::recycleViaWorkspace(home("cache/-odd")));
-    EXPECT_FALSE(present(home("cache/-odd")));
-    EXPECT_TRUE(present(Trash::itemsFolder() + "/-odd"));
-    EXPECT_FALSE(Deleter::recycleViaWorkspace(home("cache/-odd")));
-}
-
 TEST_F(DeleterTest, TrashFailureIsReportedAndTheItemStays)
 {
     // A data folder that cannot exist (below a file): the Trash cannot be made.
@@ -722,7 +714,8 @@ TEST_F(DeleterTest, InstallerRefusedByPermanentRemovalIsRecycled)
     // clears the immutable flag only).
     const QString shared = QStringLiteral("/Contents/SharedSupport");
     writeFile(installer + shared + "/InstallInfo.plist", 10);
-    const QString other = apps + "/Install Something.app";
+    // Where the guard lets it go, but no installer.
+    const QString other = home("cache/Install Something.app");
     RemovalSupport::writeBundle(other, "com.example.Something");
     writeFile(other + shared + "/data", 10);
     RemovalSupport::ClearFlagsAtEnd clear{{installer + shared, Trash::itemsFolder() + "/Install macOS Sonoma.app" + shared,
@@ -731,31 +724,37 @@ TEST_F(DeleterTest, InstallerRefusedByPermanentRemovalIsRecycled)
         || !RemovalSupport::setFlag(other + shared, FS_APPEND_FL, true))
         GTEST_SKIP() << "the append-only flag cannot be set here";
 
-    EXPECT_EQ(Deleter::removeItem(installer, Disposal::permanently), std::nullopt);
+    Deleter::Outcome outcome = run({filesItem("installer", {installer}, Category::system)}, Disposal::permanently);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"installer"}));
     EXPECT_FALSE(present(installer));
     EXPECT_TRUE(present(Trash::itemsFolder() + "/Install macOS Sonoma.app" + shared + "/InstallInfo.plist"));
 
     // Any other application that cannot be removed is reported, never recycled.
-    EXPECT_NE(Deleter::removeItem(other, Disposal::permanently), std::nullopt);
+    outcome = run({filesItem("other", {other})}, Disposal::permanently);
+    EXPECT_EQ(outcome.deletedIDs, QStringList());
+    EXPECT_EQ(outcome.errors.size(), 1);
     EXPECT_TRUE(present(other));
     EXPECT_FALSE(present(Trash::itemsFolder() + "/Install Something.app"));
 }
 
-TEST_F(DeleterTest, MakeWritableWidensOwnerRightsAndLeavesLinks)
+// The second attempt widens what it removes (owner's rights, the immutable
+// flag), never what a link in the tree points to.
+TEST_F(DeleterTest, TheSecondAttemptWidensTheTreeButNotWhatItsLinksPointTo)
 {
-    writeFile(home("f"), 10);
-    makeDir(home("d"));
+    writeFile(home("cache/locked/file"), 10);
+    writeFile(home("cache/locked/closed/inner"), 10);
     writeFile(tools("target"), 10);
-    makeSymlink(home("l"), tools("target"));
-    ::chmod(QFile::encodeName(home("f")).constData(), 0444);
-    ::chmod(QFile::encodeName(home("d")).constData(), 0555);
+    makeSymlink(home("cache/locked/link"), tools("target"));
+    ::chmod(QFile::encodeName(home("cache/locked/closed")).constData(), 0555);
     ::chmod(QFile::encodeName(tools("target")).constData(), 0444);
-    Deleter::makeWritable(home("f"));
-    Deleter::makeWritable(home("d"));
-    Deleter::makeWritable(home("l"));
-    Deleter::makeWritable(home("missing"));
-    EXPECT_EQ(mode(home("f")), 0644);
-    EXPECT_EQ(mode(home("d")), 0755);
+    RemovalSupport::ClearFlagsAtEnd clear{{home("cache/locked/file")}};
+    if (!RemovalSupport::setFlag(home("cache/locked/file"), FS_IMMUTABLE_FL, true))
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+
+    const Deleter::Outcome outcome = run({filesItem("locked", {home("cache/locked")})}, Disposal::permanently);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_FALSE(present(home("cache/locked")));
     EXPECT_EQ(mode(tools("target")), 0444);
 }
 
@@ -782,4 +781,30 @@ TEST_F(DeleterTest, WhatTheDesktopTrashProgramsTrashedIsCountedAndEmptiedWithIts
     EXPECT_EQ(RemovalSupport::runClient("trash-list", {}, home.path()).output, QByteArray());
     EXPECT_EQ(RemovalSupport::runClient("dbus-run-session", {"--", "gio", "trash", "--list"}, home.path()).output,
               QByteArray());
+}
+
+// A tree far deeper than the descriptors the process may open is removed for
+// good, and moved to the Trash and emptied from there: the removal once held
+// a folder open per level and stopped with "Too many open files", removing
+// nothing, in both ways.
+TEST_F(DeleterTest, ATreeDeeperThanTheDescriptorLimitIsRemovedInBothWays)
+{
+    const int levels = 500; // eight times the limit
+    DeepComb permanent(home("cache/deep"), levels, 1);
+    DeepComb trashed(home("cache/deep-trashed"), levels, 1);
+    TestSupport::DescriptorLimit limit(64);
+
+    Deleter::Outcome outcome = run({filesItem("deep", {permanent.path()})}, Disposal::permanently);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"deep"}));
+    EXPECT_FALSE(present(permanent.path()));
+
+    outcome = run({filesItem("trashed", {trashed.path()})}, Disposal::toTrash);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(names(Trash::itemsFolder()), QStringList({"deep-trashed"}));
+    outcome = run({scannedTrash()}, Disposal::permanently);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"trash"}));
+    EXPECT_EQ(names(Trash::itemsFolder()), QStringList());
+    EXPECT_EQ(names(Trash::folder() + "/info"), QStringList());
 }

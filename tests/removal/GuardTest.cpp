@@ -176,7 +176,7 @@ void runTable(bool homeThroughLink)
         QStringList roots;
         if (*c.projectRoot)
             roots.append(tree.resolve(QString::fromUtf8(c.projectRoot)));
-        EXPECT_EQ(Deleter::isAllowed(path, c.contentsOnly, roots), c.allowed)
+        EXPECT_EQ(SafetyGuard::isAllowed(path, c.contentsOnly, roots), c.allowed)
             << c.path << (c.contentsOnly ? " (contents only)" : "") << (*c.projectRoot ? " roots " : "")
             << c.projectRoot;
     }
@@ -225,11 +225,11 @@ TEST(Guard, OnlyTheHomeTrashsItemsAreEmptiedByTheTrashItem)
 
 TEST(Guard, Tables)
 {
-    const QStringList protectedList = Deleter::protectedPaths();
+    const QStringList protectedList = SafetyGuard::protectedPaths();
     ASSERT_EQ(protectedList.size(), 26);
     EXPECT_EQ(protectedList.first(), "Library");
     EXPECT_EQ(protectedList.last(), ".gnupg");
     EXPECT_TRUE(protectedList.contains("Library/Saved Application State"));
-    EXPECT_EQ(Deleter::removableHomeFolders(),
+    EXPECT_EQ(SafetyGuard::removableHomeFolders(),
               QStringList({".cache", ".pnpm-store", ".konan", ".pub-cache", ".node-gyp"}));
 }
