@@ -587,7 +587,7 @@ QList<HistoryEntry> syntheticHistory(int count)
     entries.reserve(count);
     for (int n = 0; n < count; ++n)
         entries.append(HistoryEntry{QUuid::createUuid(), benchNow.addSecs(-qint64(count - n) * 4 * 3600),
-                                    bytes(random), items(random), n % 3 == 0});
+                                    bytes(random), items(random), n % 3 == 0 ? Disposal::toTrash : Disposal::permanently});
     return entries;
 }
 

@@ -69,7 +69,7 @@ void AppModel::performDelete()
         return;
     auto cleanup = std::make_shared<CleanupRun>();
     cleanup->items = std::move(toRemove);
-    cleanup->disposal = moveToTrash_ ? Disposal::toTrash : Disposal::permanently;
+    cleanup->disposal = disposal();
     cleanup->projectRoots = projectRoots_;
     setPhase(Phase::deleting);
     setProgressMessage(cleanup->disposal == Disposal::toTrash
@@ -180,13 +180,13 @@ void AppModel::finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& 
         // also free what the sizes did not show.
         entry.bytes = cleanup.disposal == Disposal::toTrash ? freed : std::max(freed, measured);
         entry.count = deleted.size();
-        entry.movedToTrash = cleanup.disposal == Disposal::toTrash;
+        entry.disposal = cleanup.disposal;
         entry.emptiedTrashBytes = std::min(emptiedTrash, entry.bytes);
         QList<HistoryEntry> history = history_;
         history.append(entry);
         setHistory(history);
     }
-    setSummary(DeleteSummary(int(deleted.size()), freed, cleanup.disposal == Disposal::toTrash, cleanup.outcome.errors,
+    setSummary(DeleteSummary(int(deleted.size()), freed, cleanup.disposal, cleanup.outcome.errors,
                              measured, includedDocker, emptiedTrash));
     setPhase(Phase::idle);
 }
@@ -196,6 +196,6 @@ qint64 AppModel::freedSoFar() const
     // What went to the Trash is not free yet; what emptying the Trash freed is.
     qint64 sum = 0;
     for (const HistoryEntry& entry : history_)
-        sum = ByteSum::add(sum, entry.movedToTrash ? entry.emptiedTrashBytes : entry.bytes);
+        sum = ByteSum::add(sum, entry.disposal == Disposal::toTrash ? entry.emptiedTrashBytes : entry.bytes);
     return sum;
 }

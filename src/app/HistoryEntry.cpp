@@ -62,7 +62,7 @@ std::optional<QByteArray> HistoryEntry::encodeList(const QList<HistoryEntry>& en
         object.insert(dateKey, seconds);
         object.insert(bytesKey, entry.bytes);
         object.insert(countKey, entry.count);
-        object.insert(trashKey, entry.movedToTrash);
+        object.insert(trashKey, entry.disposal == Disposal::toTrash);
         object.insert(emptiedKey, entry.emptiedTrashBytes);
         array.append(object);
     }
@@ -107,7 +107,7 @@ std::optional<QList<HistoryEntry>> HistoryEntry::decodeList(const QByteArray& da
         entry.date = QDateTime::fromMSecsSinceEpoch(referenceMSecs + std::llround(sinceReference), Qt::UTC);
         entry.bytes = *bytes;
         entry.count = *count;
-        entry.movedToTrash = trash.toBool();
+        entry.disposal = trash.toBool() ? Disposal::toTrash : Disposal::permanently;
         entry.emptiedTrashBytes = *emptied;
         entries.append(entry);
     }

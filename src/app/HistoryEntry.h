@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Disposal.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -13,7 +15,7 @@ struct HistoryEntry {
     QDateTime date;          // when the cleanup finished
     qint64 bytes = 0;        // bytes credited to the cleanup
     qint64 count = 0;        // items removed
-    bool movedToTrash = false;
+    Disposal disposal = Disposal::permanently; // stored as "movedToTrash"
     // Of `bytes`, what emptying the Trash freed for good, also in a cleanup
     // that moved the other items to the Trash.
     qint64 emptiedTrashBytes = 0;

@@ -1,8 +1,8 @@
 #include "DeleteSummary.h"
 
-DeleteSummary::DeleteSummary(int deletedCount, qint64 deletedBytes, bool movedToTrash, QStringList errors,
+DeleteSummary::DeleteSummary(int deletedCount, qint64 deletedBytes, Disposal disposal, QStringList errors,
                              qint64 measuredFreed, bool includedDocker, qint64 emptiedTrashBytes)
-    : id(QUuid::createUuid()), deletedCount(deletedCount), deletedBytes(deletedBytes), movedToTrash(movedToTrash),
+    : id(QUuid::createUuid()), deletedCount(deletedCount), deletedBytes(deletedBytes), disposal(disposal),
       errors(std::move(errors)), measuredFreed(measuredFreed), includedDocker(includedDocker),
       emptiedTrashBytes(emptiedTrashBytes)
 {

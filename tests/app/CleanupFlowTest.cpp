@@ -79,7 +79,7 @@ TEST_F(CleanupFlow, FreedTotalAndHistoryBytesInBothTrashModes)
         const HistoryEntry& entry = model->history().first();
         EXPECT_EQ(entry.bytes, c.historyBytes) << n;
         EXPECT_EQ(entry.count, 3);
-        EXPECT_EQ(entry.movedToTrash, c.toTrash);
+        EXPECT_EQ(entry.disposal, c.toTrash ? Disposal::toTrash : Disposal::permanently);
         EXPECT_EQ(entry.date, fakes.now);
         EXPECT_EQ(model->freedSoFar(), c.toTrash ? 0 : c.historyBytes);
         EXPECT_EQ(StoredSettings::loadHistory(*stored()).size(), 1); // stored at once
@@ -88,7 +88,7 @@ TEST_F(CleanupFlow, FreedTotalAndHistoryBytesInBothTrashModes)
         const DeleteSummary& summary = *model->summary();
         EXPECT_EQ(summary.deletedCount, 3);
         EXPECT_EQ(summary.deletedBytes, 6 * GB);
-        EXPECT_EQ(summary.movedToTrash, c.toTrash);
+        EXPECT_EQ(summary.disposal, c.toTrash ? Disposal::toTrash : Disposal::permanently);
         EXPECT_EQ(summary.measuredFreed, c.freeSpaceGain);
         EXPECT_TRUE(summary.errors.isEmpty());
         EXPECT_FALSE(summary.includedDocker);
@@ -275,7 +275,7 @@ TEST_F(CleanupFlow, FreedSoFarCountsPermanentDeletionsAndEmptiedTrashesOnly)
         HistoryEntry entry;
         entry.date = fakes.now;
         entry.bytes = bytes;
-        entry.movedToTrash = trash;
+        entry.disposal = trash ? Disposal::toTrash : Disposal::permanently;
         entry.emptiedTrashBytes = emptied;
         entries.append(entry);
     }

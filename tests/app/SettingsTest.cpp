@@ -190,7 +190,7 @@ TEST_F(Settings, HistoryRoundTripInItsStoredForm)
     first.date = QDateTime(QDate(2001, 1, 2), QTime(0, 0, 0, 500), Qt::UTC);
     first.bytes = 6'000'000'000;
     first.count = 3;
-    first.movedToTrash = true;
+    first.disposal = Disposal::toTrash;
     first.emptiedTrashBytes = 1'000'000'000;
     HistoryEntry second;
     second.date = QDateTime(QDate(2024, 5, 10), QTime(12, 30, 15, 250), Qt::UTC);
@@ -222,7 +222,7 @@ TEST_F(Settings, HistoryRoundTripInItsStoredForm)
         EXPECT_EQ(read.date, written.date);
         EXPECT_EQ(read.bytes, written.bytes);
         EXPECT_EQ(read.count, written.count);
-        EXPECT_EQ(read.movedToTrash, written.movedToTrash);
+        EXPECT_EQ(read.disposal, written.disposal);
         EXPECT_EQ(read.emptiedTrashBytes, written.emptiedTrashBytes);
     }
 }
@@ -355,7 +355,7 @@ TEST_F(Settings, TheSpaceFreedSoFarHoldsAtTheLargestFigureInsteadOfWrapping)
     // Each a petabyte, believable alone: ten thousand of them pass the 64-bit range.
     QList<HistoryEntry> entries;
     for (int i = 0; i < 10'000; ++i)
-        entries.append(HistoryEntry{QUuid::createUuid(), fakes.now, 1'000'000'000'000'000, 1, false});
+        entries.append(HistoryEntry{QUuid::createUuid(), fakes.now, 1'000'000'000'000'000, 1, Disposal::permanently});
     const auto model = makeModel();
     model->setHistory(entries);
     EXPECT_EQ(model->freedSoFar(), std::numeric_limits<qint64>::max());
@@ -366,7 +366,7 @@ TEST_F(Settings, TwoModelsOnOneFileKeepWhatEachAddedAndWhatTheUserRemovedStaysRe
     // Each starts from a file with one cleanup (of 100 bytes) and one ignored item.
     const auto cleanup = [](AppModel& model, qint64 bytes) {
         QList<HistoryEntry> history = model.history();
-        history.append(HistoryEntry{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), bytes, 1, false});
+        history.append(HistoryEntry{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), bytes, 1, Disposal::permanently});
         model.setHistory(history);
     };
     struct Case {
@@ -413,7 +413,7 @@ TEST_F(Settings, TwoModelsOnOneFileKeepWhatEachAddedAndWhatTheUserRemovedStaysRe
         SettingsStore::setFolderForTesting(home("config-" + QString::number(n++)));
         {
             const auto model = makeModel();
-            model->setHistory({HistoryEntry{QUuid::createUuid(), fakes.now, 100, 1, false}});
+            model->setHistory({HistoryEntry{QUuid::createUuid(), fakes.now, 100, 1, Disposal::permanently}});
             model->ignore(item("shared", GB));
         }
         const auto a = makeModel();
@@ -432,7 +432,7 @@ TEST_F(Settings, TwoModelsOnOneFileKeepWhatEachAddedAndWhatTheUserRemovedStaysRe
 
 TEST_F(Settings, TwoProcessesSharingTheFileKeepBothHistoriesAndIgnoredItems)
 {
-    const HistoryEntry first{QUuid::createUuid(), fakes.now, 100, 1, false};
+    const HistoryEntry first{QUuid::createUuid(), fakes.now, 100, 1, Disposal::permanently};
     {
         const auto model = makeModel();
         model->setHistory({first});
