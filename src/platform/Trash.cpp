@@ -1,7 +1,9 @@
 #include "Trash.h"
 
 #include "model/NativePath.h"
+#include "MountTable.h"
 #include "Volume.h"
+#include "walk/MountSafe.h"
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/SmallFile.h"
@@ -63,6 +65,12 @@ QString unexpectedPlaceText()
 {
     return L10n::text(QStringLiteral("l'elemento è finito in un posto inatteso"),
                       QStringLiteral("the item was moved to an unexpected place"));
+}
+
+QString mountedInsideText()
+{
+    return L10n::text(QStringLiteral("un altro volume è montato al suo interno"),
+                      QStringLiteral("another volume is mounted inside it"));
 }
 
 QString nameTooLongText()
@@ -385,7 +393,8 @@ int renameNoReplace(int fromFd, const char* from, int toFd, const char* to)
 }
 
 // Every entry of the open folder as it is now; false when the listing fails,
-// also part-way. An entry gone before it could be looked at is not there.
+// also part-way. An entry gone before it could be looked at is not there; a
+// mount point is looked at as the kernel holds it, never waited on.
 bool seenEntries(int folderFd, QList<TrashContents::Entry>& entries)
 {
     DirStream stream = DirStream::fromFolder(folderFd);
@@ -396,7 +405,8 @@ bool seenEntries(int folderFd, QList<TrashContents::Entry>& entries)
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
         struct stat st;
-        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        bool mountRoot = false;
+        if (MountSafe::look(folderFd, name, st, mountRoot))
             entries.append(TrashContents::Entry::of(QByteArray(name), st));
     }
     return !stream.failed();
@@ -480,10 +490,11 @@ std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QBy
         return cannotMoveText(EINVAL);
     struct stat folderStatus;
     struct stat entry;
-    if (::fstat(folderFd, &folderStatus) != 0 || ::fstatat(folderFd, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+    bool mountRoot = false;
+    if (::fstat(folderFd, &folderStatus) != 0 || !MountSafe::look(folderFd, name.constData(), entry, mountRoot))
         return cannotMoveText(errno);
     // What is mounted here belongs to another volume (or place) and stays.
-    if (!S_ISLNK(entry.st_mode) && (entry.st_dev != folderStatus.st_dev || Volume::isMountRoot(folderFd, name.constData())))
+    if (!S_ISLNK(entry.st_mode) && (entry.st_dev != folderStatus.st_dev || mountRoot))
         return cannotMoveText(EBUSY);
 
     // The Trash of the volume holding the entry: its folder's, never a link target's.
@@ -537,6 +548,13 @@ std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QBy
         if (::fstatat(bin.files.get(), candidate.constData(), &landed, AT_SYMLINK_NOFOLLOW) != 0
             || landed.st_dev != entry.st_dev || landed.st_ino != entry.st_ino)
             return unexpectedPlaceText();
+        // A mount that appeared inside the entry since it was judged went with
+        // it: it goes back where it was, as does the entry, and nothing moved.
+        if (!S_ISLNK(entry.st_mode) && MountTable::read().mountInside(bin.files.get(), candidate)) {
+            if (renameNoReplace(bin.files.get(), candidate.constData(), folderFd, name.constData()) == 0)
+                ::unlinkat(bin.info.get(), infoName.constData(), 0);
+            return mountedInsideText();
+        }
         return std::nullopt;
     }
     return cannotMoveText(EEXIST);
@@ -577,7 +595,8 @@ std::optional<QString> removeSeen(int itemsFd, const TrashContents::Entry& seen,
 {
     removed = false;
     struct stat st;
-    if (!NativePath::isPlainName(seen.name) || ::fstatat(itemsFd, seen.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    bool mountRoot = false;
+    if (!NativePath::isPlainName(seen.name) || !MountSafe::look(itemsFd, seen.name.constData(), st, mountRoot))
         return std::nullopt;
     // Changed or replaced since it was seen: trashed again, written to, or new.
     if (!seen.isStill(st))
@@ -597,7 +616,7 @@ std::optional<QString> removeSeen(int itemsFd, const TrashContents::Entry& seen,
     }
     // The rename changed its status time; which file it is, it cannot change.
     struct stat moved;
-    if (::fstatat(itemsFd, aside.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || moved.st_dev != st.st_dev
+    if (!MountSafe::look(itemsFd, aside.constData(), moved, mountRoot) || moved.st_dev != st.st_dev
         || moved.st_ino != st.st_ino) {
         renameNoReplace(itemsFd, aside.constData(), itemsFd, seen.name.constData());
         return std::nullopt;
@@ -649,7 +668,8 @@ void forget(int trashFolderFd, const QList<QByteArray>& removed, const QList<Tra
 bool isTrashFolder(int folderFd, const QByteArray& name)
 {
     struct stat entry;
-    if (!NativePath::isPlainName(name) || ::fstatat(folderFd, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0
+    bool mountRoot = false;
+    if (!NativePath::isPlainName(name) || !MountSafe::look(folderFd, name.constData(), entry, mountRoot)
         || !S_ISDIR(entry.st_mode))
         return false;
     const auto is = [&entry](int fd, const char* relative) {
@@ -685,9 +705,10 @@ bool isHomeItemsFolder(int folderFd, const QByteArray& name)
 {
     struct stat entry;
     struct stat items;
+    bool mountRoot = false;
     const std::optional<QByteArray> home = NativePath::encode(folder());
-    if (!home || !NativePath::isPlainName(name)
-        || ::fstatat(folderFd, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(entry.st_mode))
+    if (!home || !NativePath::isPlainName(name) || !MountSafe::look(folderFd, name.constData(), entry, mountRoot)
+        || !S_ISDIR(entry.st_mode))
         return false;
     const UniqueFd homeTrash(::open(home->constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     return homeTrash && ::fstatat(homeTrash.get(), "files", &items, AT_SYMLINK_NOFOLLOW) == 0

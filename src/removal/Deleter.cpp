@@ -6,6 +6,7 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "platform/Installers.h"
+#include "platform/MountTable.h"
 #include "model/NativePath.h"
 #include "platform/Trash.h"
 #include "platform/Volume.h"
@@ -242,35 +243,62 @@ void reportPaths(const CleanItem& item, const DeleteRun& run)
                    : L10n::text(QStringLiteral("Elimino: "), QStringLiteral("Deleting: ")) + item.name);
 }
 
+// "<path>: another volume is mounted here", for a mount at or below a
+// located entry (`inside`: the mount's path relative to the entry).
+QString mountedText(const QByteArray& nativePath, const QByteArray& inside)
+{
+    return shown(inside.isEmpty() ? nativePath : nativePath + '/' + inside) + QStringLiteral(": ")
+           + L10n::text(QString::fromUtf8("un altro volume è montato qui"),
+                        QStringLiteral("another volume is mounted here"));
+}
+
 // Judged and acted on: the same bytes, the same opened folder. `allowed` is
 // the guard's answer for the kind of item; `act` removes what the item holds
-// at a located path that is there, and says whether it all went.
+// at a located path that is there, and says whether it all went. An item
+// that holds another volume anywhere (a mount point of any kind, a bind mount
+// of its own file system too) is refused whole, before anything is moved or
+// removed: what is mounted there belongs elsewhere.
 template <typename Allowed, typename Act>
 void removePaths(const CleanItem& item, const DeleteRun& run, const Allowed& allowed, const Act& act)
 {
-    Deleter::Outcome& outcome = run.outcome;
-    bool failed = false;
+    struct Judged {
+        Location where;
+        std::optional<QString> refusal; // else acted on, when there
+    };
+    std::vector<Judged> judged;
+    judged.reserve(size_t(item.urls.size()));
     for (const QString& url : item.urls) {
-        const Location where = Location::of(url);
-        if (!where.faithful) {
-            outcome.errors.append(shown(where) + QStringLiteral(": ") + NativePath::refusalText());
-            failed = true;
+        Judged path{Location::of(url), std::nullopt};
+        const Location& where = path.where;
+        if (!where.faithful)
+            path.refusal = shown(where) + QStringLiteral(": ") + NativePath::refusalText();
+        else if (!allowed(where))
+            path.refusal = blockedText() + QStringLiteral(": ") + shown(where);
+        else if (!where.gone() && !where.present())
+            path.refusal = shown(where) + QStringLiteral(": ") + errorText(where.error());
+        judged.push_back(std::move(path));
+    }
+    const MountTable mounts = MountTable::read();
+    bool holdsMount = false;
+    for (Judged& path : judged) {
+        if (path.refusal || !path.where.present())
             continue;
+        if (const std::optional<QByteArray> inside = mounts.mountInside(path.where.folder.get(), path.where.name)) {
+            path.refusal = mountedText(path.where.nativePath, *inside);
+            holdsMount = true;
         }
-        if (!allowed(where)) {
-            outcome.errors.append(blockedText() + QStringLiteral(": ") + shown(where));
+    }
+
+    Deleter::Outcome& outcome = run.outcome;
+    bool failed = holdsMount;
+    for (const Judged& path : judged) {
+        if (path.refusal) {
+            outcome.errors.append(*path.refusal);
             failed = true;
-            continue;
+        } else if (!holdsMount && path.where.present() && !act(path.where)) {
+            failed = true;
         }
-        if (where.gone())
-            continue; // already gone; a dangling link is still there and goes on
-        if (!where.present()) {
-            outcome.errors.append(shown(where) + QStringLiteral(": ") + errorText(where.error()));
-            failed = true;
-            continue;
-        }
-        if (!act(where))
-            failed = true;
+        // An entry already gone is no failure; a dangling link is still there and goes.
     }
     if (!failed)
         outcome.deletedIDs.append(item.id);
@@ -343,6 +371,10 @@ std::optional<QString> removeGuarded(const QString& path, const QStringList& pro
         return NativePath::refusalText();
     if (!SafetyGuard::isAllowed(where, false, projectRoots))
         return blockedText();
+    if (where.present()) {
+        if (const std::optional<QByteArray> inside = MountTable::read().mountInside(where.folder.get(), where.name))
+            return mountedText(where.nativePath, *inside);
+    }
     return removeLocated(where, disposal);
 }
 

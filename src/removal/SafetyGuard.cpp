@@ -12,7 +12,7 @@
 #include "platform/Installers.h"
 #include "platform/Packages.h"
 #include "platform/Trash.h"
-#include "platform/Volume.h"
+#include "walk/MountSafe.h"
 
 #include <QFileInfo>
 
@@ -101,12 +101,15 @@ bool isSymbolicLink(const Location& location)
     return location.present() && S_ISLNK(location.entry.st_mode);
 }
 
-// The entry is a folder, a link at it followed.
+// The entry is a folder, a link at it followed; what a mount point there
+// holds is taken as the kernel holds it, never asked of the mounted file system.
 bool isDirectory(const Location& location)
 {
-    struct stat st;
-    return location.folder.valid() && ::fstatat(location.folder.get(), location.name.constData(), &st, 0) == 0
-        && S_ISDIR(st.st_mode);
+    struct statx sx;
+    return location.folder.valid()
+        && ::statx(location.folder.get(), location.name.constData(), AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE, &sx)
+               == 0
+        && (sx.stx_mask & STATX_TYPE) && S_ISDIR(sx.stx_mode);
 }
 
 // What is mounted at the entry belongs to another volume, or another place.
@@ -115,10 +118,12 @@ bool isMountPoint(const Location& location)
     if (!location.present() || S_ISLNK(location.entry.st_mode))
         return false;
     struct stat folderStatus;
-    if (::fstat(location.folder.get(), &folderStatus) != 0)
+    struct stat entry;
+    bool mountRoot = false;
+    if (::fstat(location.folder.get(), &folderStatus) != 0
+        || !MountSafe::look(location.folder.get(), location.name.constData(), entry, mountRoot))
         return true;
-    return location.entry.st_dev != folderStatus.st_dev
-        || Volume::isMountRoot(location.folder.get(), location.name.constData());
+    return entry.st_dev != folderStatus.st_dev || mountRoot;
 }
 
 // How far a removal reaches into the located entry.

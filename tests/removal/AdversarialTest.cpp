@@ -18,6 +18,7 @@
 #include "platform/Trash.h"
 #include "removal/Deleter.h"
 #include "removal/SafetyGuard.h"
+#include "removal/TreeRemoval.h"
 #include "tools/Shell.h"
 
 #include <QCryptographicHash>
@@ -424,11 +425,6 @@ TEST(Adversarial, NothingOutsideTheOfferedItemsChanges)
 
 namespace {
 
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // One scratch folder R holding the home folder R/home, a temporary root and a
 // folder outside both; the home folder's own parent is ours, so a removal
 // that escapes upwards shows in the snapshot instead of harming anything.
@@ -557,10 +553,11 @@ TEST_F(HostileShapes, NamesThatAreNotUtf8)
     EXPECT_TRUE(RemovalSupport::trashRecords(Trash::folder()).values().contains(logs + '/' + longName));
 }
 
-// The second attempt widens permissions and clears the immutable flag only on
-// this side of a mount: a read-only folder of another volume, or of another
-// place bind-mounted inside the item, keeps its modes (it once came out 0755).
-TEST_F(HostileShapes, NothingBeyondAMountInsideAnItemIsChanged)
+// An item holding a mount, of another volume or of another place bound inside
+// it, is refused whole in both ways: nothing of it is moved (the mount once
+// travelled into the Trash, where emptying it took the mounted folder's files)
+// or removed, nothing is widened, and the error names the mount.
+TEST_F(HostileShapes, NothingOfAnItemHoldingAMountIsChanged)
 {
     RemovalSupport::PrivateMounts mounts;
     writeFile(root("outside/ro/file"), 10);
@@ -576,19 +573,50 @@ TEST_F(HostileShapes, NothingBeyondAMountInsideAnItemIsChanged)
     RemovalSupport::ClearFlagsAtEnd clear{{home(".cache/item/locked/file")}};
     RemovalSupport::setFlag(home(".cache/item/locked/file"), FS_IMMUTABLE_FL, true);
 
-    const QByteArray item = native(home(".cache/item"));
-    EXPECT_EQ(runAndCompare({filesItem("item", {home(".cache/item")})}, false, {item + "/plain", item + "/locked"}),
-              QStringList());
-    EXPECT_EQ(outcome.deletedIDs, QStringList());
-    ASSERT_EQ(outcome.errors.size(), 1);
-    EXPECT_TRUE(outcome.errors.first().startsWith("~/.cache/item: ")) << outcome.errors.first().toStdString();
-    // Both mounts and what they show are as they were, modes included.
-    EXPECT_EQ(lstatOf(home(".cache/item/volume")).st_mode & 07777, 0555u);
-    EXPECT_EQ(lstatOf(home(".cache/item/bound")).st_mode & 07777, 0555u);
-    EXPECT_EQ(lstatOf(home(".cache/item/volume/file")).st_mode & 07777, 0444u);
-    EXPECT_EQ(lstatOf(root("outside/ro/file")).st_mode & 07777, 0444u);
+    for (const bool toTrash : {false, true}) {
+        SCOPED_TRACE(toTrash ? "to the Trash" : "deleted");
+        EXPECT_EQ(runAndCompare({filesItem("item", {home(".cache/item")})}, toTrash), QStringList());
+        EXPECT_EQ(outcome.deletedIDs, QStringList());
+        EXPECT_EQ(outcome.errors, QStringList({"~/.cache/item/bound: another volume is mounted here"}));
+        // Both mounts and what they show are as they were, modes included.
+        EXPECT_EQ(lstatOf(home(".cache/item/volume")).st_mode & 07777, 0555u);
+        EXPECT_EQ(lstatOf(home(".cache/item/bound")).st_mode & 07777, 0555u);
+        EXPECT_EQ(lstatOf(home(".cache/item/volume/file")).st_mode & 07777, 0444u);
+        EXPECT_EQ(lstatOf(root("outside/ro/file")).st_mode & 07777, 0444u);
+    }
+}
+
+// A mount that appears inside an item after it was judged, of another
+// volume, of another place bound there, or a file system that never answers,
+// is never entered, changed or waited on by the walk that removes the tree,
+// the second attempt's widening included: only the item's own files go.
+TEST_F(HostileShapes, AMountAppearingWhileTheTreeIsRemovedIsNeverEnteredOrChanged)
+{
+    RemovalSupport::PrivateMounts mounts;
+    writeFile(root("outside/ro/file"), 10);
+    writeFile(home(".cache/item/plain/f"), 10);
+    if (!mounts.tmpfs(home(".cache/item/deep/volume"), 0555) || !mounts.bind(root("outside/ro"), home(".cache/item/bound")))
+        GTEST_SKIP() << "no private mounts here";
+    const bool withFuse = mounts.hungFuse(home(".cache/item/deep/remote"));
+    writeFile(home(".cache/item/deep/volume/file"), 10);
+    for (const QString& file : {root("outside/ro/file"), home(".cache/item/deep/volume/file")})
+        ::chmod(native(file).constData(), 0444);
+    ::chmod(native(root("outside/ro")).constData(), 0555);
+    const UniqueFd cache(::open(native(home(".cache")).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+
+    int removal = 0;
+    ASSERT_TRUE(RemovalSupport::returnsWithoutWaitingOnMounts(mounts, [&] {
+        TreeRemoval::widen(cache.get(), "item");
+        removal = TreeRemoval::remove(cache.get(), "item");
+    })) << "the removal waited on a mount that never answers";
+    EXPECT_NE(removal, 0);
     EXPECT_FALSE(QFileInfo::exists(home(".cache/item/plain")));
-    EXPECT_FALSE(QFileInfo::exists(home(".cache/item/locked")));
+    EXPECT_EQ(lstatOf(home(".cache/item/deep/volume")).st_mode & 07777, 0555u);
+    EXPECT_EQ(lstatOf(home(".cache/item/bound")).st_mode & 07777, 0555u);
+    EXPECT_EQ(lstatOf(home(".cache/item/deep/volume/file")).st_mode & 07777, 0444u);
+    EXPECT_EQ(lstatOf(root("outside/ro/file")).st_mode & 07777, 0444u);
+    if (!withFuse)
+        GTEST_SKIP() << "no FUSE mounts here: only the other mounts were tried";
 }
 
 // A contents-only item that is itself a mount point would empty another
@@ -612,9 +640,9 @@ TEST_F(HostileShapes, ContentsOnlyItemThatIsAMountPointIsRefused)
 }
 
 // The Trash is the one of the volume holding the entry itself: a link to
-// another volume goes to the home Trash as a link, and an emptied folder
-// holding a mount leaves the mount where it is. Nothing is made on the
-// other volume (a ".Trash-<uid>" once appeared there).
+// another volume goes to the home Trash as a link, and a folder to empty
+// that holds a mount is left whole, the mount where it is. Nothing is made
+// on the other volume (a ".Trash-<uid>" once appeared there).
 TEST_F(HostileShapes, TrashIsDecidedByTheEntrysOwnVolume)
 {
     RemovalSupport::PrivateMounts mounts;
@@ -627,13 +655,12 @@ TEST_F(HostileShapes, TrashIsDecidedByTheEntrysOwnVolume)
 
     EXPECT_EQ(runAndCompare({filesItem("link", {home(".cache/link")}),
                              filesItem("logs", {home("Library/Logs")}, Category::logs, true)},
-                            true, {native(home(".cache/link")), native(home("Library/Logs/old.log")), trashFolder()}),
+                            true, {native(home(".cache/link")), trashFolder()}),
               QStringList());
     EXPECT_EQ(outcome.deletedIDs, QStringList({"link"}));
-    EXPECT_EQ(outcome.errors,
-              QStringList({"~/Library/Logs/mounted: cannot move to the Trash: " + systemText(EBUSY)}));
+    EXPECT_EQ(outcome.errors, QStringList({"~/Library/Logs/mounted: another volume is mounted here"}));
     EXPECT_TRUE(QFileInfo(Trash::itemsFolder() + "/link").isSymLink());
-    EXPECT_TRUE(QFileInfo::exists(Trash::itemsFolder() + "/old.log"));
+    EXPECT_TRUE(QFileInfo::exists(home("Library/Logs/old.log")));
 }
 
 // The Trash's own folders are never items, whole or emptied, whatever path

@@ -563,13 +563,19 @@ TEST_F(DeleterTest, PermanentRemovalNeverFollowsLinksInsideTheTree)
     EXPECT_TRUE(present(home("Documents/keep")));
 }
 
-TEST_F(DeleterTest, PermanentRemovalStaysOnTheDeviceOfTheHoldingFolder)
+// An item that holds another volume, or is one, is refused whole, naming the
+// mount: a tmpfs, and a bind mount of a folder of the same device (one
+// device, but not the item's data). Its own files once went up to the mount.
+TEST_F(DeleterTest, AnItemHoldingAMountIsRefusedWholeNamingTheMount)
 {
     RemovalSupport::PrivateMounts mounts;
-    const QStringList mountPoints = {home("cache/tree/mnt"), home("cache/mounted"), home("cache/tree/bound")};
-    if (!mounts.tmpfs(mountPoints.at(0)) || !mounts.tmpfs(mountPoints.at(1)))
+    // The mount table writes blanks, tabs, line breaks and backslashes in its
+    // own escapes: a mount point named with them is still known.
+    const QString odd = home("cache/odd item/vol ume\\\tx\ny");
+    const QStringList mountPoints = {home("cache/tree/mnt"), home("cache/mounted"), home("cache/tree/bound"), odd};
+    if (!mounts.tmpfs(mountPoints.at(0)) || !mounts.tmpfs(mountPoints.at(1)) || !mounts.tmpfs(odd))
         GTEST_SKIP() << "no private mounts here";
-    for (const QString& point : mountPoints.mid(0, 2))
+    for (const QString& point : {mountPoints.at(0), mountPoints.at(1), odd})
         writeFile(point + "/keep", 10);
     // A bind mount of a folder of this same device: one device, but not the tree's data.
     writeFile(tools("elsewhere/keep"), 10);
@@ -577,18 +583,24 @@ TEST_F(DeleterTest, PermanentRemovalStaysOnTheDeviceOfTheHoldingFolder)
         GTEST_SKIP() << "no bind mounts here";
     writeFile(home("cache/tree/other"), 10);
 
-    const Deleter::Outcome outcome =
-        run({filesItem("tree", {home("cache/tree")}), filesItem("mounted", {home("cache/mounted")}),
-             filesItem("bound", {mountPoints.at(2)})},
-            Disposal::permanently);
-    EXPECT_EQ(outcome.deletedIDs, QStringList());
-    ASSERT_EQ(outcome.errors.size(), 3);
-    EXPECT_TRUE(outcome.errors.at(0).startsWith("~/cache/tree: "));
-    EXPECT_TRUE(outcome.errors.at(1).startsWith("~/cache/mounted: "));
-    EXPECT_TRUE(outcome.errors.at(2).startsWith("~/cache/tree/bound: "));
-    EXPECT_FALSE(present(home("cache/tree/other")));
-    for (const QString& point : mountPoints)
-        EXPECT_TRUE(present(point + "/keep")) << point.toStdString();
+    for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
+        const Deleter::Outcome outcome =
+            run({filesItem("tree", {home("cache/tree")}), filesItem("mounted", {home("cache/mounted")}),
+                 filesItem("bound", {mountPoints.at(2)}), filesItem("odd", {home("cache/odd item")})},
+                disposal);
+        EXPECT_EQ(outcome.deletedIDs, QStringList());
+        EXPECT_EQ(outcome.errors, QStringList({"~/cache/tree/mnt: another volume is mounted here",
+                                               "~/cache/mounted: another volume is mounted here",
+                                               "~/cache/tree/bound: another volume is mounted here",
+                                               FS::displayPath(odd) + ": another volume is mounted here"}));
+        EXPECT_TRUE(present(home("cache/tree/other")));
+        for (const QString& point : mountPoints)
+            EXPECT_TRUE(present(point + "/keep")) << point.toStdString();
+        EXPECT_FALSE(present(Trash::itemsFolder() + "/tree"));
+    }
+    L10n::setItalianForTesting(true);
+    EXPECT_EQ(run({filesItem("tree", {home("cache/tree")})}, Disposal::permanently).errors,
+              QStringList({QString::fromUtf8("~/cache/tree/mnt: un altro volume è montato qui")}));
 }
 
 TEST_F(DeleterTest, CommandItemsAndTheAdministratorRerun)
@@ -807,4 +819,81 @@ TEST_F(DeleterTest, ATreeDeeperThanTheDescriptorLimitIsRemovedInBothWays)
     EXPECT_EQ(outcome.deletedIDs, QStringList({"trash"}));
     EXPECT_EQ(names(Trash::itemsFolder()), QStringList());
     EXPECT_EQ(names(Trash::folder() + "/info"), QStringList());
+}
+
+// A file system that never answers (FUSE, as sshfs when the network drops)
+// inside an item, or at it, is refused without ever being asked anything, in
+// both ways: nothing waits on it, and nothing is moved or removed.
+TEST_F(DeleterTest, AMountThatNeverAnswersIsRefusedWithoutWaitingOnIt)
+{
+    RemovalSupport::PrivateMounts mounts;
+    writeFile(home("cache/remote-item/own"), 10);
+    if (!mounts.hungFuse(home("cache/remote-item/remote")) || !mounts.hungFuse(home("cache/remote")))
+        GTEST_SKIP() << "no FUSE mounts here";
+    for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
+        Deleter::Outcome outcome;
+        ASSERT_TRUE(RemovalSupport::returnsWithoutWaitingOnMounts(mounts, [&] {
+            outcome = run({filesItem("holder", {home("cache/remote-item")}), filesItem("remote", {home("cache/remote")})},
+                          disposal);
+        })) << "the removal waited on a mount that never answers";
+        EXPECT_EQ(outcome.errors, QStringList({"~/cache/remote-item/remote: another volume is mounted here",
+                                               "~/cache/remote: another volume is mounted here"}));
+        EXPECT_EQ(outcome.deletedIDs, QStringList());
+        EXPECT_TRUE(present(home("cache/remote-item/own")));
+    }
+}
+
+// The home folder bound again inside itself is never carried into the Trash
+// nor removed through (emptying the Trash would then have taken the home's
+// files), also where an item is reached through such a binding, which does
+// not show the mounts below it: the mount is known by its place in its own
+// file system, whatever way leads there.
+TEST_F(DeleterTest, AHomeBoundInsideItselfIsNeverCarriedAwayNorRemovedThrough)
+{
+    RemovalSupport::PrivateMounts mounts;
+    writeFile(home("cache/app0/own"), 10);
+    writeFile(home("cache/app1/own"), 10);
+    if (!mounts.bind(home.path(), home("cache/app0/home-again")) || !mounts.tmpfs(home("cache/app1/volume"))
+        || !mounts.bind(home.path(), home("cycle")))
+        GTEST_SKIP() << "no private mounts here";
+    writeFile(home("cache/app1/volume/keep"), 10);
+    for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
+        const Deleter::Outcome outcome =
+            run({filesItem("app0", {home("cache/app0")}), filesItem("app1", {home("cycle/cache/app1")})}, disposal);
+        EXPECT_EQ(outcome.errors, QStringList({"~/cache/app0/home-again: another volume is mounted here",
+                                               "~/cycle/cache/app1/volume: another volume is mounted here"}));
+        EXPECT_EQ(outcome.deletedIDs, QStringList());
+        EXPECT_TRUE(present(home("cache/app0/own")));
+        EXPECT_TRUE(present(home("cache/app1/own")));
+        EXPECT_TRUE(present(home("cache/app1/volume/keep")));
+    }
+}
+
+// A Trash that holds a mount inside an entry (moved there by another program,
+// or mounted there since) is not emptied at all: the mount and what it shows
+// stay, and so does every entry with its record.
+TEST_F(DeleterTest, ATrashHoldingAMountIsNotEmptied)
+{
+    RemovalSupport::PrivateMounts mounts;
+    RemovalSupport::makeHomeTrash();
+    const QString files = Trash::itemsFolder();
+    writeFile(files + "/old.bin", 10);
+    writeText(Trash::folder() + "/info/old.bin.trashinfo", "[Trash Info]\nPath=/x/old.bin\n");
+    writeFile(files + "/holder/own", 10);
+    writeFile(tools("elsewhere/keep"), 10);
+    if (!mounts.tmpfs(files + "/holder/volume") || !mounts.bind(tools("elsewhere"), files + "/bound/b"))
+        GTEST_SKIP() << "no private mounts here";
+    writeFile(files + "/holder/volume/keep", 10);
+    const CleanItem trash = scannedTrash();
+    for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
+        const Deleter::Outcome outcome = run({trash}, disposal);
+        EXPECT_EQ(outcome.errors,
+                  QStringList({"~/.local/share/Trash/files/bound/b: another volume is mounted here"}));
+        EXPECT_EQ(outcome.deletedIDs, QStringList());
+        EXPECT_EQ(names(files), QStringList({"bound", "holder", "old.bin"}));
+        EXPECT_TRUE(present(files + "/holder/own"));
+        EXPECT_TRUE(present(files + "/holder/volume/keep"));
+        EXPECT_TRUE(present(tools("elsewhere/keep")));
+        EXPECT_EQ(names(Trash::folder() + "/info"), QStringList({"old.bin.trashinfo"}));
+    }
 }

@@ -14,7 +14,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
 #include <dirent.h>
+#include <thread>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <ostream>
@@ -177,6 +180,7 @@ public:
     {
         for (auto it = points.crbegin(); it != points.crend(); ++it)
             ::umount2(it->constData(), MNT_DETACH);
+        cutHungFuse();
     }
     PrivateMounts(const PrivateMounts&) = delete;
     PrivateMounts& operator=(const PrivateMounts&) = delete;
@@ -237,6 +241,34 @@ public:
             args = QStringList{QStringLiteral("-t"), type} + args;
         return available && mount(at, succeeds(QStringLiteral("mount"), args) ? 0 : -1);
     }
+    // A FUSE file system that never answers, as sshfs or rclone do when the
+    // network drops, mounted at `at` from a connection this process holds
+    // and never serves: anything that asks it something waits until the
+    // connection is cut.
+    bool hungFuse(const QString& at)
+    {
+        QDir().mkpath(at);
+        const int fd = available ? ::open("/dev/fuse", O_RDWR | O_CLOEXEC) : -1;
+        if (fd < 0)
+            return false;
+        const QByteArray options = "fd=" + QByteArray::number(fd) + ",rootmode=40000,user_id=0,group_id=0";
+        if (!mount(at, ::mount("hung", QFile::encodeName(at).constData(), "fuse.hung", MS_NOSUID | MS_NODEV,
+                               options.constData()))) {
+            ::close(fd);
+            return false;
+        }
+        fuseConnections.append(fd);
+        return true;
+    }
+    // Cuts the connections of the FUSE file systems that never answer:
+    // whatever waits on them returns with an error.
+    void cutHungFuse()
+    {
+        for (const int fd : std::as_const(fuseConnections))
+            ::close(fd);
+        fuseConnections.clear();
+    }
+
     // Takes down what is mounted at `at`.
     void unmount(const QString& at)
     {
@@ -265,7 +297,28 @@ private:
     }
 
     QList<QByteArray> points;
+    QList<int> fuseConnections;
 };
+
+// Runs `work` on a thread of its own and waits for it. When it has not
+// returned after a long while (it waits on a mount that never answers), the
+// mounts' connections are cut so that it returns, and false says so.
+template <typename Work>
+bool returnsWithoutWaitingOnMounts(PrivateMounts& mounts, Work work)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    for (int wait = 0; wait < 3000 && !done; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool returned = done;
+    if (!returned)
+        mounts.cutHungFuse();
+    worker.join();
+    return returned;
+}
 
 }
 
