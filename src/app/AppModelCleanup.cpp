@@ -12,34 +12,30 @@ namespace {
 // Items of this size or less after a partial removal are not worth showing.
 constexpr qint64 keptAfterCleanupBytes = 1000000;
 
-// Whether an item that was not fully removed may have lost part of what it
-// held, and so is measured again: items of paths, the Trash item among them.
-// What a tool removes is never measured again.
-bool isMeasuredAgain(const Removal& removal)
-{
-    // One overload per kind: a kind without its answer does not compile.
-    struct MeasuredAgain {
-        bool operator()(const RemovalKind::Files&) const { return true; }
-        bool operator()(const RemovalKind::EmptyTrash&) const { return true; }
-        bool operator()(const RemovalKind::Docker&) const { return false; }
-        bool operator()(const RemovalKind::Ollama&) const { return false; }
-        bool operator()(const RemovalKind::Command&) const { return false; }
-    };
-    return std::visit(MeasuredAgain(), removal);
-}
+// What the cleanup makes of an item's way of removal.
+struct CleanupOfKind {
+    // Not fully removed, it may have lost part of what it held, and is
+    // measured again: items of paths, the Trash item among them. What a tool
+    // removes is never measured again.
+    bool measuredAgain = false;
+    // What it frees is freed for good whatever the user chose.
+    bool freedForGood = false;
+};
 
-// Whether what the item frees is freed for good whatever the user chose.
-bool emptiesTheTrash(const Removal& removal)
+CleanupOfKind cleanupOf(const Removal& removal)
 {
     // One overload per kind: a kind without its answer does not compile.
-    struct EmptiesTheTrash {
-        bool operator()(const RemovalKind::EmptyTrash&) const { return true; }
-        bool operator()(const RemovalKind::Files&) const { return false; }
-        bool operator()(const RemovalKind::Docker&) const { return false; }
-        bool operator()(const RemovalKind::Ollama&) const { return false; }
-        bool operator()(const RemovalKind::Command&) const { return false; }
+    struct Of {
+        CleanupOfKind operator()(const RemovalKind::Files&) const { return {.measuredAgain = true}; }
+        CleanupOfKind operator()(const RemovalKind::EmptyTrash&) const
+        {
+            return {.measuredAgain = true, .freedForGood = true};
+        }
+        CleanupOfKind operator()(const RemovalKind::Docker&) const { return {}; }
+        CleanupOfKind operator()(const RemovalKind::Ollama&) const { return {}; }
+        CleanupOfKind operator()(const RemovalKind::Command&) const { return {}; }
     };
-    return std::visit(EmptiesTheTrash(), removal);
+    return std::visit(Of(), removal);
 }
 
 }
@@ -108,7 +104,7 @@ void AppModel::remeasureAfterCleanup(std::shared_ptr<CleanupRun> cleanup, Delete
     // Items removed by a tool are never measured again; file items that failed
     // may have lost part of their contents.
     for (const CleanItem& item : cleanup->items) {
-        if (!deleted.contains(item.id) && isMeasuredAgain(item.removal))
+        if (!deleted.contains(item.id) && cleanupOf(item.removal).measuredAgain)
             cleanup->notFullyRemoved.append(item);
     }
     pool_.start([this, cleanup, measure = services_.totalSize, items = cleanup->notFullyRemoved] {
@@ -137,7 +133,7 @@ void AppModel::finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& 
         if (!deleted.contains(item.id))
             continue;
         removedBytes = ByteSum::add(removedBytes, item.size);
-        if (emptiesTheTrash(item.removal))
+        if (cleanupOf(item.removal).freedForGood)
             emptiedTrash = ByteSum::add(emptiedTrash, item.size);
         includedDocker = includedDocker || item.category == Category::docker;
     }
@@ -146,7 +142,7 @@ void AppModel::finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& 
     for (qsizetype i = 0; i < cleanup.notFullyRemoved.size() && i < remeasured.size(); ++i) {
         const qint64 shrank = std::max<qint64>(0, cleanup.notFullyRemoved[i].size - remeasured[i].size);
         shrink = ByteSum::add(shrink, shrank);
-        if (emptiesTheTrash(cleanup.notFullyRemoved[i].removal))
+        if (cleanupOf(cleanup.notFullyRemoved[i].removal).freedForGood)
             emptiedTrash = ByteSum::add(emptiedTrash, shrank);
     }
     const qint64 freed = ByteSum::add(removedBytes, shrink);

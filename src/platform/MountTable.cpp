@@ -13,11 +13,11 @@
 namespace {
 
 // Thousands of mounts take a few hundred kilobytes.
-constexpr qint64 mountTableBound = 16 * 1024 * 1024;
+constexpr qint64 mountInfoBound = 16 * 1024 * 1024;
 
 // A path field of the table: blanks, tabs, line breaks and backslashes stand
 // as "\" and three octal digits.
-QByteArray unescapedField(const QByteArray& field)
+QByteArray unescapedMountField(const QByteArray& field)
 {
     QByteArray text;
     text.reserve(field.size());
@@ -40,7 +40,7 @@ QByteArray unescapedField(const QByteArray& field)
 
 // `path` below `base` (both absolute), as what follows it: empty for `base`
 // itself, "a/b" for base + "/a/b"; nothing when it is not below.
-std::optional<QByteArray> below(const QByteArray& path, const QByteArray& base)
+std::optional<QByteArray> pathBelow(const QByteArray& path, const QByteArray& base)
 {
     if (path == base)
         return QByteArray();
@@ -51,7 +51,7 @@ std::optional<QByteArray> below(const QByteArray& path, const QByteArray& base)
     return std::nullopt;
 }
 
-QByteArray joined(const QByteArray& base, const QByteArray& relative)
+QByteArray pathJoined(const QByteArray& base, const QByteArray& relative)
 {
     if (relative.isEmpty())
         return base;
@@ -59,7 +59,7 @@ QByteArray joined(const QByteArray& base, const QByteArray& relative)
 }
 
 // The folder's place in this namespace, as the kernel names it now.
-std::optional<QByteArray> folderPath(int folderFd)
+std::optional<QByteArray> placeOfFolder(int folderFd)
 {
     char target[PATH_MAX];
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(folderFd);
@@ -69,7 +69,7 @@ std::optional<QByteArray> folderPath(int folderFd)
     return QByteArray(target, int(n));
 }
 
-std::optional<quint64> mountIdOf(int folderFd)
+std::optional<quint64> mountIdOfFolder(int folderFd)
 {
     struct statx sx;
     if (::statx(folderFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0
@@ -82,7 +82,7 @@ std::optional<quint64> mountIdOf(int folderFd)
 
 MountTable MountTable::read()
 {
-    const std::optional<QByteArray> text = SmallFile::read(QStringLiteral("/proc/self/mountinfo"), mountTableBound);
+    const std::optional<QByteArray> text = SmallFile::read(QStringLiteral("/proc/self/mountinfo"), mountInfoBound);
     return text ? parse(*text) : MountTable();
 }
 
@@ -101,8 +101,8 @@ MountTable MountTable::parse(const QByteArray& text)
         mount.id = fields[0].toULongLong(&idOk);
         mount.parent = fields[1].toULongLong(&parentOk);
         mount.device = fields[2];
-        mount.root = unescapedField(fields[3]);
-        mount.point = unescapedField(fields[4]);
+        mount.root = unescapedMountField(fields[3]);
+        mount.point = unescapedMountField(fields[4]);
         if (idOk && parentOk && mount.point.startsWith('/') && mount.root.startsWith('/'))
             table.mounts_.append(mount);
     }
@@ -120,19 +120,19 @@ const MountTable::Mount* MountTable::byId(quint64 id) const
 
 std::optional<QByteArray> MountTable::mountInside(int folderFd, const QByteArray& name) const
 {
-    const std::optional<QByteArray> folder = folderPath(folderFd);
+    const std::optional<QByteArray> folder = placeOfFolder(folderFd);
     if (!folder || name.isEmpty() || name.contains('/'))
         return std::nullopt;
-    const QByteArray entry = joined(*folder, name);
+    const QByteArray entry = pathJoined(*folder, name);
 
     // The entry's place in its own file system: its mount's root, and the
     // path from that mount's point down to it.
-    const std::optional<quint64> id = mountIdOf(folderFd);
+    const std::optional<quint64> id = mountIdOfFolder(folderFd);
     const Mount* holding = id ? byId(*id) : nullptr;
     std::optional<QByteArray> inFileSystem;
     if (holding) {
-        if (const std::optional<QByteArray> rest = below(entry, holding->point))
-            inFileSystem = joined(holding->root, *rest);
+        if (const std::optional<QByteArray> rest = pathBelow(entry, holding->point))
+            inFileSystem = pathJoined(holding->root, *rest);
     }
 
     std::optional<QByteArray> found;
@@ -142,17 +142,17 @@ std::optional<QByteArray> MountTable::mountInside(int folderFd, const QByteArray
     };
     for (const Mount& mount : mounts_) {
         // Mounted at or below the entry, as this namespace names them.
-        if (const std::optional<QByteArray> rest = below(mount.point, entry))
+        if (const std::optional<QByteArray> rest = pathBelow(mount.point, entry))
             consider(*rest);
         // Mounted at or below the entry's place in its file system, on the
         // same file system, whatever mount of it the entry was reached through.
         const Mount* parent = byId(mount.parent);
         if (!inFileSystem || !parent || parent == &mount || parent->device != holding->device)
             continue;
-        const std::optional<QByteArray> inParent = below(mount.point, parent->point);
+        const std::optional<QByteArray> inParent = pathBelow(mount.point, parent->point);
         if (!inParent)
             continue;
-        if (const std::optional<QByteArray> rest = below(joined(parent->root, *inParent), *inFileSystem))
+        if (const std::optional<QByteArray> rest = pathBelow(pathJoined(parent->root, *inParent), *inFileSystem))
             consider(*rest);
     }
     return found;

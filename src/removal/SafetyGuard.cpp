@@ -127,13 +127,13 @@ bool isMountPoint(const Location& location)
 }
 
 // How far a removal reaches into the located entry.
-enum class Reach {
+enum class GuardReach {
     whole,      // the entry itself
     contents,   // what the folder holds, the folder kept
     trashItems, // the home Trash's entries, by the Trash item
 };
 
-bool judge(const Location& location, Reach reach, const QStringList& projectRoots)
+bool judgeLocation(const Location& location, GuardReach reach, const QStringList& projectRoots)
 {
     // Only what stands for exactly its bytes; locations are absolute, since a
     // relative one would depend on the working folder.
@@ -142,7 +142,7 @@ bool judge(const Location& location, Reach reach, const QStringList& projectRoot
 
     const QString& standardPath = location.path;
     const QString& canonicalPath = location.canonicalPath;
-    const bool contentsOnly = reach != Reach::whole;
+    const bool contentsOnly = reach != GuardReach::whole;
 
     // The Trash's own folders, wherever they lie and whatever path leads
     // there: taken away, emptied or moved into themselves, they would take
@@ -150,7 +150,7 @@ bool judge(const Location& location, Reach reach, const QStringList& projectRoot
     // entry without its record). Only the Trash item empties the home Trash's
     // items folder, and nothing else.
     const bool trashFolder = location.present() && Trash::isTrashFolder(location.folder.get(), location.name);
-    if (reach == Reach::trashItems
+    if (reach == GuardReach::trashItems
             ? !(trashFolder && Trash::isHomeItemsFolder(location.folder.get(), location.name))
             : trashFolder)
         return false;
@@ -239,12 +239,12 @@ bool isAllowed(const QString& path, bool contentsOnly, const QStringList& projec
 
 bool isAllowed(const Location& location, bool contentsOnly, const QStringList& projectRoots)
 {
-    return judge(location, contentsOnly ? Reach::contents : Reach::whole, projectRoots);
+    return judgeLocation(location, contentsOnly ? GuardReach::contents : GuardReach::whole, projectRoots);
 }
 
 bool mayEmptyTrash(const Location& location, const QStringList& projectRoots)
 {
-    return judge(location, Reach::trashItems, projectRoots);
+    return judgeLocation(location, GuardReach::trashItems, projectRoots);
 }
 
 }

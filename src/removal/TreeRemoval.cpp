@@ -13,14 +13,14 @@
 
 namespace {
 
-enum class Walk {
+enum class RemovalWalk {
     removing, // entries go, each folder once it is empty
     widening, // entries are opened up, folders before what they hold
 };
 
 // One folder on the way down: where it lies, which folder it is, what it
 // holds, and how far the walk has gone through it.
-struct Frame {
+struct RemovalFrame {
     QByteArray name; // in the folder above
     dev_t device = 0;
     ino_t inode = 0;
@@ -29,9 +29,9 @@ struct Frame {
     std::size_t next = 0;
 };
 
-class TreeWalker {
+class RemovalWalker {
 public:
-    TreeWalker(int rootFd, dev_t device, Walk walk)
+    RemovalWalker(int rootFd, dev_t device, RemovalWalk walk)
         : root_(rootFd), device_(device), walk_(walk), budget_(DescriptorBudget::folders())
     {
     }
@@ -40,7 +40,7 @@ public:
     {
         visit(root_, name);
         while (!stack_.empty()) {
-            Frame& top = stack_.back();
+            RemovalFrame& top = stack_.back();
             if (top.next < top.names.size()) {
                 const QByteArray child = top.names[top.next++];
                 visit(top.fd.get(), child);
@@ -54,7 +54,7 @@ public:
             const QByteArray folder = std::move(top.name);
             release(stack_.size() - 1);
             stack_.pop_back();
-            if (walk_ == Walk::removing && ::unlinkat(above, folder.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+            if (walk_ == RemovalWalk::removing && ::unlinkat(above, folder.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
                 note(errno);
         }
         return firstError_;
@@ -63,9 +63,9 @@ public:
 private:
     int root_;
     dev_t device_;
-    Walk walk_;
+    RemovalWalk walk_;
     int budget_;
-    std::vector<Frame> stack_;
+    std::vector<RemovalFrame> stack_;
     int open_ = 0;       // frames holding a descriptor
     std::size_t shut_ = 0; // frames below this index hold none
     int firstError_ = 0;
@@ -91,25 +91,25 @@ private:
         struct stat st;
         bool mountRoot = false;
         if (!MountSafe::look(folderFd, name.constData(), st, mountRoot)) {
-            if (errno != ENOENT && walk_ == Walk::removing)
+            if (errno != ENOENT && walk_ == RemovalWalk::removing)
                 note(errno);
             return;
         }
         if (S_ISLNK(st.st_mode)) {
-            if (walk_ == Walk::removing && ::unlinkat(folderFd, name.constData(), 0) != 0 && errno != ENOENT)
+            if (walk_ == RemovalWalk::removing && ::unlinkat(folderFd, name.constData(), 0) != 0 && errno != ENOENT)
                 note(errno);
             return;
         }
         // What is mounted here belongs elsewhere: never entered, changed or removed.
         if (st.st_dev != device_ || mountRoot) {
-            if (walk_ == Walk::removing)
+            if (walk_ == RemovalWalk::removing)
                 note(S_ISDIR(st.st_mode) && st.st_dev == device_ ? EBUSY : EXDEV);
             return;
         }
-        if (walk_ == Walk::widening)
+        if (walk_ == RemovalWalk::widening)
             widenEntry(folderFd, name, st);
         if (!S_ISDIR(st.st_mode)) {
-            if (walk_ == Walk::removing && ::unlinkat(folderFd, name.constData(), 0) != 0 && errno != ENOENT)
+            if (walk_ == RemovalWalk::removing && ::unlinkat(folderFd, name.constData(), 0) != 0 && errno != ENOENT)
                 note(errno);
             return;
         }
@@ -122,7 +122,7 @@ private:
         if (!fd) {
             const int openError = errno;
             // An empty folder that cannot be opened can still be removed.
-            if (walk_ == Walk::removing && ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) != 0
+            if (walk_ == RemovalWalk::removing && ::unlinkat(folderFd, name.constData(), AT_REMOVEDIR) != 0
                 && errno != ENOENT)
                 note(openError);
             return;
@@ -130,20 +130,20 @@ private:
         struct stat own;
         bool mountRoot = false;
         if (!MountSafe::look(fd.get(), "", own, mountRoot)) {
-            if (walk_ == Walk::removing)
+            if (walk_ == RemovalWalk::removing)
                 note(errno);
             return;
         }
         if (own.st_dev != seen.st_dev || own.st_ino != seen.st_ino || mountRoot) {
-            if (walk_ == Walk::removing)
+            if (walk_ == RemovalWalk::removing)
                 note(mountRoot ? EBUSY : EAGAIN); // replaced or mounted over between the look and the open
             return;
         }
         int listError = 0;
         std::optional<std::vector<QByteArray>> names = TreeRemoval::entryNames(fd.get(), listError);
-        if (!names && walk_ == Walk::removing)
+        if (!names && walk_ == RemovalWalk::removing)
             note(listError);
-        Frame frame;
+        RemovalFrame frame;
         frame.name = name;
         frame.device = own.st_dev;
         frame.inode = own.st_ino;
@@ -162,7 +162,7 @@ private:
     // one left.
     int reach(std::size_t index)
     {
-        Frame& frame = stack_[index];
+        RemovalFrame& frame = stack_[index];
         if (frame.fd)
             return frame.fd.get();
         const auto isFrame = [this](int fd, std::size_t at) {
@@ -211,12 +211,12 @@ private:
     }
 };
 
-int walkFrom(int folderFd, const QByteArray& name, Walk walk)
+int removalWalkFrom(int folderFd, const QByteArray& name, RemovalWalk walk)
 {
     struct stat folderStatus;
     if (::fstat(folderFd, &folderStatus) != 0)
         return errno;
-    return TreeWalker(folderFd, folderStatus.st_dev, walk).run(name);
+    return RemovalWalker(folderFd, folderStatus.st_dev, walk).run(name);
 }
 
 }
@@ -246,7 +246,7 @@ std::optional<std::vector<QByteArray>> entryNames(int folderFd, int& error)
 
 int remove(int folderFd, const QByteArray& name)
 {
-    if (const int error = walkFrom(folderFd, name, Walk::removing))
+    if (const int error = removalWalkFrom(folderFd, name, RemovalWalk::removing))
         return error;
     // Gone means gone from this very folder.
     struct stat st;
@@ -258,7 +258,7 @@ int remove(int folderFd, const QByteArray& name)
 
 void widen(int folderFd, const QByteArray& name)
 {
-    (void)walkFrom(folderFd, name, Walk::widening);
+    (void)removalWalkFrom(folderFd, name, RemovalWalk::widening);
 }
 
 }
