@@ -9,10 +9,10 @@
 #include "platform/MountTable.h"
 #include "model/NativePath.h"
 #include "platform/Trash.h"
-#include "platform/Volume.h"
 #include "tools/Docker.h"
 #include "tools/Ollama.h"
 #include "tools/Shell.h"
+#include "walk/MountSafe.h"
 #include "walk/SysError.h"
 #include "walk/UniqueFd.h"
 
@@ -92,15 +92,15 @@ std::optional<QString> removeLocated(const Location& where, Disposal disposal)
 // and not a mount point put there since. Invalid, with `error`, otherwise.
 UniqueFd openLocatedFolder(const Location& where, int& error)
 {
-    UniqueFd folder(
-        ::openat(where.folder.get(), where.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd folder(MountSafe::open(where.folder.get(), where.name.constData(), O_RDONLY | O_DIRECTORY));
     error = folder ? 0 : errno;
     struct stat own;
-    if (!error && ::fstat(folder.get(), &own) != 0)
+    bool mountRoot = false;
+    if (!error && !MountSafe::look(folder.get(), "", own, mountRoot))
         error = errno;
     if (!error && (own.st_dev != where.entry.st_dev || own.st_ino != where.entry.st_ino))
         error = EAGAIN;
-    if (!error && Volume::isMountRoot(folder.get(), ""))
+    if (!error && mountRoot)
         error = EBUSY;
     if (error)
         folder.reset();
