@@ -137,15 +137,14 @@ QStringList CleanItem::sizedPaths() const
                 item.urls.isEmpty() ? std::nullopt : NativePath::encode(item.urls.first());
             if (!items)
                 return {};
-            // The records lie in "info", beside the items folder.
+            // The entries in one walk of their folder, as ever; the records
+            // lie in "info", beside it.
             const QByteArray info = items->left(items->lastIndexOf('/')) + "/info/";
-            QStringList paths;
-            paths.reserve(2 * trash.seen.entries.size() + trash.seen.orphanRecords.size());
+            QStringList paths{item.urls.first()};
+            paths.reserve(1 + trash.seen.entries.size() + trash.seen.orphanRecords.size());
             for (const TrashContents::Entry& entry : trash.seen.entries) {
-                for (const QByteArray& path : {*items + '/' + entry.name, info + entry.name + ".trashinfo"}) {
-                    if (const std::optional<QString> text = NativePath::decode(path))
-                        paths.append(*text);
-                }
+                if (const std::optional<QString> text = NativePath::decode(info + entry.name + ".trashinfo"))
+                    paths.append(*text);
             }
             for (const TrashContents::Entry& record : trash.seen.orphanRecords) {
                 if (const std::optional<QString> text = NativePath::decode(info + record.name))

@@ -31,8 +31,9 @@ struct CleanItem {
     QString removalPreview() const;
     QString sizeText() const;
     // The paths whose sizes make the item's size: its own paths, and for the
-    // Trash item the entries it counted in the Trash's items folder and their
-    // records, which emptying removes with them.
+    // Trash item its items folder and the records of the entries it counted
+    // (and the records it found without an entry), which emptying removes
+    // with them.
     QStringList sizedPaths() const;
 };
 

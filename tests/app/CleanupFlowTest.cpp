@@ -294,8 +294,8 @@ TEST_F(CleanupFlow, WhatTheTrashItemFreesIsCountedAsFreed)
     TrashContents seen;
     seen.entries.append(TrashContents::Entry{"old"});
     trash.removal = RemovalKind::EmptyTrash{seen};
-    // What is measured again of the Trash item: the entry it counted and its record.
-    const QStringList trashPaths = {"/fixture/Trash/files/old", "/fixture/Trash/info/old.trashinfo"};
+    // What is measured again of the Trash item: its entries and the record of the one it counted.
+    const QStringList trashPaths = {"/fixture/Trash/files", "/fixture/Trash/info/old.trashinfo"};
     struct Case {
         const char* what;
         bool toTrash;

@@ -249,9 +249,10 @@ TEST_F(TrashHome, TheTrashIsOfferedWhereItCanBeEmptiedAtTheRealPlace)
     }
 }
 
-// The Trash item's size is what emptying frees: the entries it counted and
-// their records, and the records it found without an entry (it once counted
-// the entries alone, half of what 5,000 small entries free).
+// The Trash item's size is what emptying frees: the entries it counted (with
+// their folder, as ever) and their records, and the records it found without
+// an entry (it once counted the entries alone, half of what 5,000 small
+// entries free).
 TEST_F(TrashHome, TheTrashItemsSizeCountsTheRecordsThatGoWithTheEntries)
 {
     const QString items = Trash::itemsFolder();
@@ -268,7 +269,8 @@ TEST_F(TrashHome, TheTrashItemsSizeCountsTheRecordsThatGoWithTheEntries)
     ASSERT_EQ(found.size(), 1);
     const std::optional<CleanItem> item = Scanner::makeItem(found.first());
     ASSERT_TRUE(item.has_value());
-    const qint64 freed = allocated(items + "/a.bin") + allocated(items + "/folder") + allocated(items + "/folder/inner.bin")
+    const qint64 freed = allocated(items) + allocated(items + "/a.bin") + allocated(items + "/folder")
+        + allocated(items + "/folder/inner.bin")
         + allocated(info + "a.bin.trashinfo") + allocated(info + "folder.trashinfo") + allocated(info + "ghost.trashinfo");
     EXPECT_EQ(item->size, freed);
 }
