@@ -13,7 +13,7 @@ packages=(
   qt6-translations-l10n
   libplist-dev libgtest-dev libgmock-dev
   breeze-icon-theme dbus xvfb xauth
-  trash-cli libglib2.0-bin gvfs
+  trash-cli libglib2.0-bin gvfs exfatprogs exfat-fuse
   btrfs-progs
 )
 

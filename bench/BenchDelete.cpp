@@ -137,17 +137,17 @@ int benchDelete(const QStringList& args)
         if (object.contains(QLatin1String("summary")))
             continue;
 
-        CleanItem item;
-        item.id = object.value(QLatin1String("id")).toString();
-        item.name = object.value(QLatin1String("name")).toString();
-        item.detail = object.value(QLatin1String("detail")).toString();
         const std::optional<Category> category = categoryNamed(object.value(QLatin1String("category")).toString());
         const std::optional<Safety> safety = safetyNamed(object.value(QLatin1String("safety")).toString());
-        if (item.id.isEmpty() || !category || !safety) {
+        const QString id = object.value(QLatin1String("id")).toString();
+        if (id.isEmpty() || !category || !safety) {
             errors.append(QStringLiteral("line %1: not an item").arg(lineNumber));
             continue;
         }
-        item.category = *category;
+        CleanItem item(*category);
+        item.id = id;
+        item.name = object.value(QLatin1String("name")).toString();
+        item.detail = object.value(QLatin1String("detail")).toString();
         item.safety = *safety;
         item.size = qint64(object.value(QLatin1String("size")).toDouble());
         item.sizeKnown = object.value(QLatin1String("sizeKnown")).toBool();
@@ -164,16 +164,19 @@ int benchDelete(const QStringList& args)
             continue;
         }
         item.removal = *removal;
-        // Emptying the Trash takes what the scan counted there, and only that.
-        auto* files = std::get_if<RemovalKind::Files>(&item.removal);
+        // Emptying the Trash takes what the scan counted there, and only that:
+        // a Trash line without it is left alone.
         const bool emptiesTrash = item.category == Category::trash && item.contentsOnly;
-        if (files && (emptiesTrash || object.contains(QLatin1String("trash")))) {
-            files->trash = BenchOutput::trashContentsFrom(object.value(QLatin1String("trash")));
-            if (!files->trash) {
+        if (std::holds_alternative<RemovalKind::Files>(item.removal)
+            && (emptiesTrash || object.contains(QLatin1String("trash")))) {
+            const std::optional<TrashContents> seen =
+                BenchOutput::trashContentsFrom(object.value(QLatin1String("trash")));
+            if (!seen) {
                 errors.append(item.name
                               + QStringLiteral(": the Trash entries the scan counted are missing, left alone"));
                 continue;
             }
+            item.removal = RemovalKind::EmptyTrash{*seen};
         }
         items.append(item);
     }

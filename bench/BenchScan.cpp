@@ -91,8 +91,8 @@ int benchScan(const QStringList& args)
             {"date", item.date ? QJsonValue(double(item.date->toSecsSinceEpoch())) : QJsonValue(QJsonValue::Null)},
         };
         // The Trash item's entries, for `delete` to remove those and no others.
-        if (const auto* files = std::get_if<RemovalKind::Files>(&item.removal); files && files->trash)
-            line.insert("trash", BenchOutput::trashContentsJson(*files->trash));
+        if (const auto* trash = std::get_if<RemovalKind::EmptyTrash>(&item.removal))
+            line.insert("trash", BenchOutput::trashContentsJson(trash->seen));
         printLine(line);
     }
     printLine({{"summary",

@@ -2,6 +2,7 @@
 // prints machine-readable results for benchmarks and comparisons.
 #include "app/StoredSettings.h"
 #include "model/FS.h"
+#include "walk/DescriptorBudget.h"
 #include "walk/StopRequest.h"
 #include "walk/TreeWalk.h"
 
@@ -57,6 +58,8 @@ int measure(const QStringList& paths)
 
 int main(int argc, char** argv)
 {
+    // As the application does: a removal or a walk may hold many folders open.
+    DescriptorBudget::raiseToHardLimit();
     QCoreApplication app(argc, argv);
     StoredSettings().installLanguageReader();
     QStringList args = QCoreApplication::arguments().mid(1);

@@ -287,7 +287,7 @@ QImage summaryAlert(Studio& studio)
 {
     studio.window();
     studio.model().setSummary(DeleteSummary(
-        4, 12 * GB + 340 * MB, false,
+        4, 12 * GB + 340 * MB, Disposal::permanently,
         {QStringLiteral("Docker – volumes: permission denied while trying to connect to the Docker daemon socket"),
          QStringLiteral("~/Library/Caches/com.example.Locked: Operation not permitted")},
         5 * GB, true));

@@ -208,7 +208,8 @@ QImage history(Studio& studio, bool full, bool listFocused = false)
         const QDateTime start(QDate(2024, 3, 2), QTime(9, 5));
         for (int i = 0; i < 14; ++i)
             entries.append(HistoryEntry{QUuid::createUuid(), start.addDays(i * 6).addSecs(i * 3917),
-                                        qint64(1) << (20 + i % 15), i % 4 == 0 ? 1 : 3 + i * 7, i % 3 == 1});
+                                        qint64(1) << (20 + i % 15), i % 4 == 0 ? 1 : 3 + i * 7,
+                                        i % 3 == 1 ? Disposal::toTrash : Disposal::permanently});
         studio.model().setHistory(entries);
     }
     MainWindow& window = studio.window();
@@ -236,7 +237,7 @@ QImage trayMenu(Studio& studio, bool freed)
 {
     if (freed)
         studio.model().setHistory({HistoryEntry{QUuid::createUuid(), QDateTime(QDate(2024, 5, 9), QTime(18, 30)),
-                                                3'400 * MB, 12, false}});
+                                                3'400 * MB, 12, Disposal::permanently}});
     MenuBarContent menu(studio.model());
     menu.popup(QPoint(0, 0));
     return Studio::picture(&menu);

@@ -125,12 +125,11 @@ QImage Studio::picture(QWidget* widget)
 
 CleanItem Studio::item(const QString& name, qint64 size, Category category, Safety safety, Removal removal)
 {
-    CleanItem made;
+    CleanItem made(category);
     made.id = QStringLiteral("/fixture/") + name;
     made.urls = {made.id};
     made.name = name;
     made.detail = name;
-    made.category = category;
     made.safety = safety;
     made.removal = std::move(removal);
     made.size = size;

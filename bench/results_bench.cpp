@@ -147,10 +147,9 @@ const QList<Kind>& kinds()
 CleanItem makeItem(const Kind& kind, int n, qint64 size, std::optional<QDateTime> date, bool sizeKnown,
                    const QString& root)
 {
-    CleanItem item;
+    CleanItem item(kind.category);
     item.name = QString::fromUtf8(kind.name).arg(n);
     item.detail = QString::fromUtf8(kind.detail);
-    item.category = kind.category;
     item.safety = kind.safety;
     item.size = sizeKnown ? size : 0;
     item.sizeKnown = sizeKnown;
@@ -588,7 +587,7 @@ QList<HistoryEntry> syntheticHistory(int count)
     entries.reserve(count);
     for (int n = 0; n < count; ++n)
         entries.append(HistoryEntry{QUuid::createUuid(), benchNow.addSecs(-qint64(count - n) * 4 * 3600),
-                                    bytes(random), items(random), n % 3 == 0});
+                                    bytes(random), items(random), n % 3 == 0 ? Disposal::toTrash : Disposal::permanently});
     return entries;
 }
 

@@ -153,6 +153,8 @@ public:
     // --- Stored settings (each assignment writes its key) -----------------
     // Cleanups move items to the Trash instead of deleting them.
     bool moveToTrash() const { return moveToTrash_; }
+    // The same choice as every floor that removes something takes it.
+    Disposal disposal() const { return moveToTrash_ ? Disposal::toTrash : Disposal::permanently; }
     void setMoveToTrash(bool value);
     // Folders searched for projects (absolute paths); also guard the deleter.
     const QStringList& projectRoots() const { return projectRoots_; }
@@ -215,9 +217,6 @@ public:
     QList<CleanItem> visibleItems() const;
     // How many passes over `items` the reads of `visibleItems` made; tests count them.
     quint64 filterPasses() const { return filter_.passes(); }
-    // The filter behind `visibleItems`.
-    static QList<CleanItem> filterItems(const QList<CleanItem>& items, const QString& query, int minAgeDays,
-                                        const QDateTime& now);
     // The visible items grouped by category, largest group first, each sorted by `sortOrder`.
     QList<ItemGroup> groups() const;
     // A search text or a minimum age is in force.
@@ -244,7 +243,8 @@ public:
     void requestDelete();
     // Starts the cleanup of the selected items when idle; returns at once.
     void performDelete();
-    // Bytes freed by all past permanent deletions.
+    // Bytes freed by all past permanent deletions, and by every emptying of
+    // the Trash also where the rest went to the Trash.
     qint64 freedSoFar() const;
 
     // --- Low space -----------------------------------------------------------

@@ -15,6 +15,32 @@ namespace {
 // Items of this size or less after a partial removal are not worth showing.
 constexpr qint64 keptAfterCleanupBytes = 1000000;
 
+// What the cleanup makes of an item's way of removal.
+struct CleanupOfKind {
+    // Not fully removed, it may have lost part of what it held, and is
+    // measured again: items of paths, the Trash item among them. What a tool
+    // removes is never measured again.
+    bool measuredAgain = false;
+    // What it frees is freed for good whatever the user chose.
+    bool freedForGood = false;
+};
+
+CleanupOfKind cleanupOf(const Removal& removal)
+{
+    // One overload per kind: a kind without its answer does not compile.
+    struct Of {
+        CleanupOfKind operator()(const RemovalKind::Files&) const { return {.measuredAgain = true}; }
+        CleanupOfKind operator()(const RemovalKind::EmptyTrash&) const
+        {
+            return {.measuredAgain = true, .freedForGood = true};
+        }
+        CleanupOfKind operator()(const RemovalKind::Docker&) const { return {}; }
+        CleanupOfKind operator()(const RemovalKind::Ollama&) const { return {}; }
+        CleanupOfKind operator()(const RemovalKind::Command&) const { return {}; }
+    };
+    return std::visit(Of(), removal);
+}
+
 }
 
 // The values of one cleanup, fixed when it starts and carried to its end.
@@ -42,7 +68,7 @@ void AppModel::performDelete()
         return;
     auto cleanup = std::make_shared<CleanupRun>();
     cleanup->items = std::move(toRemove);
-    cleanup->disposal = moveToTrash_ ? Disposal::toTrash : Disposal::permanently;
+    cleanup->disposal = disposal();
     cleanup->projectRoots = projectRoots_;
     setPhase(Phase::deleting);
     setProgressMessage(cleanup->disposal == Disposal::toTrash
@@ -81,14 +107,14 @@ void AppModel::remeasureAfterCleanup(std::shared_ptr<CleanupRun> cleanup, Delete
     // Items removed by a tool are never measured again; file items that failed
     // may have lost part of their contents.
     for (const CleanItem& item : cleanup->items) {
-        if (!deleted.contains(item.id) && std::holds_alternative<RemovalKind::Files>(item.removal))
+        if (!deleted.contains(item.id) && cleanupOf(item.removal).measuredAgain)
             cleanup->notFullyRemoved.append(item);
     }
     pool_.start([this, cleanup, measure = services_.totalSize, items = cleanup->notFullyRemoved] {
         QList<CleanItem> remeasured;
         remeasured.reserve(items.size());
         for (CleanItem copy : items) {
-            copy.size = measure(copy.urls);
+            copy.size = measure(copy.sizedPaths());
             remeasured.append(std::move(copy));
         }
         QMetaObject::invokeMethod(
@@ -104,17 +130,24 @@ void AppModel::finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& 
     const QSet<QString> deleted(cleanup.outcome.deletedIDs.begin(), cleanup.outcome.deletedIDs.end());
 
     qint64 removedBytes = 0;
+    qint64 emptiedTrash = 0; // of the freed bytes, those the Trash item freed for good
     bool includedDocker = false;
     for (const CleanItem& item : cleanup.items) {
         if (!deleted.contains(item.id))
             continue;
         removedBytes = ByteSum::add(removedBytes, item.size);
+        if (cleanupOf(item.removal).freedForGood)
+            emptiedTrash = ByteSum::add(emptiedTrash, item.size);
         includedDocker = includedDocker || item.category == Category::docker;
     }
     // What the partly removed items shrank; one that grew adds nothing.
     qint64 shrink = 0;
-    for (qsizetype i = 0; i < cleanup.notFullyRemoved.size() && i < remeasured.size(); ++i)
-        shrink = ByteSum::add(shrink, std::max<qint64>(0, cleanup.notFullyRemoved[i].size - remeasured[i].size));
+    for (qsizetype i = 0; i < cleanup.notFullyRemoved.size() && i < remeasured.size(); ++i) {
+        const qint64 shrank = std::max<qint64>(0, cleanup.notFullyRemoved[i].size - remeasured[i].size);
+        shrink = ByteSum::add(shrink, shrank);
+        if (cleanupOf(cleanup.notFullyRemoved[i].removal).freedForGood)
+            emptiedTrash = ByteSum::add(emptiedTrash, shrank);
+    }
     const qint64 freed = ByteSum::add(removedBytes, shrink);
 
     QList<CleanItem> items = items_;
@@ -146,26 +179,28 @@ void AppModel::finishCleanup(const CleanupRun& cleanup, const QList<CleanItem>& 
         // also free what the sizes did not show.
         entry.bytes = cleanup.disposal == Disposal::toTrash ? freed : std::max(freed, measured);
         entry.count = deleted.size();
-        entry.movedToTrash = cleanup.disposal == Disposal::toTrash;
+        entry.disposal = cleanup.disposal;
+        entry.emptiedTrashBytes = std::min(emptiedTrash, entry.bytes);
         QList<HistoryEntry> history = history_;
         history.append(entry);
         setHistory(history);
     }
-    setSummary(DeleteSummary(int(deleted.size()), freed, cleanup.disposal == Disposal::toTrash, cleanup.outcome.errors,
-                             measured, includedDocker));
+    setSummary(DeleteSummary(int(deleted.size()), freed, cleanup.disposal, cleanup.outcome.errors,
+                             measured, includedDocker, emptiedTrash));
     setPhase(Phase::idle);
 }
 
 qint64 AppModel::freedSoFar() const
 {
+    // What went to the Trash is not free yet; what emptying the Trash freed is.
     qint64 sum = 0;
     // An entry stored twice (its id repeated) is one cleanup: it counts once.
     QSet<QUuid> counted;
     for (const HistoryEntry& entry : history_) {
-        if (!entry.movedToTrash && !counted.contains(entry.id)) {
-            counted.insert(entry.id);
-            sum = ByteSum::add(sum, entry.bytes);
-        }
+        if (counted.contains(entry.id))
+            continue;
+        counted.insert(entry.id);
+        sum = ByteSum::add(sum, entry.disposal == Disposal::toTrash ? entry.emptiedTrashBytes : entry.bytes);
     }
     return sum;
 }

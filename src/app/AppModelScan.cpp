@@ -98,13 +98,6 @@ void AppModel::completeOnboarding()
     setShowOnboarding(false);
 }
 
-QList<CleanItem> AppModel::filterItems(const QList<CleanItem>& items, const QString& query, int minAgeDays,
-                                       const QDateTime& now)
-{
-    ItemFilter filter;
-    return filter.apply(items, query, minAgeDays, [&now] { return now; });
-}
-
 QList<CleanItem> AppModel::visibleItems() const
 {
     return filter_.apply(items_, searchText_, minAgeDays_, services_.now);

@@ -28,6 +28,7 @@ const QString dateKey = QStringLiteral("date");
 const QString bytesKey = QStringLiteral("bytes");
 const QString countKey = QStringLiteral("count");
 const QString trashKey = QStringLiteral("movedToTrash");
+const QString emptiedKey = QStringLiteral("emptiedTrashBytes");
 
 // A JSON integer: a number without fraction. One beyond the signed 64-bit
 // range is held at its end, where no figure is believed.
@@ -64,6 +65,9 @@ std::optional<HistoryEntry> entryOf(const QByteArray& element)
     const std::optional<qint64> count = integerOf(object.value(countKey));
     if (!id.isString() || !date.isDouble() || !trash.isBool() || !bytes || !count)
         return std::nullopt;
+    // Written since the Trash item's freed bytes are told apart; absent before.
+    const QJsonValue emptiedValue = object.value(emptiedKey);
+    const std::optional<qint64> emptied = emptiedValue.isUndefined() ? std::optional<qint64>(0) : integerOf(emptiedValue);
     // Only the canonical 36-character form (either case) names an entry.
     const QString idText = id.toString();
     const QUuid uuid = QUuid::fromString(idText);
@@ -72,14 +76,15 @@ std::optional<HistoryEntry> entryOf(const QByteArray& element)
     const double sinceReference = date.toDouble() * 1000.0;
     const double msecs = double(referenceMSecs) + sinceReference;
     if (!(msecs >= earliestMSecs && msecs < latestMSecs) || !ByteSum::isBelievable(*bytes) || *count < 0
-        || *count > believableCount)
+        || *count > believableCount || !emptied || *emptied < 0 || *emptied > *bytes)
         return std::nullopt;
     HistoryEntry entry;
     entry.id = uuid;
     entry.date = QDateTime::fromMSecsSinceEpoch(referenceMSecs + std::llround(sinceReference), Qt::UTC);
     entry.bytes = *bytes;
     entry.count = *count;
-    entry.movedToTrash = trash.toBool();
+    entry.disposal = trash.toBool() ? Disposal::toTrash : Disposal::permanently;
+    entry.emptiedTrashBytes = *emptied;
     return entry;
 }
 
@@ -97,7 +102,8 @@ std::optional<QByteArray> HistoryEntry::encodeList(const QList<HistoryEntry>& en
         object.insert(dateKey, seconds);
         object.insert(bytesKey, entry.bytes);
         object.insert(countKey, entry.count);
-        object.insert(trashKey, entry.movedToTrash);
+        object.insert(trashKey, entry.disposal == Disposal::toTrash);
+        object.insert(emptiedKey, entry.emptiedTrashBytes);
         array.append(object);
     }
     return QJsonDocument(array).toJson(QJsonDocument::Compact);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/Disposal.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -13,11 +15,16 @@ struct HistoryEntry {
     QDateTime date;          // when the cleanup finished
     qint64 bytes = 0;        // bytes credited to the cleanup
     qint64 count = 0;        // items removed
-    bool movedToTrash = false;
+    Disposal disposal = Disposal::permanently; // stored as "movedToTrash"
+    // Of `bytes`, what emptying the Trash freed for good, also in a cleanup
+    // that moved the other items to the Trash.
+    qint64 emptiedTrashBytes = 0;
 
     // The stored form: one JSON array of objects with the keys "id" (upper-case
     // UUID text), "date" (seconds since 1 January 2001 UTC, with fraction),
-    // "bytes", "count" and "movedToTrash". None when a date cannot be written.
+    // "bytes", "count", "movedToTrash" and "emptiedTrashBytes" (absent in
+    // histories of earlier versions: nothing emptied). None when a date cannot
+    // be written.
     static std::optional<QByteArray> encodeList(const QList<HistoryEntry>& entries);
     // What stored data read as: the entries that could be read, in order, and
     // how many elements could not.

@@ -9,21 +9,32 @@
 
 size_t qHash(const Removal& removal, size_t seed)
 {
+    // One overload per kind: a kind without its hash does not compile.
+    struct Hash {
+        size_t seed;
+        QtPrivate::QHashCombine combine{};
+
+        size_t operator()(const RemovalKind::Files&) const { return seed; }
+        size_t operator()(const RemovalKind::Docker& docker) const
+        {
+            return combine(seed, static_cast<int>(docker.target));
+        }
+        size_t operator()(const RemovalKind::Ollama& ollama) const
+        {
+            return combine(combine(combine(seed, ollama.model), ollama.root), ollama.manifest);
+        }
+        size_t operator()(const RemovalKind::Command& command) const
+        {
+            return combine(combine(seed, command.exe), command.args);
+        }
+        // Equal contents have equal counts; telling them apart is left to equality.
+        size_t operator()(const RemovalKind::EmptyTrash& trash) const
+        {
+            return combine(combine(seed, trash.seen.entries.size()), trash.seen.orphanRecords.size());
+        }
+    };
     QtPrivate::QHashCombine combine;
-    seed = combine(seed, removal.index());
-    return std::visit(
-        [&](const auto& value) -> size_t {
-            using T = std::decay_t<decltype(value)>;
-            if constexpr (std::is_same_v<T, RemovalKind::Docker>)
-                return combine(seed, static_cast<int>(value.target));
-            else if constexpr (std::is_same_v<T, RemovalKind::Ollama>)
-                return combine(combine(combine(seed, value.model), value.root), value.manifest);
-            else if constexpr (std::is_same_v<T, RemovalKind::Command>)
-                return combine(combine(seed, value.exe), value.args);
-            else
-                return seed;
-        },
-        removal);
+    return std::visit(Hash{combine(seed, removal.index())}, removal);
 }
 
 bool CleanItem::operator==(const CleanItem& o) const
@@ -55,7 +66,15 @@ size_t qHash(const CleanItem& item, size_t seed)
 
 bool CleanItem::usesTool() const
 {
-    return !std::holds_alternative<RemovalKind::Files>(removal);
+    // One overload per kind: a kind without its answer does not compile.
+    struct UsesTool {
+        bool operator()(const RemovalKind::Files&) const { return false; }
+        bool operator()(const RemovalKind::Docker&) const { return true; }
+        bool operator()(const RemovalKind::Ollama&) const { return true; }
+        bool operator()(const RemovalKind::Command&) const { return true; }
+        bool operator()(const RemovalKind::EmptyTrash&) const { return false; }
+    };
+    return std::visit(UsesTool(), removal);
 }
 
 QString CleanItem::removalPreview() const
@@ -64,7 +83,7 @@ QString CleanItem::removalPreview() const
     struct Preview {
         const CleanItem& item;
 
-        QString operator()(const RemovalKind::Files&) const
+        QString paths() const
         {
             if (item.urls.isEmpty())
                 return {};
@@ -75,6 +94,8 @@ QString CleanItem::removalPreview() const
             }
             return text;
         }
+        QString operator()(const RemovalKind::Files&) const { return paths(); }
+        QString operator()(const RemovalKind::EmptyTrash&) const { return paths(); }
         QString operator()(const RemovalKind::Docker& docker) const
         {
             return "docker " + DockerTargetInfo::commands(docker.target).first().join(' ');
@@ -98,4 +119,39 @@ QString CleanItem::removalPreview() const
 QString CleanItem::sizeText() const
 {
     return sizeKnown ? formatBytes(size) : QString::fromUtf8("—");
+}
+
+QStringList CleanItem::sizedPaths() const
+{
+    // One overload per kind: a kind without its paths does not compile.
+    struct Sized {
+        const CleanItem& item;
+
+        QStringList operator()(const RemovalKind::Files&) const { return item.urls; }
+        QStringList operator()(const RemovalKind::Docker&) const { return item.urls; }
+        QStringList operator()(const RemovalKind::Ollama&) const { return item.urls; }
+        QStringList operator()(const RemovalKind::Command&) const { return item.urls; }
+        QStringList operator()(const RemovalKind::EmptyTrash& trash) const
+        {
+            const std::optional<QByteArray> items =
+                item.urls.isEmpty() ? std::nullopt : NativePath::encode(item.urls.first());
+            if (!items)
+                return {};
+            // The entries in one walk of their folder, as ever; the records
+            // lie in "info", beside it.
+            const QByteArray info = items->left(items->lastIndexOf('/')) + "/info/";
+            QStringList paths{item.urls.first()};
+            paths.reserve(1 + trash.seen.entries.size() + trash.seen.orphanRecords.size());
+            for (const TrashContents::Entry& entry : trash.seen.entries) {
+                if (const std::optional<QString> text = NativePath::decode(info + entry.name + ".trashinfo"))
+                    paths.append(*text);
+            }
+            for (const TrashContents::Entry& record : trash.seen.orphanRecords) {
+                if (const std::optional<QString> text = NativePath::decode(info + record.name))
+                    paths.append(*text);
+            }
+            return paths;
+        }
+    };
+    return std::visit(Sized{*this}, removal);
 }

@@ -10,11 +10,14 @@
 #include <optional>
 
 struct CleanItem {
+    // Every item is made for its category: none is taken for granted.
+    explicit CleanItem(Category category) : category(category) {}
+
     QString id;
     QStringList urls; // absolute paths
     QString name;
     QString detail;
-    Category category = Category::trash;
+    Category category;
     Safety safety = Safety::regenerable;
     bool contentsOnly = false;
     Removal removal = RemovalKind::Files{};
@@ -27,6 +30,11 @@ struct CleanItem {
     bool usesTool() const;
     QString removalPreview() const;
     QString sizeText() const;
+    // The paths whose sizes make the item's size: its own paths, and for the
+    // Trash item its items folder and the records of the entries it counted
+    // (and the records it found without an entry), which emptying removes
+    // with them.
+    QStringList sizedPaths() const;
 };
 
 size_t qHash(const CleanItem& item, size_t seed = 0);

@@ -5,14 +5,11 @@
 
 #include <QString>
 #include <QStringList>
-#include <optional>
 #include <variant>
 
 namespace RemovalKind {
+// The item's paths are moved to the Trash or deleted, as the user chose.
 struct Files {
-    // The item that empties the Trash carries what the scan found there:
-    // only that goes, never what was trashed after the scan.
-    std::optional<TrashContents> trash;
     bool operator==(const Files&) const = default;
 };
 struct Docker {
@@ -30,9 +27,17 @@ struct Command {
     QStringList args;
     bool operator==(const Command&) const = default;
 };
+// The home Trash is emptied, for good whatever the user chose: what the scan
+// found there goes, never what was trashed after the scan. The item's one
+// path is the Trash's items folder, where it really lies.
+struct EmptyTrash {
+    TrashContents seen;
+    bool operator==(const EmptyTrash&) const = default;
+};
 }
 
 // How an item goes away; the alternatives' order is the cases' order.
-using Removal = std::variant<RemovalKind::Files, RemovalKind::Docker, RemovalKind::Ollama, RemovalKind::Command>;
+using Removal = std::variant<RemovalKind::Files, RemovalKind::Docker, RemovalKind::Ollama, RemovalKind::Command,
+                             RemovalKind::EmptyTrash>;
 
 size_t qHash(const Removal& removal, size_t seed = 0);

@@ -1,7 +1,9 @@
 #include "Trash.h"
 
 #include "model/NativePath.h"
+#include "MountTable.h"
 #include "Volume.h"
+#include "walk/MountSafe.h"
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/SmallFile.h"
@@ -19,6 +21,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -64,20 +67,70 @@ QString unexpectedPlaceText()
                       QStringLiteral("the item was moved to an unexpected place"));
 }
 
+QString mountedInsideText()
+{
+    return L10n::text(QStringLiteral("un altro volume è montato al suo interno"),
+                      QStringLiteral("another volume is mounted inside it"));
+}
+
 QString nameTooLongText()
 {
     return L10n::text(QStringLiteral("il nome è troppo lungo per il Cestino"),
                       QStringLiteral("the name is too long for the Trash"));
 }
 
+// Folders made while a Trash was being opened. Unless kept, they are taken
+// away again (each only while it is empty), newest first: a Trash that could
+// not be used leaves no folder of its own behind.
+class MadeFolders {
+public:
+    MadeFolders() = default;
+    MadeFolders(const MadeFolders&) = delete;
+    MadeFolders& operator=(const MadeFolders&) = delete;
+    ~MadeFolders() { undo(); }
+
+    void add(int parentFd, const char* name)
+    {
+        made_.push_back({UniqueFd(::fcntl(parentFd, F_DUPFD_CLOEXEC, 0)), QByteArray(name)});
+    }
+    void keep() { made_.clear(); }
+    void undo()
+    {
+        for (auto it = made_.rbegin(); it != made_.rend(); ++it) {
+            if (it->parent)
+                ::unlinkat(it->parent.get(), it->name.constData(), AT_REMOVEDIR);
+        }
+        made_.clear();
+    }
+
+private:
+    struct Made {
+        UniqueFd parent;
+        QByteArray name;
+    };
+    std::vector<Made> made_;
+};
+
+// A folder of a shared volume's Trash must be this user's alone: anybody
+// could have made it first. Owned by this user (where the file system keeps
+// no owners, every entry shows the mount's owner, so the same test holds) and
+// closed to writes by anyone else; the read bits other programs leave (trash
+// programs make these folders 0755) take nothing from the user.
+bool isThisUsersAlone(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 // The folder `name` inside `parentFd`, made (mode 700) when missing, never
-// through a link. With `ownerOnly`, it must belong to this user and be closed
-// to everyone else: on a shared volume anybody could have made it first.
-UniqueFd openOrMakeFolder(int parentFd, const char* name, bool ownerOnly, int& error)
+// through a link. With `ownerOnly`, it must be this user's alone. What was
+// made is noted in `made`.
+UniqueFd openOrMakeFolder(int parentFd, const char* name, bool ownerOnly, MadeFolders& made, int& error)
 {
     UniqueFd fd(::openat(parentFd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd && errno == ENOENT) {
-        if (::mkdirat(parentFd, name, S_IRWXU) != 0 && errno != EEXIST) {
+        if (::mkdirat(parentFd, name, S_IRWXU) == 0)
+            made.add(parentFd, name);
+        else if (errno != EEXIST) {
             error = errno;
             return {};
         }
@@ -92,7 +145,7 @@ UniqueFd openOrMakeFolder(int parentFd, const char* name, bool ownerOnly, int& e
         error = errno;
         return {};
     }
-    if (ownerOnly && (st.st_uid != ::geteuid() || (st.st_mode & (S_IRWXG | S_IRWXO)) != 0)) {
+    if (ownerOnly && !isThisUsersAlone(st)) {
         error = EACCES;
         return {};
     }
@@ -116,12 +169,12 @@ struct Bin {
     }
 };
 
-bool openBin(UniqueFd trashFd, bool ownerOnly, Bin& bin, int& error)
+bool openBin(UniqueFd trashFd, bool ownerOnly, Bin& bin, MadeFolders& made, int& error)
 {
-    bin.files = openOrMakeFolder(trashFd.get(), "files", ownerOnly, error);
+    bin.files = openOrMakeFolder(trashFd.get(), "files", ownerOnly, made, error);
     if (!bin.files)
         return false;
-    bin.info = openOrMakeFolder(trashFd.get(), "info", ownerOnly, error);
+    bin.info = openOrMakeFolder(trashFd.get(), "info", ownerOnly, made, error);
     bin.folder = std::move(trashFd);
     return bin.info.valid();
 }
@@ -133,7 +186,9 @@ QByteArray parentOf(const QByteArray& path)
 }
 
 // The home Trash, made when missing. The data folder above it may be reached
-// through links (it may live elsewhere); the Trash and its parts may not.
+// through links (it may live elsewhere), and so may the Trash itself, as the
+// desktop's Trash programs use it: it is opened through its path once and
+// used through that descriptor. Its parts may not be links.
 bool openHomeBin(Bin& bin, int& error)
 {
     const std::optional<QByteArray> trash = NativePath::encode(Trash::folder());
@@ -157,8 +212,25 @@ bool openHomeBin(Bin& bin, int& error)
         error = errno;
         return false;
     }
-    UniqueFd trashFd = openOrMakeFolder(dataFd.get(), "Trash", false, error);
-    return trashFd && openBin(std::move(trashFd), false, bin, error);
+    MadeFolders made;
+    UniqueFd trashFd(::openat(dataFd.get(), "Trash", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!trashFd && errno == ENOENT) {
+        if (::mkdirat(dataFd.get(), "Trash", S_IRWXU) == 0)
+            made.add(dataFd.get(), "Trash");
+        else if (errno != EEXIST) {
+            error = errno;
+            return false;
+        }
+        trashFd.reset(::openat(dataFd.get(), "Trash", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    }
+    if (!trashFd) {
+        error = errno;
+        return false;
+    }
+    if (!openBin(std::move(trashFd), false, bin, made, error))
+        return false;
+    made.keep();
+    return true;
 }
 
 QByteArray userFolderName()
@@ -169,8 +241,8 @@ QByteArray userFolderName()
 // "$top/.Trash/$uid", where an administrator made "$top/.Trash" for every
 // user: a real folder, not a link, with the sticky bit, so that nobody can
 // take another user's folder away. The user's folder is made when missing,
-// and used only when it belongs to this user alone; otherwise the volume's
-// other Trash is used.
+// and used only when it is this user's alone; otherwise the volume's other
+// Trash is used.
 bool openSharedBin(int topFd, Bin& bin)
 {
     const UniqueFd shared(::openat(topFd, ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
@@ -178,8 +250,12 @@ bool openSharedBin(int topFd, Bin& bin)
     if (!shared || ::fstat(shared.get(), &st) != 0 || (st.st_mode & S_ISVTX) == 0)
         return false;
     int error = 0;
-    UniqueFd own = openOrMakeFolder(shared.get(), userFolderName().constData(), true, error);
-    return own && openBin(std::move(own), true, bin, error);
+    MadeFolders made;
+    UniqueFd own = openOrMakeFolder(shared.get(), userFolderName().constData(), true, made, error);
+    if (!own || !openBin(std::move(own), true, bin, made, error))
+        return false;
+    made.keep();
+    return true;
 }
 
 // The Trash of a volume other than the home Trash's, made when missing.
@@ -189,8 +265,12 @@ bool openVolumeBin(int topFd, Bin& bin, int& error)
         return true;
     bin = Bin();
     const QByteArray trashName = ".Trash-" + userFolderName();
-    UniqueFd trashFd = openOrMakeFolder(topFd, trashName.constData(), true, error);
-    return trashFd && openBin(std::move(trashFd), true, bin, error);
+    MadeFolders made;
+    UniqueFd trashFd = openOrMakeFolder(topFd, trashName.constData(), true, made, error);
+    if (!trashFd || !openBin(std::move(trashFd), true, bin, made, error))
+        return false;
+    made.keep();
+    return true;
 }
 
 // `path` relative to the volume's top, when one of its leading folders is
@@ -313,7 +393,8 @@ int renameNoReplace(int fromFd, const char* from, int toFd, const char* to)
 }
 
 // Every entry of the open folder as it is now; false when the listing fails,
-// also part-way. An entry gone before it could be looked at is not there.
+// also part-way. An entry gone before it could be looked at is not there; a
+// mount point is looked at as the kernel holds it, never waited on.
 bool seenEntries(int folderFd, QList<TrashContents::Entry>& entries)
 {
     DirStream stream = DirStream::fromFolder(folderFd);
@@ -324,7 +405,8 @@ bool seenEntries(int folderFd, QList<TrashContents::Entry>& entries)
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
         struct stat st;
-        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) == 0)
+        bool mountRoot = false;
+        if (MountSafe::look(folderFd, name, st, mountRoot))
             entries.append(TrashContents::Entry::of(QByteArray(name), st));
     }
     return !stream.failed();
@@ -387,16 +469,32 @@ QString itemsFolder()
     return FS::appending(folder(), QStringLiteral("files"));
 }
 
+std::optional<QString> realItemsFolder()
+{
+    const std::optional<QByteArray> trash = NativePath::encode(folder());
+    char resolved[PATH_MAX];
+    struct stat st;
+    if (!trash || !trash->startsWith('/') || !::realpath(trash->constData(), resolved) || ::stat(resolved, &st) != 0
+        || !S_ISDIR(st.st_mode))
+        return std::nullopt;
+    const QByteArray top(resolved);
+    const QByteArray items = (top == "/" ? QByteArray() : top) + "/files";
+    if (::lstat(items.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+        return std::nullopt;
+    return NativePath::decode(items);
+}
+
 std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QByteArray& originalPath)
 {
     if (!NativePath::isPlainName(name))
         return cannotMoveText(EINVAL);
     struct stat folderStatus;
     struct stat entry;
-    if (::fstat(folderFd, &folderStatus) != 0 || ::fstatat(folderFd, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0)
+    bool mountRoot = false;
+    if (::fstat(folderFd, &folderStatus) != 0 || !MountSafe::look(folderFd, name.constData(), entry, mountRoot))
         return cannotMoveText(errno);
     // What is mounted here belongs to another volume (or place) and stays.
-    if (!S_ISLNK(entry.st_mode) && (entry.st_dev != folderStatus.st_dev || Volume::isMountRoot(folderFd, name.constData())))
+    if (!S_ISLNK(entry.st_mode) && (entry.st_dev != folderStatus.st_dev || mountRoot))
         return cannotMoveText(EBUSY);
 
     // The Trash of the volume holding the entry: its folder's, never a link target's.
@@ -450,6 +548,13 @@ std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QBy
         if (::fstatat(bin.files.get(), candidate.constData(), &landed, AT_SYMLINK_NOFOLLOW) != 0
             || landed.st_dev != entry.st_dev || landed.st_ino != entry.st_ino)
             return unexpectedPlaceText();
+        // A mount that appeared inside the entry since it was judged went with
+        // it: it goes back where it was, as does the entry, and nothing moved.
+        if (!S_ISLNK(entry.st_mode) && MountTable::read().mountInside(bin.files.get(), candidate)) {
+            if (renameNoReplace(bin.files.get(), candidate.constData(), folderFd, name.constData()) == 0)
+                ::unlinkat(bin.info.get(), infoName.constData(), 0);
+            return mountedInsideText();
+        }
         return std::nullopt;
     }
     return cannotMoveText(EEXIST);
@@ -490,7 +595,8 @@ std::optional<QString> removeSeen(int itemsFd, const TrashContents::Entry& seen,
 {
     removed = false;
     struct stat st;
-    if (!NativePath::isPlainName(seen.name) || ::fstatat(itemsFd, seen.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    bool mountRoot = false;
+    if (!NativePath::isPlainName(seen.name) || !MountSafe::look(itemsFd, seen.name.constData(), st, mountRoot))
         return std::nullopt;
     // Changed or replaced since it was seen: trashed again, written to, or new.
     if (!seen.isStill(st))
@@ -510,7 +616,7 @@ std::optional<QString> removeSeen(int itemsFd, const TrashContents::Entry& seen,
     }
     // The rename changed its status time; which file it is, it cannot change.
     struct stat moved;
-    if (::fstatat(itemsFd, aside.constData(), &moved, AT_SYMLINK_NOFOLLOW) != 0 || moved.st_dev != st.st_dev
+    if (!MountSafe::look(itemsFd, aside.constData(), moved, mountRoot) || moved.st_dev != st.st_dev
         || moved.st_ino != st.st_ino) {
         renameNoReplace(itemsFd, aside.constData(), itemsFd, seen.name.constData());
         return std::nullopt;
@@ -524,11 +630,15 @@ std::optional<QString> removeSeen(int itemsFd, const TrashContents::Entry& seen,
     return std::nullopt;
 }
 
-void forget(const QString& itemsFolderPath, int trashFolderFd, const QList<QByteArray>& removed,
-            const QList<TrashContents::Entry>& orphanRecords)
+void forget(int trashFolderFd, const QList<QByteArray>& removed, const QList<TrashContents::Entry>& orphanRecords)
 {
-    if (FS::standardized(itemsFolderPath) != itemsFolder())
+    struct stat given;
+    struct stat home;
+    const std::optional<QByteArray> homePath = NativePath::encode(folder());
+    if (!homePath || ::fstat(trashFolderFd, &given) != 0 || ::stat(homePath->constData(), &home) != 0
+        || given.st_dev != home.st_dev || given.st_ino != home.st_ino)
         return;
+    QList<QByteArray> gone = removed;
     // Plain unlinks: a record is a file, and a link in its place goes, not its target.
     const UniqueFd info(::openat(trashFolderFd, "info", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (info) {
@@ -548,16 +658,18 @@ void forget(const QString& itemsFolderPath, int trashFolderFd, const QList<QByte
             // A record whose entry came back since is a record again.
             if (::fstatat(files.get(), entryName.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT)
                 continue;
-            ::unlinkat(info.get(), record.name.constData(), 0);
+            if (::unlinkat(info.get(), record.name.constData(), 0) == 0)
+                gone.append(entryName);
         }
     }
-    dropDirectorySizes(trashFolderFd, removed);
+    dropDirectorySizes(trashFolderFd, gone);
 }
 
 bool isTrashFolder(int folderFd, const QByteArray& name)
 {
     struct stat entry;
-    if (!NativePath::isPlainName(name) || ::fstatat(folderFd, name.constData(), &entry, AT_SYMLINK_NOFOLLOW) != 0
+    bool mountRoot = false;
+    if (!NativePath::isPlainName(name) || !MountSafe::look(folderFd, name.constData(), entry, mountRoot)
         || !S_ISDIR(entry.st_mode))
         return false;
     const auto is = [&entry](int fd, const char* relative) {
@@ -587,6 +699,20 @@ bool isTrashFolder(int folderFd, const QByteArray& name)
     const UniqueFd sharedOwn = openedAt(shared.get(), userFolderName().constData());
     const UniqueFd own = openedAt(top.folder.get(), (".Trash-" + userFolderName()).constData());
     return is(top.folder.get(), ".Trash") || isBinFolder(sharedOwn.get()) || isBinFolder(own.get());
+}
+
+bool isHomeItemsFolder(int folderFd, const QByteArray& name)
+{
+    struct stat entry;
+    struct stat items;
+    bool mountRoot = false;
+    const std::optional<QByteArray> home = NativePath::encode(folder());
+    if (!home || !NativePath::isPlainName(name) || !MountSafe::look(folderFd, name.constData(), entry, mountRoot)
+        || !S_ISDIR(entry.st_mode))
+        return false;
+    const UniqueFd homeTrash(::open(home->constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    return homeTrash && ::fstatat(homeTrash.get(), "files", &items, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISDIR(items.st_mode) && items.st_dev == entry.st_dev && items.st_ino == entry.st_ino;
 }
 
 }

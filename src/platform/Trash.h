@@ -19,6 +19,10 @@ namespace Trash {
 QString itemsFolder();
 // The home Trash folder itself.
 QString folder();
+// Where the home Trash's items folder really lies: the home Trash with every
+// link on its way resolved, then "files". Nothing when the home Trash does
+// not resolve to a folder, or its items folder is a link.
+std::optional<QString> realItemsFolder();
 
 // Moves the entry `name` of the folder open at `folderFd` to the Trash of the
 // volume holding that folder: its record is created exclusively first, then
@@ -48,13 +52,13 @@ using DeleteEntry = std::function<std::optional<QString>(int folderFd, const QBy
 [[nodiscard]] std::optional<QString> removeSeen(int itemsFd, const TrashContents::Entry& seen,
                                                 const DeleteEntry& remove, bool& removed);
 
-// After the entries `removed` of the home Trash's items folder (offered as
-// `itemsFolderPath`, its holding folder open at `trashFolderFd`) were deleted
-// for good: removes their records and their lines of "directorysizes", and
-// the records of `orphanRecords` that are still the records seen and still
-// have no entry. Nothing else changes; nothing at all for any other folder.
-void forget(const QString& itemsFolderPath, int trashFolderFd, const QList<QByteArray>& removed,
-            const QList<TrashContents::Entry>& orphanRecords);
+// After the entries `removed` of the items folder of the home Trash open at
+// `trashFolderFd` were deleted for good: removes their records, and the
+// records of `orphanRecords` that are still the records seen and still have
+// no entry, with the lines of "directorysizes" of every entry whose record
+// went. Nothing else changes; nothing at all for any other folder than the
+// home Trash.
+void forget(int trashFolderFd, const QList<QByteArray>& removed, const QList<TrashContents::Entry>& orphanRecords);
 
 // Whether the entry `name` of the folder open at `folderFd` (a link looked at
 // as itself) is one of the Trash's own folders: the home Trash, its "files"
@@ -62,5 +66,8 @@ void forget(const QString& itemsFolderPath, int trashFolderFd, const QList<QByte
 // "$top/.Trash-$uid" and their "files" and "info". Judged by which folder it
 // is, whatever path led to it.
 [[nodiscard]] bool isTrashFolder(int folderFd, const QByteArray& name);
+// Whether that entry is the home Trash's items folder itself, a real folder
+// (not a link), whatever path led to it.
+[[nodiscard]] bool isHomeItemsFolder(int folderFd, const QByteArray& name);
 
 }

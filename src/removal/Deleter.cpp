@@ -1,17 +1,18 @@
 #include "Deleter.h"
 
 #include "Location.h"
+#include "SafetyGuard.h"
+#include "TreeRemoval.h"
 #include "model/FS.h"
 #include "model/L10n.h"
-#include "platform/FileFlags.h"
 #include "platform/Installers.h"
+#include "platform/MountTable.h"
 #include "model/NativePath.h"
 #include "platform/Trash.h"
-#include "platform/Volume.h"
 #include "tools/Docker.h"
 #include "tools/Ollama.h"
 #include "tools/Shell.h"
-#include "walk/DirStream.h"
+#include "walk/MountSafe.h"
 #include "walk/SysError.h"
 #include "walk/UniqueFd.h"
 
@@ -25,8 +26,6 @@
 namespace {
 
 constexpr std::chrono::seconds commandTimeLimit{900};
-// Deeper than any real tree; each level holds one open folder.
-constexpr int maxDepth = 4096;
 
 QString errorText(int code)
 {
@@ -55,175 +54,6 @@ QString shown(const Location& where)
     return where.faithful ? shown(where.nativePath) : shownRefused(where.path);
 }
 
-// The names of a folder's entries, as bytes; nothing (and `error`) when the
-// listing fails, also part-way.
-std::optional<std::vector<QByteArray>> entryNames(int folderFd, int& error)
-{
-    DirStream dir = DirStream::fromFolder(folderFd);
-    if (!dir) {
-        error = errno;
-        return std::nullopt;
-    }
-    std::vector<QByteArray> names;
-    while (const dirent* entry = dir.next()) {
-        const char* name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        names.emplace_back(name);
-    }
-    if (dir.failed()) {
-        error = dir.error();
-        return std::nullopt;
-    }
-    return names;
-}
-
-// Whether a folder entry (not a link) lies beyond a mount: on another device
-// than the folder holding the removal, or the root of a mount of this same
-// device. What lies there belongs elsewhere.
-bool isBeyondMount(int folderFd, const char* name, const struct stat& st, dev_t device)
-{
-    return st.st_dev != device || Volume::isMountRoot(folderFd, name);
-}
-
-// Permanent removal that never follows a link and never goes beyond a mount.
-// Entries keep being removed after a failure; the first error is what the
-// caller reports.
-class TreeRemover {
-public:
-    explicit TreeRemover(dev_t device) : device_(device) {}
-
-    int firstError = 0;
-
-    void removeEntry(int folderFd, const char* name, int depthLeft)
-    {
-        struct stat st;
-        if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            if (errno != ENOENT)
-                note(errno);
-            return;
-        }
-        if (!S_ISDIR(st.st_mode)) {
-            if (st.st_dev != device_) {
-                note(EXDEV); // a file mounted over this one
-                return;
-            }
-            if (::unlinkat(folderFd, name, 0) != 0 && errno != ENOENT)
-                note(errno);
-            return;
-        }
-        if (st.st_dev != device_) {
-            note(EXDEV);
-            return;
-        }
-        if (Volume::isMountRoot(folderFd, name)) {
-            note(EBUSY);
-            return;
-        }
-        if (depthLeft <= 0) {
-            note(ELOOP);
-            return;
-        }
-        UniqueFd fd(::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!fd) {
-            const int openError = errno;
-            // An empty folder that cannot be opened can still be removed.
-            if (::unlinkat(folderFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
-                note(openError);
-            return;
-        }
-        struct stat own;
-        if (::fstat(fd.get(), &own) != 0) {
-            note(errno);
-            return;
-        }
-        if (own.st_dev != st.st_dev || own.st_ino != st.st_ino) {
-            note(EAGAIN); // replaced between the look and the open
-            return;
-        }
-        int listError = 0;
-        if (const auto names = entryNames(fd.get(), listError)) {
-            for (const QByteArray& child : *names)
-                removeEntry(fd.get(), child.constData(), depthLeft - 1);
-        } else {
-            note(listError);
-        }
-        fd.reset();
-        if (::unlinkat(folderFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
-            note(errno);
-    }
-
-private:
-    dev_t device_;
-
-    void note(int error)
-    {
-        if (firstError == 0)
-            firstError = error ? error : EIO;
-    }
-};
-
-// 0 once the entry `name` is gone from the open folder, else the first error.
-int removeTree(int folderFd, const QByteArray& name)
-{
-    struct stat folderStatus;
-    if (::fstat(folderFd, &folderStatus) != 0)
-        return errno;
-    TreeRemover remover(folderStatus.st_dev);
-    remover.removeEntry(folderFd, name.constData(), maxDepth);
-    if (remover.firstError != 0)
-        return remover.firstError;
-    // Gone means gone from this very folder.
-    struct stat st;
-    if (::fstatat(folderFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return errno == ENOENT ? 0 : errno;
-}
-
-// Adds the owner's rights and clears the immutable flag of one entry that is
-// not a link. Device and mount are checked first: nothing beyond a mount is
-// ever changed. Answers whether the entry is a folder to go into.
-bool widenEntry(int folderFd, const char* name, dev_t device)
-{
-    struct stat st;
-    if (::fstatat(folderFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISLNK(st.st_mode)
-        || isBeyondMount(folderFd, name, st, device))
-        return false;
-    const mode_t wanted = (st.st_mode & 07777) | (S_ISDIR(st.st_mode) ? S_IRWXU : (S_IRUSR | S_IWUSR));
-    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) {
-        const UniqueFd fd(::openat(folderFd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-        struct stat own;
-        if (fd && ::fstat(fd.get(), &own) == 0) {
-            if (own.st_dev != st.st_dev || own.st_ino != st.st_ino)
-                return false; // replaced between the look and the open
-            FileFlags::clearImmutable(fd.get());
-            if ((own.st_mode & 07777) != wanted)
-                ::fchmod(fd.get(), wanted);
-            return S_ISDIR(own.st_mode);
-        }
-    }
-    // Not openable (no read right): by name, never through a link.
-    ::fchmodat(folderFd, name, wanted, AT_SYMLINK_NOFOLLOW);
-    return S_ISDIR(st.st_mode);
-}
-
-// Widens an entry and everything below it that the removal may enter.
-void widenTree(int folderFd, const char* name, dev_t device, int depthLeft)
-{
-    if (!widenEntry(folderFd, name, device) || depthLeft <= 0)
-        return;
-    const UniqueFd fd(::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat own;
-    if (!fd || ::fstat(fd.get(), &own) != 0 || own.st_dev != device || Volume::isMountRoot(fd.get(), ""))
-        return;
-    int error = 0;
-    const auto names = entryNames(fd.get(), error);
-    if (!names)
-        return;
-    for (const QByteArray& child : *names)
-        widenTree(fd.get(), child.constData(), device, depthLeft - 1);
-}
-
 // Removes the entry `name` of the open folder: to the Trash, or for good with
 // a second attempt after widening. `originalPath` is where it lies.
 std::optional<QString> removeAt(int folderFd, const QByteArray& name, const QByteArray& originalPath, Disposal disposal,
@@ -232,12 +62,10 @@ std::optional<QString> removeAt(int folderFd, const QByteArray& name, const QByt
     // This platform has one way to the Trash: a second way would be the same move.
     if (disposal == Disposal::toTrash)
         return Trash::moveEntry(folderFd, name, originalPath);
-    if (removeTree(folderFd, name) == 0)
+    if (TreeRemoval::remove(folderFd, name) == 0)
         return std::nullopt;
-    struct stat folderStatus;
-    if (::fstat(folderFd, &folderStatus) == 0)
-        widenTree(folderFd, name.constData(), folderStatus.st_dev, maxDepth);
-    const int second = removeTree(folderFd, name);
+    TreeRemoval::widen(folderFd, name);
+    const int second = TreeRemoval::remove(folderFd, name);
     if (second == 0)
         return std::nullopt;
     if (installer && Trash::moveEntry(folderFd, name, originalPath) == std::nullopt)
@@ -264,15 +92,15 @@ std::optional<QString> removeLocated(const Location& where, Disposal disposal)
 // and not a mount point put there since. Invalid, with `error`, otherwise.
 UniqueFd openLocatedFolder(const Location& where, int& error)
 {
-    UniqueFd folder(
-        ::openat(where.folder.get(), where.name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd folder(MountSafe::open(where.folder.get(), where.name.constData(), O_RDONLY | O_DIRECTORY));
     error = folder ? 0 : errno;
     struct stat own;
-    if (!error && ::fstat(folder.get(), &own) != 0)
+    bool mountRoot = false;
+    if (!error && !MountSafe::look(folder.get(), "", own, mountRoot))
         error = errno;
     if (!error && (own.st_dev != where.entry.st_dev || own.st_ino != where.entry.st_ino))
         error = EAGAIN;
-    if (!error && Volume::isMountRoot(folder.get(), ""))
+    if (!error && mountRoot)
         error = EBUSY;
     if (error)
         folder.reset();
@@ -287,7 +115,7 @@ bool emptyFolder(const Location& where, Disposal disposal, QStringList& errors)
     const UniqueFd folder = openLocatedFolder(where, error);
     std::optional<std::vector<QByteArray>> names;
     if (folder)
-        names = entryNames(folder.get(), error);
+        names = TreeRemoval::entryNames(folder.get(), error);
     if (!names) {
         errors.append(shown(where.nativePath) + QStringLiteral(": ") + errorText(error));
         return false;
@@ -306,11 +134,9 @@ bool emptyFolder(const Location& where, Disposal disposal, QStringList& errors)
 // Empties the located Trash folder of what the scan found there and nothing
 // else, for good: each entry only while it is still the one seen, then the
 // records of those that went, and the records the scan found without an
-// entry. Without what the scan found, nothing was confirmed, and nothing goes.
-bool emptyTrash(const Location& where, const std::optional<TrashContents>& seen, QStringList& errors)
+// entry.
+bool emptyTrash(const Location& where, const TrashContents& seen, QStringList& errors)
 {
-    if (!seen)
-        return true;
     int error = 0;
     const UniqueFd folder = openLocatedFolder(where, error);
     if (!folder) {
@@ -319,7 +145,7 @@ bool emptyTrash(const Location& where, const std::optional<TrashContents>& seen,
     }
     QList<QByteArray> removed;
     bool failed = false;
-    for (const TrashContents::Entry& entry : seen->entries) {
+    for (const TrashContents::Entry& entry : seen.entries) {
         const QByteArray originalPath = where.canonicalNativePath + '/' + entry.name;
         const auto remove = [&originalPath](int folderFd, const QByteArray& name) {
             return removeAt(folderFd, name, originalPath, Disposal::permanently, false);
@@ -332,15 +158,23 @@ bool emptyTrash(const Location& where, const std::optional<TrashContents>& seen,
             removed.append(entry.name);
         }
     }
-    Trash::forget(where.path, where.folder.get(), removed, seen->orphanRecords);
+    Trash::forget(where.folder.get(), removed, seen.orphanRecords);
     return !failed;
 }
 
+// Docker's items first, in the order of their targets; every other item
+// keeps its place.
 int sortKey(const CleanItem& item)
 {
-    if (const auto* docker = std::get_if<RemovalKind::Docker>(&item.removal))
-        return static_cast<int>(docker->target);
-    return 100;
+    // One overload per kind: a kind without its place does not compile.
+    struct Key {
+        int operator()(const RemovalKind::Docker& docker) const { return static_cast<int>(docker.target); }
+        int operator()(const RemovalKind::Files&) const { return 100; }
+        int operator()(const RemovalKind::Ollama&) const { return 100; }
+        int operator()(const RemovalKind::Command&) const { return 100; }
+        int operator()(const RemovalKind::EmptyTrash&) const { return 100; }
+    };
+    return std::visit(Key(), item.removal);
 }
 
 // What every kind's removal works with, and where it reports.
@@ -400,49 +234,100 @@ void runCommand(const CleanItem& item, const RemovalKind::Command& command, cons
         run.outcome.errors.append(item.name + QStringLiteral(": ") + result.message());
 }
 
-void removeFiles(const CleanItem& item, const RemovalKind::Files& files, const DeleteRun& run)
+// The progress text of an item of paths follows the user's choice, also for
+// the Trash item, which is emptied for good.
+void reportPaths(const CleanItem& item, const DeleteRun& run)
 {
     run.report(run.disposal == Disposal::toTrash
                    ? L10n::text(QStringLiteral("Sposto nel Cestino: "), QStringLiteral("Moving to Trash: ")) + item.name
                    : L10n::text(QStringLiteral("Elimino: "), QStringLiteral("Deleting: ")) + item.name);
-    // What is already in the Trash is deleted for good.
-    const bool emptiesTrash = item.category == Category::trash && item.contentsOnly;
-    const Disposal disposal = item.category == Category::trash ? Disposal::permanently : run.disposal;
-    Deleter::Outcome& outcome = run.outcome;
-    bool failed = false;
+}
+
+// "<path>: another volume is mounted here", for a mount at or below a
+// located entry (`inside`: the mount's path relative to the entry).
+QString mountedText(const QByteArray& nativePath, const QByteArray& inside)
+{
+    return shown(inside.isEmpty() ? nativePath : nativePath + '/' + inside) + QStringLiteral(": ")
+           + L10n::text(QString::fromUtf8("un altro volume è montato qui"),
+                        QStringLiteral("another volume is mounted here"));
+}
+
+// Judged and acted on: the same bytes, the same opened folder. `allowed` is
+// the guard's answer for the kind of item; `act` removes what the item holds
+// at a located path that is there, and says whether it all went. An item
+// that holds another volume anywhere (a mount point of any kind, a bind mount
+// of its own file system too) is refused whole, before anything is moved or
+// removed: what is mounted there belongs elsewhere.
+template <typename Allowed, typename Act>
+void removePaths(const CleanItem& item, const DeleteRun& run, const Allowed& allowed, const Act& act)
+{
+    struct Judged {
+        Location where;
+        std::optional<QString> refusal; // else acted on, when there
+    };
+    std::vector<Judged> judged;
+    judged.reserve(size_t(item.urls.size()));
     for (const QString& url : item.urls) {
-        // Judged and removed: the same bytes, the same opened folder.
-        const Location where = Location::of(url);
-        if (!where.faithful) {
-            outcome.errors.append(shown(where) + QStringLiteral(": ") + NativePath::refusalText());
-            failed = true;
+        Judged path{Location::of(url), std::nullopt};
+        const Location& where = path.where;
+        if (!where.faithful)
+            path.refusal = shown(where) + QStringLiteral(": ") + NativePath::refusalText();
+        else if (!allowed(where))
+            path.refusal = blockedText() + QStringLiteral(": ") + shown(where);
+        else if (!where.gone() && !where.present())
+            path.refusal = shown(where) + QStringLiteral(": ") + errorText(where.error());
+        judged.push_back(std::move(path));
+    }
+    const MountTable mounts = MountTable::read();
+    bool holdsMount = false;
+    for (Judged& path : judged) {
+        if (path.refusal || !path.where.present())
             continue;
+        if (const std::optional<QByteArray> inside = mounts.mountInside(path.where.folder.get(), path.where.name)) {
+            path.refusal = mountedText(path.where.nativePath, *inside);
+            holdsMount = true;
         }
-        if (!Deleter::isAllowed(where, item.contentsOnly, run.projectRoots)) {
-            outcome.errors.append(blockedText() + QStringLiteral(": ") + shown(where));
+    }
+
+    Deleter::Outcome& outcome = run.outcome;
+    bool failed = holdsMount;
+    for (const Judged& path : judged) {
+        if (path.refusal) {
+            outcome.errors.append(*path.refusal);
             failed = true;
-            continue;
-        }
-        if (where.gone())
-            continue; // already gone; a dangling link is still there and goes on
-        if (!where.present()) {
-            outcome.errors.append(shown(where) + QStringLiteral(": ") + errorText(where.error()));
-            failed = true;
-            continue;
-        }
-        if (emptiesTrash) {
-            if (!emptyTrash(where, files.trash, outcome.errors))
-                failed = true;
-        } else if (item.contentsOnly) {
-            if (!emptyFolder(where, disposal, outcome.errors))
-                failed = true;
-        } else if (const std::optional<QString> error = removeLocated(where, disposal)) {
-            outcome.errors.append(shown(where) + QStringLiteral(": ") + *error);
+        } else if (!holdsMount && path.where.present() && !act(path.where)) {
             failed = true;
         }
+        // An entry already gone is no failure; a dangling link is still there and goes.
     }
     if (!failed)
         outcome.deletedIDs.append(item.id);
+}
+
+void removeFiles(const CleanItem& item, const DeleteRun& run)
+{
+    reportPaths(item, run);
+    removePaths(
+        item, run,
+        [&](const Location& where) { return SafetyGuard::isAllowed(where, item.contentsOnly, run.projectRoots); },
+        [&](const Location& where) {
+            if (item.contentsOnly)
+                return emptyFolder(where, run.disposal, run.outcome.errors);
+            if (const std::optional<QString> error = removeLocated(where, run.disposal)) {
+                run.outcome.errors.append(shown(where) + QStringLiteral(": ") + *error);
+                return false;
+            }
+            return true;
+        });
+}
+
+// What is already in the Trash is deleted for good.
+void removeTrashItem(const CleanItem& item, const RemovalKind::EmptyTrash& trash, const DeleteRun& run)
+{
+    reportPaths(item, run);
+    removePaths(
+        item, run, [&](const Location& where) { return SafetyGuard::mayEmptyTrash(where, run.projectRoots); },
+        [&](const Location& where) { return emptyTrash(where, trash.seen, run.outcome.errors); });
 }
 
 // One function per kind of removal: a kind without its function does not compile.
@@ -450,10 +335,11 @@ struct RemovalOfKind {
     const CleanItem& item;
     const DeleteRun& run;
 
-    void operator()(const RemovalKind::Files& files) const { removeFiles(item, files, run); }
+    void operator()(const RemovalKind::Files&) const { removeFiles(item, run); }
     void operator()(const RemovalKind::Docker& docker) const { removeDocker(item, docker, run); }
     void operator()(const RemovalKind::Ollama& ollama) const { removeOllama(item, ollama, run); }
     void operator()(const RemovalKind::Command& command) const { runCommand(item, command, run); }
+    void operator()(const RemovalKind::EmptyTrash& trash) const { removeTrashItem(item, trash, run); }
 };
 
 }
@@ -483,29 +369,13 @@ std::optional<QString> removeGuarded(const QString& path, const QStringList& pro
     const Location where = Location::of(path);
     if (!where.faithful)
         return NativePath::refusalText();
-    if (!isAllowed(where, false, projectRoots))
+    if (!SafetyGuard::isAllowed(where, false, projectRoots))
         return blockedText();
+    if (where.present()) {
+        if (const std::optional<QByteArray> inside = MountTable::read().mountInside(where.folder.get(), where.name))
+            return mountedText(where.nativePath, *inside);
+    }
     return removeLocated(where, disposal);
-}
-
-std::optional<QString> removeItem(const QString& path, Disposal disposal)
-{
-    return removeLocated(Location::of(path), disposal);
-}
-
-bool recycleViaWorkspace(const QString& path)
-{
-    const Location where = Location::of(path);
-    return where.faithful && where.present()
-        && Trash::moveEntry(where.folder.get(), where.name, where.canonicalNativePath) == std::nullopt;
-}
-
-void makeWritable(const QString& path)
-{
-    const Location where = Location::of(path);
-    struct stat folderStatus;
-    if (where.present() && ::fstat(where.folder.get(), &folderStatus) == 0)
-        widenEntry(where.folder.get(), where.name.constData(), folderStatus.st_dev);
 }
 
 }

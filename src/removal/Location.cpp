@@ -2,6 +2,7 @@
 
 #include "model/FS.h"
 #include "model/NativePath.h"
+#include "walk/MountSafe.h"
 
 #include <cerrno>
 #include <climits>
@@ -72,7 +73,9 @@ Location Location::of(const QString& offered)
         where.folderError = EAGAIN;
         return where;
     }
-    if (::fstatat(where.folder.get(), where.name.constData(), &where.entry, AT_SYMLINK_NOFOLLOW) != 0)
+    // As the kernel holds it: a mount point there that stops answering must not hold the removal.
+    bool mountRoot = false;
+    if (!MountSafe::look(where.folder.get(), where.name.constData(), where.entry, mountRoot))
         where.entryError = errno;
     return where;
 }

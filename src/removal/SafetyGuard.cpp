@@ -12,7 +12,7 @@
 #include "platform/Installers.h"
 #include "platform/Packages.h"
 #include "platform/Trash.h"
-#include "platform/Volume.h"
+#include "walk/MountSafe.h"
 
 #include <QFileInfo>
 
@@ -101,12 +101,15 @@ bool isSymbolicLink(const Location& location)
     return location.present() && S_ISLNK(location.entry.st_mode);
 }
 
-// The entry is a folder, a link at it followed.
+// The entry is a folder, a link at it followed; what a mount point there
+// holds is taken as the kernel holds it, never asked of the mounted file system.
 bool isDirectory(const Location& location)
 {
-    struct stat st;
-    return location.folder.valid() && ::fstatat(location.folder.get(), location.name.constData(), &st, 0) == 0
-        && S_ISDIR(st.st_mode);
+    struct statx sx;
+    return location.folder.valid()
+        && ::statx(location.folder.get(), location.name.constData(), AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE, &sx)
+               == 0
+        && (sx.stx_mask & STATX_TYPE) && S_ISDIR(sx.stx_mode);
 }
 
 // What is mounted at the entry belongs to another volume, or another place.
@@ -115,32 +118,22 @@ bool isMountPoint(const Location& location)
     if (!location.present() || S_ISLNK(location.entry.st_mode))
         return false;
     struct stat folderStatus;
-    if (::fstat(location.folder.get(), &folderStatus) != 0)
+    struct stat entry;
+    bool mountRoot = false;
+    if (::fstat(location.folder.get(), &folderStatus) != 0
+        || !MountSafe::look(location.folder.get(), location.name.constData(), entry, mountRoot))
         return true;
-    return location.entry.st_dev != folderStatus.st_dev
-        || Volume::isMountRoot(location.folder.get(), location.name.constData());
+    return entry.st_dev != folderStatus.st_dev || mountRoot;
 }
 
-}
+// How far a removal reaches into the located entry.
+enum class GuardReach {
+    whole,      // the entry itself
+    contents,   // what the folder holds, the folder kept
+    trashItems, // the home Trash's entries, by the Trash item
+};
 
-namespace SafetyGuard {
-
-QStringList protectedPaths()
-{
-    return protectedTable();
-}
-
-QStringList removableHomeFolders()
-{
-    return removableTable();
-}
-
-bool isAllowed(const QString& path, bool contentsOnly, const QStringList& projectRoots)
-{
-    return isAllowed(Location::of(path), contentsOnly, projectRoots);
-}
-
-bool isAllowed(const Location& location, bool contentsOnly, const QStringList& projectRoots)
+bool judgeLocation(const Location& location, GuardReach reach, const QStringList& projectRoots)
 {
     // Only what stands for exactly its bytes; locations are absolute, since a
     // relative one would depend on the working folder.
@@ -149,11 +142,17 @@ bool isAllowed(const Location& location, bool contentsOnly, const QStringList& p
 
     const QString& standardPath = location.path;
     const QString& canonicalPath = location.canonicalPath;
+    const bool contentsOnly = reach != GuardReach::whole;
 
     // The Trash's own folders, wherever they lie and whatever path leads
-    // there: taken away or moved into themselves, they would take every
-    // trashed entry's record with them.
-    if (!contentsOnly && location.present() && Trash::isTrashFolder(location.folder.get(), location.name))
+    // there: taken away, emptied or moved into themselves, they would take
+    // trashed entries or their records with them ("info" emptied leaves every
+    // entry without its record). Only the Trash item empties the home Trash's
+    // items folder, and nothing else.
+    const bool trashFolder = location.present() && Trash::isTrashFolder(location.folder.get(), location.name);
+    if (reach == GuardReach::trashItems
+            ? !(trashFolder && Trash::isHomeItemsFolder(location.folder.get(), location.name))
+            : trashFolder)
         return false;
 
     // Whole entries strictly inside a temporary root.
@@ -217,6 +216,35 @@ bool isAllowed(const Location& location, bool contentsOnly, const QStringList& p
         return removableTable().contains(FS::lastComponent(standardPath));
     }
     return depth >= 1;
+}
+
+}
+
+namespace SafetyGuard {
+
+QStringList protectedPaths()
+{
+    return protectedTable();
+}
+
+QStringList removableHomeFolders()
+{
+    return removableTable();
+}
+
+bool isAllowed(const QString& path, bool contentsOnly, const QStringList& projectRoots)
+{
+    return isAllowed(Location::of(path), contentsOnly, projectRoots);
+}
+
+bool isAllowed(const Location& location, bool contentsOnly, const QStringList& projectRoots)
+{
+    return judgeLocation(location, contentsOnly ? GuardReach::contents : GuardReach::whole, projectRoots);
+}
+
+bool mayEmptyTrash(const Location& location, const QStringList& projectRoots)
+{
+    return judgeLocation(location, GuardReach::trashItems, projectRoots);
 }
 
 }

@@ -25,7 +25,7 @@ std::optional<CleanItem> Scanner::makeItem(const Candidate& candidate)
     else
         return std::nullopt;
 
-    CleanItem item;
+    CleanItem item(candidate.category);
     item.id = id;
     item.urls = candidate.urls;
     // Names and details are made of file names, tool output and what files
@@ -35,7 +35,6 @@ std::optional<CleanItem> Scanner::makeItem(const Candidate& candidate)
     // is escaped exactly once.
     item.name = NativePath::displayText(candidate.name);
     item.detail = NativePath::displayText(candidate.detail);
-    item.category = candidate.category;
     item.safety = candidate.safety;
     item.contentsOnly = candidate.contentsOnly;
     item.removal = candidate.removal;
@@ -51,7 +50,7 @@ std::optional<CleanItem> Scanner::makeItem(const Candidate& candidate)
     if (candidate.knownSize) {
         size = *candidate.knownSize;
     } else {
-        const FS::Measurement measured = FS::measure(candidate.urls);
+        const FS::Measurement measured = FS::measure(item.sizedPaths());
         size = measured.bytes;
         if (!item.date && measured.newest.toMSecsSinceEpoch() > 0)
             item.date = measured.newest;

@@ -34,10 +34,15 @@ QList<Candidate> Scanner::scanTrash()
     const qint64 count = contents->entries.size();
     if (count == 0)
         return {};
+    // Offered only where it can be emptied: the Trash, wherever its links
+    // lead, lies in the home folder, and its items folder is no link.
+    const std::optional<QString> items = Trash::realItemsFolder();
+    if (!items || !items->startsWith(FS::canonicalHome() + '/'))
+        return {};
 
     const QString phrase = L10n::count(count, QStringLiteral("elemento"), QStringLiteral("elementi"),
                                        QStringLiteral("item"), QStringLiteral("items"));
-    Candidate candidate({Trash::itemsFolder()},
+    Candidate candidate({*items},
                         L10n::text(QStringLiteral("Svuota il Cestino"), QStringLiteral("Empty the Trash")),
                         L10n::text(phrase + QString::fromUtf8(" che hai già cestinato."),
                                    phrase + QStringLiteral(" you already trashed.")),
@@ -45,7 +50,7 @@ QList<Candidate> Scanner::scanTrash()
     candidate.contentsOnly = true;
     candidate.minSize = 1;
     // Emptying takes what was counted here, never what is trashed later.
-    candidate.removal = RemovalKind::Files{*contents};
+    candidate.removal = RemovalKind::EmptyTrash{*contents};
     return {candidate};
 }
 

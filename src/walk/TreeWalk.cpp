@@ -1,5 +1,6 @@
 #include "TreeWalk.h"
 
+#include "DescriptorBudget.h"
 #include "DirStream.h"
 #include "FileStatus.h"
 #include "StopRequest.h"
@@ -17,7 +18,6 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <unordered_set>
@@ -141,17 +141,6 @@ int processorCount()
     return std::max(1u, std::thread::hardware_concurrency());
 }
 
-int openFolderBudgetFromLimit()
-{
-    // Open folders waiting for their subfolders share the process's descriptors
-    // with everything else: take at most a quarter of them.
-    struct rlimit limit {};
-    rlim_t soft = 1024;
-    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-        soft = limit.rlim_cur;
-    return int(std::clamp<rlim_t>(soft / 4, 16, 4096));
-}
-
 // The pool shared by every walk of the process. The object itself is never
 // destroyed (a walk may still run while static objects go); its threads are
 // started on first use and stopped and joined by shutdown().
@@ -169,7 +158,7 @@ public:
     std::deque<TreeWalk::State*> ready; // walks with queued folders, served in turn
     std::atomic<int> idle{0}; // written under the mutex
     std::atomic<int> openFolders{0};
-    std::atomic<int> budget{openFolderBudgetFromLimit()};
+    std::atomic<int> budget{DescriptorBudget::folders()};
     std::atomic<bool> budgetFixed{false}; // set by a test
     // Threads that serve walks: size until shutdown, then 0.
     std::atomic<int> helpers{size};
@@ -1012,7 +1001,7 @@ void TreeWalk::run(const std::vector<std::string>& roots)
     // The limit may have changed since the last walk.
     Scheduler& pool = Scheduler::instance();
     if (!pool.budgetFixed.load(std::memory_order_relaxed))
-        pool.budget.store(openFolderBudgetFromLimit(), std::memory_order_relaxed);
+        pool.budget.store(DescriptorBudget::folders(), std::memory_order_relaxed);
     s.startRoots();
 
     Scheduler& scheduler = Scheduler::instance();
@@ -1129,5 +1118,5 @@ void TreeWalk::setOpenFolderBudgetForTesting(int budget)
 {
     Scheduler& scheduler = Scheduler::instance();
     scheduler.budgetFixed = budget >= 0;
-    scheduler.budget = budget < 0 ? openFolderBudgetFromLimit() : budget;
+    scheduler.budget = budget < 0 ? DescriptorBudget::folders() : budget;
 }

@@ -182,15 +182,16 @@ inline bool waitIdle(const AppModel& model)
 inline CleanItem item(const QString& id, qint64 size, Category category = Category::appCaches,
                       Safety safety = Safety::regenerable, std::optional<QDateTime> date = std::nullopt)
 {
-    return CleanItem{.id = id,
-                     .urls = {QStringLiteral("/fixture/") + id},
-                     .name = id,
-                     .detail = QStringLiteral("detail of ") + id,
-                     .category = category,
-                     .safety = safety,
-                     .size = size,
-                     .date = date,
-                     .sizeKnown = true};
+    CleanItem made(category);
+    made.id = id;
+    made.urls = {QStringLiteral("/fixture/") + id};
+    made.name = id;
+    made.detail = QStringLiteral("detail of ") + id;
+    made.safety = safety;
+    made.size = size;
+    made.date = date;
+    made.sizeKnown = true;
+    return made;
 }
 
 inline QStringList ids(const QList<CleanItem>& items)

@@ -2,6 +2,8 @@
 
 #include <QSignalSpy>
 
+#include <tuple>
+
 namespace {
 
 using namespace AppTest;
@@ -77,7 +79,7 @@ TEST_F(CleanupFlow, FreedTotalAndHistoryBytesInBothTrashModes)
         const HistoryEntry& entry = model->history().first();
         EXPECT_EQ(entry.bytes, c.historyBytes) << n;
         EXPECT_EQ(entry.count, 3);
-        EXPECT_EQ(entry.movedToTrash, c.toTrash);
+        EXPECT_EQ(entry.disposal, c.toTrash ? Disposal::toTrash : Disposal::permanently);
         EXPECT_EQ(entry.date, fakes.now);
         EXPECT_EQ(model->freedSoFar(), c.toTrash ? 0 : c.historyBytes);
         EXPECT_EQ(StoredSettings::loadHistory(*stored()).size(), 1); // stored at once
@@ -86,7 +88,7 @@ TEST_F(CleanupFlow, FreedTotalAndHistoryBytesInBothTrashModes)
         const DeleteSummary& summary = *model->summary();
         EXPECT_EQ(summary.deletedCount, 3);
         EXPECT_EQ(summary.deletedBytes, 6 * GB);
-        EXPECT_EQ(summary.movedToTrash, c.toTrash);
+        EXPECT_EQ(summary.disposal, c.toTrash ? Disposal::toTrash : Disposal::permanently);
         EXPECT_EQ(summary.measuredFreed, c.freeSpaceGain);
         EXPECT_TRUE(summary.errors.isEmpty());
         EXPECT_FALSE(summary.includedDocker);
@@ -264,19 +266,71 @@ TEST_F(CleanupFlow, TotalsHoldAtTheLargestCountInsteadOfWrapping)
     EXPECT_EQ(model->summary()->deletedBytes, largest);
 }
 
-TEST_F(CleanupFlow, FreedSoFarCountsPermanentDeletionsOnly)
+TEST_F(CleanupFlow, FreedSoFarCountsPermanentDeletionsAndEmptiedTrashesOnly)
 {
     const auto model = makeModel();
     QList<HistoryEntry> entries;
-    for (const auto& [bytes, trash] : {std::pair{1 * GB, false}, {2 * GB, true}, {3 * GB, false}}) {
+    for (const auto& [bytes, trash, emptied] :
+         {std::tuple{1 * GB, false, 0LL}, {2 * GB, true, 0LL}, {3 * GB, false, GB}, {5 * GB, true, 2 * GB}}) {
         HistoryEntry entry;
         entry.date = fakes.now;
         entry.bytes = bytes;
-        entry.movedToTrash = trash;
+        entry.disposal = trash ? Disposal::toTrash : Disposal::permanently;
+        entry.emptiedTrashBytes = emptied;
         entries.append(entry);
     }
     model->setHistory(entries);
-    EXPECT_EQ(model->freedSoFar(), 4 * GB);
+    EXPECT_EQ(model->freedSoFar(), 6 * GB);
+}
+
+// With the Trash on, what the Trash item frees is freed for good: the summary
+// and the history count it as freed and only the rest as moved (it was once
+// all counted as moved), also where the Trash item was emptied only in part.
+TEST_F(CleanupFlow, WhatTheTrashItemFreesIsCountedAsFreed)
+{
+    CleanItem trash = item("trash", 3 * GB, Category::trash);
+    trash.contentsOnly = true;
+    trash.urls = {"/fixture/Trash/files"};
+    TrashContents seen;
+    seen.entries.append(TrashContents::Entry{"old"});
+    trash.removal = RemovalKind::EmptyTrash{seen};
+    // What is measured again of the Trash item: its entries and the record of the one it counted.
+    const QStringList trashPaths = {"/fixture/Trash/files", "/fixture/Trash/info/old.trashinfo"};
+    struct Case {
+        const char* what;
+        bool toTrash;
+        QStringList removed;
+        qint64 trashMeasuredAgain;
+        qint64 freed;
+        qint64 emptied;
+    };
+    const QList<Case> cases{
+        {"both, to the Trash", true, {"trash", "a"}, 0, 5 * GB, 3 * GB},
+        {"the Trash alone, to the Trash", true, {"trash"}, 0, 3 * GB, 3 * GB},
+        {"the Trash in part, to the Trash", true, {"a"}, GB, 4 * GB, 2 * GB},
+        {"both, permanently", false, {"trash", "a"}, 0, 5 * GB, 3 * GB},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsStore::setFolderForTesting(home("config-" + QString::number(n++)));
+        fakes.totalSize = [&](const QStringList& paths) {
+            return paths == trashPaths ? c.trashMeasuredAgain : paths == QStringList{"/fixture/a"} ? 2 * GB : 0;
+        };
+        const auto model = selectedModel({trash, item("a", 2 * GB)});
+        model->setMoveToTrash(c.toTrash);
+        deleterRemoving(c.removed, 0);
+        model->performDelete();
+        ASSERT_TRUE(waitIdle(*model));
+
+        const DeleteSummary& summary = *model->summary();
+        EXPECT_EQ(summary.deletedBytes, c.freed);
+        EXPECT_EQ(summary.emptiedTrashBytes, c.emptied);
+        ASSERT_EQ(model->history().size(), 1);
+        EXPECT_EQ(model->history().first().bytes, c.freed);
+        EXPECT_EQ(model->history().first().emptiedTrashBytes, c.emptied);
+        EXPECT_EQ(model->freedSoFar(), c.toTrash ? c.emptied : c.freed);
+    }
 }
 
 }

@@ -1,5 +1,7 @@
 #include "AppTestSupport.h"
 
+#include "app/ItemFilter.h"
+
 #include "walk/StopRequest.h"
 
 #include <QSignalSpy>
@@ -207,11 +209,16 @@ TEST_F(ScanFlow, FilterBySearchTextAndMinimumAge)
         {QString::fromUtf8("ÄRGER"), 0, {"again"}}, // beyond ASCII, at the very end
         {"rgerx", 0, {}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ids(AppModel::filterItems(items, c.query, c.minAgeDays, now)), c.expected)
-            << c.query.toStdString() << " " << c.minAgeDays;
-
     const auto model = makeModel();
+    scanResult(*model, fakes, items);
+    for (const Case& c : cases) {
+        model->setSearchText(c.query);
+        model->setMinAgeDays(c.minAgeDays);
+        EXPECT_EQ(ids(model->visibleItems()), c.expected) << c.query.toStdString() << " " << c.minAgeDays;
+    }
+
+    model->setSearchText({});
+    model->setMinAgeDays(0);
     EXPECT_FALSE(model->isFiltering());
     model->setSearchText(" \t");
     EXPECT_FALSE(model->isFiltering());
@@ -265,7 +272,7 @@ TEST_F(ScanFlow, TheDerivedListsAreMadeOncePerChangeAndAnswerAsAFreshPassWould)
     const auto model = makeModel();
     scanResult(*model, fakes, {ageing, old, other});
     const auto fresh = [&] {
-        return ids(AppModel::filterItems(model->items(), model->searchText(), model->minAgeDays(), fakes.now));
+        return ids(ItemFilter().apply(model->items(), model->searchText(), model->minAgeDays(), [this] { return fakes.now; }));
     };
 
     model->setMinAgeDays(30);

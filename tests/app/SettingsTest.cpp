@@ -190,7 +190,8 @@ TEST_F(Settings, HistoryRoundTripInItsStoredForm)
     first.date = QDateTime(QDate(2001, 1, 2), QTime(0, 0, 0, 500), Qt::UTC);
     first.bytes = 6'000'000'000;
     first.count = 3;
-    first.movedToTrash = true;
+    first.disposal = Disposal::toTrash;
+    first.emptiedTrashBytes = 1'000'000'000;
     HistoryEntry second;
     second.date = QDateTime(QDate(2024, 5, 10), QTime(12, 30, 15, 250), Qt::UTC);
     second.bytes = 123;
@@ -205,11 +206,12 @@ TEST_F(Settings, HistoryRoundTripInItsStoredForm)
     const QJsonArray array = QJsonDocument::fromJson(stored()->value("history").toByteArray()).array();
     ASSERT_EQ(array.size(), 2);
     const QJsonObject object = array.first().toObject();
-    EXPECT_EQ(object.keys(), (QStringList{"bytes", "count", "date", "id", "movedToTrash"}));
+    EXPECT_EQ(object.keys(), (QStringList{"bytes", "count", "date", "emptiedTrashBytes", "id", "movedToTrash"}));
     EXPECT_EQ(object.value("id").toString(), first.id.toString(QUuid::WithoutBraces).toUpper());
     EXPECT_EQ(object.value("date").toDouble(), 86400.5); // seconds since 1 January 2001
     EXPECT_EQ(object.value("bytes").toInteger(), 6'000'000'000);
     EXPECT_EQ(object.value("movedToTrash"), QJsonValue(true));
+    EXPECT_EQ(object.value("emptiedTrashBytes").toInteger(), 1'000'000'000);
 
     const auto model = makeModel();
     ASSERT_EQ(model->history().size(), 2);
@@ -220,7 +222,39 @@ TEST_F(Settings, HistoryRoundTripInItsStoredForm)
         EXPECT_EQ(read.date, written.date);
         EXPECT_EQ(read.bytes, written.bytes);
         EXPECT_EQ(read.count, written.count);
-        EXPECT_EQ(read.movedToTrash, written.movedToTrash);
+        EXPECT_EQ(read.disposal, written.disposal);
+        EXPECT_EQ(read.emptiedTrashBytes, written.emptiedTrashBytes);
+    }
+}
+
+// What emptying the Trash freed is a figure of its own beside the moved
+// bytes: a history of an earlier version, written without it, reads as
+// nothing emptied; one that cannot be true leaves its entry out.
+TEST_F(Settings, WhatEmptyingTheTrashFreedIsReadBesideTheMovedBytes)
+{
+    const struct {
+        const char* emptied; // the key's value, or nothing for none
+        bool kept;
+        qint64 freedSoFar;
+    } cases[] = {
+        {nullptr, true, 0},
+        {"400", true, 400},
+        {"1000", true, 1000},
+        {"1001", false, 0},
+        {"-1", false, 0},
+        {"\"400\"", false, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SettingsStore::setFolderForTesting(home("config-" + QString::number(n++)));
+        QByteArray entry = R"({"id":"0F0E9D1C-2B3A-4C5D-8E7F-60718293A4B5","date":737000000,"bytes":1000,"count":2,"movedToTrash":true)";
+        if (c.emptied)
+            entry += ",\"emptiedTrashBytes\":" + QByteArray(c.emptied);
+        stored()->setValue("history", QByteArray("[" + entry + "}]"));
+        const auto model = makeModel();
+        SCOPED_TRACE(c.emptied ? c.emptied : "absent");
+        EXPECT_EQ(model->history().size(), c.kept ? 1 : 0);
+        EXPECT_EQ(model->freedSoFar(), c.freedSoFar);
     }
 }
 
@@ -361,7 +395,7 @@ TEST_F(Settings, TheSpaceFreedSoFarHoldsAtTheLargestFigureInsteadOfWrapping)
     // Each a petabyte, believable alone: ten thousand of them pass the 64-bit range.
     QList<HistoryEntry> entries;
     for (int i = 0; i < 10'000; ++i)
-        entries.append(HistoryEntry{QUuid::createUuid(), fakes.now, 1'000'000'000'000'000, 1, false});
+        entries.append(HistoryEntry{QUuid::createUuid(), fakes.now, 1'000'000'000'000'000, 1, Disposal::permanently});
     const auto model = makeModel();
     model->setHistory(entries);
     EXPECT_EQ(model->freedSoFar(), std::numeric_limits<qint64>::max());
@@ -372,7 +406,7 @@ TEST_F(Settings, TwoModelsOnOneFileKeepWhatEachAddedAndWhatTheUserRemovedStaysRe
     // Each starts from a file with one cleanup (of 100 bytes) and one ignored item.
     const auto cleanup = [](AppModel& model, qint64 bytes) {
         QList<HistoryEntry> history = model.history();
-        history.append(HistoryEntry{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), bytes, 1, false});
+        history.append(HistoryEntry{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), bytes, 1, Disposal::permanently});
         model.setHistory(history);
     };
     struct Case {
@@ -419,7 +453,7 @@ TEST_F(Settings, TwoModelsOnOneFileKeepWhatEachAddedAndWhatTheUserRemovedStaysRe
         SettingsStore::setFolderForTesting(home("config-" + QString::number(n++)));
         {
             const auto model = makeModel();
-            model->setHistory({HistoryEntry{QUuid::createUuid(), fakes.now, 100, 1, false}});
+            model->setHistory({HistoryEntry{QUuid::createUuid(), fakes.now, 100, 1, Disposal::permanently}});
             model->ignore(item("shared", GB));
         }
         const auto a = makeModel();
@@ -438,7 +472,7 @@ TEST_F(Settings, TwoModelsOnOneFileKeepWhatEachAddedAndWhatTheUserRemovedStaysRe
 
 TEST_F(Settings, TwoProcessesSharingTheFileKeepBothHistoriesAndIgnoredItems)
 {
-    const HistoryEntry first{QUuid::createUuid(), fakes.now, 100, 1, false};
+    const HistoryEntry first{QUuid::createUuid(), fakes.now, 100, 1, Disposal::permanently};
     {
         const auto model = makeModel();
         model->setHistory({first});

@@ -12,7 +12,7 @@ namespace {
 
 CleanItem filesItem(QStringList urls)
 {
-    CleanItem item;
+    CleanItem item(Category::appCaches);
     item.id = urls.value(0, QStringLiteral("x"));
     item.urls = std::move(urls);
     item.name = QStringLiteral("n");
@@ -127,8 +127,8 @@ TEST(ItemGroup, TotalSize)
 
 TEST(DeleteSummary, FreshIdentifierEachTime)
 {
-    const DeleteSummary one(1, 2, true, {}, -5, false);
-    const DeleteSummary two(1, 2, true, {}, -5, false);
+    const DeleteSummary one(1, 2, Disposal::toTrash, {}, -5, false);
+    const DeleteSummary two(1, 2, Disposal::toTrash, {}, -5, false);
     EXPECT_NE(one.id, two.id);
     EXPECT_EQ(one.measuredFreed, -5);
 }

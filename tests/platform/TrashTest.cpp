@@ -25,7 +25,9 @@
 #include <unistd.h>
 
 using namespace TestSupport;
+using RemovalSupport::ClientRun;
 using RemovalSupport::exists;
+using RemovalSupport::runClient;
 
 namespace {
 
@@ -253,19 +255,41 @@ TEST_F(TrashTest, EntryOnAnotherVolumeGoesToThatVolumesTrash)
     EXPECT_EQ(modeOf(volumeTrash), 0700u);
     EXPECT_FALSE(QFileInfo::exists(Trash::folder()));
 
-    ::chmod(QFile::encodeName(volumeTrash).constData(), 0777);
-    writeFile(scratch("volume/dir/other"), 10);
-    const std::optional<QString> refused = trash(scratch("volume/dir"), "other");
-    ASSERT_TRUE(refused.has_value());
-    EXPECT_EQ(*refused, QStringLiteral("cannot create the Trash folder: ") + QString::fromLocal8Bit(std::strerror(EACCES)));
-    EXPECT_TRUE(QFileInfo::exists(scratch("volume/dir/other")));
+    // Read bits for others, as trash programs leave them, take nothing from
+    // the user; a folder others may write to is not the user's alone.
+    const struct {
+        mode_t mode;
+        bool used;
+    } modes[] = {{0755, true}, {0775, false}, {0777, false}, {0700, true}};
+    int number = 0;
+    for (const auto& m : modes) {
+        SCOPED_TRACE(m.mode);
+        for (const QString& folder : {volumeTrash, volumeTrash + "/files", volumeTrash + "/info"}) {
+            ::chmod(QFile::encodeName(volumeTrash).constData(), 0700);
+            ::chmod(QFile::encodeName(folder).constData(), m.mode);
+            const QByteArray name = "other" + QByteArray::number(++number);
+            writeFile(scratch("volume/dir/") + name, 10);
+            const std::optional<QString> result = trash(scratch("volume/dir"), name);
+            EXPECT_EQ(QFileInfo::exists(volumeTrash + "/files/" + name), m.used);
+            if (m.used) {
+                EXPECT_EQ(result, std::nullopt);
+            } else {
+                EXPECT_EQ(result, QStringLiteral("cannot create the Trash folder: ")
+                                      + QString::fromLocal8Bit(std::strerror(EACCES)));
+                EXPECT_TRUE(QFileInfo::exists(scratch("volume/dir/") + name));
+            }
+            ::chmod(QFile::encodeName(folder).constData(), 0700);
+        }
+    }
 }
 
 // On another volume the Trash that an administrator made for every user is
 // taken first: "$top/.Trash/$uid", made when missing, where "$top/.Trash" is a
 // real folder with the sticky bit; otherwise "$top/.Trash-$uid". A user
-// folder there that another user owns, or that others may enter, is not
-// taken either. Either way the record names the entry relative to the top.
+// folder there that another user owns, or that others may write to, is not
+// taken either; one that others may read, as trash programs make them, is
+// (it was once passed over, splitting the user's Trash in two). Either way
+// the record names the entry relative to the top.
 TEST_F(TrashTest, VolumeTrashFollowsTheSharedTrashRules)
 {
     ScratchDir scratch;
@@ -276,6 +300,7 @@ TEST_F(TrashTest, VolumeTrashFollowsTheSharedTrashRules)
         const char* what;
         std::function<void(const QString& top)> arrange;
         QString trash; // relative to the top
+        mode_t mode = 0700; // of the Trash used
     };
     const Case cases[] = {
         {"a sticky shared folder", [&](const QString& top) { makeDir(top + "/.Trash"), mode(top + "/.Trash", 01777); },
@@ -304,6 +329,24 @@ TEST_F(TrashTest, VolumeTrashFollowsTheSharedTrashRules)
              makeDir(top + "/.Trash/" + uid), mode(top + "/.Trash", 01777), mode(top + "/.Trash/" + uid, 0777);
          },
          ".Trash-" + uid},
+        {"its user folder is open to the group's writes",
+         [&](const QString& top) {
+             makeDir(top + "/.Trash/" + uid), mode(top + "/.Trash", 01777), mode(top + "/.Trash/" + uid, 0775);
+         },
+         ".Trash-" + uid},
+        {"its user folder made by another program, others may read",
+         [&](const QString& top) {
+             for (const char* part : {"", "/files", "/info"})
+                 makeDir(top + "/.Trash/" + uid + part), mode(top + "/.Trash/" + uid + part, 0755);
+             mode(top + "/.Trash", 01777);
+         },
+         ".Trash/" + uid, 0755},
+        {"its own folder made by another program, others may read",
+         [&](const QString& top) {
+             for (const char* part : {"", "/files", "/info"})
+                 makeDir(top + "/.Trash-" + uid + part), mode(top + "/.Trash-" + uid + part, 0755);
+         },
+         ".Trash-" + uid, 0755},
     };
     int number = 0;
     for (const Case& c : cases) {
@@ -318,38 +361,12 @@ TEST_F(TrashTest, VolumeTrashFollowsTheSharedTrashRules)
         EXPECT_EQ(readAll(QFile::encodeName(top + '/' + c.trash + "/files/file")), "content");
         const QByteArray record = readRecord(QFile::encodeName(top + '/' + c.trash + "/info/file.trashinfo"));
         EXPECT_TRUE(record.contains("\nPath=dir/file\n")) << record.toStdString();
-        EXPECT_EQ(modeOf(top + '/' + c.trash), 0700u);
+        EXPECT_EQ(modeOf(top + '/' + c.trash), c.mode);
         // The other Trash of the volume was not made.
         const QString other = c.trash.startsWith(QLatin1String(".Trash/")) ? ".Trash-" + uid : ".Trash/" + uid;
         EXPECT_FALSE(QFileInfo(top + '/' + other + "/files").exists()) << other.toStdString();
         EXPECT_FALSE(QFileInfo::exists(top + "/elsewhere/" + uid));
     }
-}
-
-namespace {
-
-struct ClientRun {
-    bool ran = false;
-    QByteArray output;
-};
-
-// A real Trash client of the desktop, given the fixture's home folder.
-ClientRun runClient(const QString& program, const QStringList& args, const QString& home, const QByteArray& input = {})
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home);
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(home);
-    process.start(program, args);
-    process.write(input);
-    process.closeWriteChannel();
-    ClientRun run;
-    run.ran = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
-    run.output = process.readAllStandardOutput();
-    return run;
-}
-
 }
 
 // What Pulvo puts in the Trash, the desktop's own Trash programs list with
@@ -358,12 +375,8 @@ ClientRun runClient(const QString& program, const QStringList& args, const QStri
 // mounted elsewhere (its records once named the old place).
 TEST_F(TrashTest, DesktopTrashProgramsListAndRestoreWhatWasTrashed)
 {
-    for (const char* program : {"trash-list", "trash-restore", "gio", "dbus-run-session"}) {
-        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
-            GTEST_SKIP() << program << " is not installed";
-    }
-    if (!QFileInfo::exists(QStringLiteral("/usr/libexec/gvfsd-trash")))
-        GTEST_SKIP() << "gio has no Trash here without gvfs";
+    if (const QString missing = RemovalSupport::missingTrashPrograms(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
     writeText(home("documents/report one.txt"), "home");
     EXPECT_EQ(trash(home("documents"), "report one.txt"), std::nullopt);
     QStringList originals = {home("documents/report one.txt")};
@@ -416,4 +429,132 @@ TEST_F(TrashTest, DesktopTrashProgramsListAndRestoreWhatWasTrashed)
                     .ran);
     EXPECT_EQ(readAll(QFile::encodeName(originals.at(1))), "per user");
     EXPECT_EQ(readAll(QFile::encodeName(originals.at(2))), "shared");
+}
+
+// On a volume whose file system keeps no owners or modes (exFAT, as USB
+// sticks come), every folder shows those of the mount. Mounted so that only
+// the user may write, the volume's Trash is made and used (it was once made,
+// then refused for the read bits the mount gives everything, and left
+// behind); mounted so that anybody may write, or as another user's, the
+// Trash made for the move cannot be the user's alone, and it goes again.
+TEST_F(TrashTest, AVolumeTrashThatCannotBeUsedIsNotLeftBehind)
+{
+    ScratchDir scratch;
+    RemovalSupport::PrivateMounts mounts;
+    const QString uid = QString::number(::getuid());
+    const struct {
+        QString options;
+        bool used;
+    } cases[] = {
+        {QStringLiteral("umask=022"), true},
+        {QStringLiteral("umask=000"), false},
+        {QStringLiteral("uid=") + QString::number(::getuid() + 1) + QStringLiteral(",umask=022"), false},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options.toStdString());
+        const QString top = scratch("volume" + QString::number(++number));
+        if (!mounts.exfat(scratch("volume.img" + QString::number(number)), top, c.options))
+            GTEST_SKIP() << "no exFAT volume can be mounted here";
+        writeText(top + "/dir/file", "content");
+
+        const std::optional<QString> result = trash(top + "/dir", "file");
+        EXPECT_EQ(readAll(QFile::encodeName(top + "/.Trash-" + uid + "/files/file")), c.used ? "content" : "");
+        if (c.used) {
+            EXPECT_EQ(result, std::nullopt);
+            EXPECT_TRUE(readRecord(QFile::encodeName(top + "/.Trash-" + uid + "/info/file.trashinfo"))
+                            .contains("\nPath=dir/file\n"));
+        } else {
+            EXPECT_EQ(result, QStringLiteral("cannot create the Trash folder: ")
+                                  + QString::fromLocal8Bit(std::strerror(EACCES)));
+            EXPECT_EQ(readAll(QFile::encodeName(top + "/dir/file")), "content");
+            EXPECT_FALSE(QFileInfo::exists(top + "/.Trash-" + uid));
+        }
+    }
+}
+
+// The Trash folders that the desktop's Trash programs make on a volume
+// (0755 folders: "$top/.Trash-$uid", or "$top/.Trash/$uid" beside a sticky
+// "$top/.Trash") are the ones Pulvo moves entries into, on a volume with
+// owners and modes and on one without, and the programs list what Pulvo put
+// there with its original place beside what they put there themselves.
+TEST_F(TrashTest, VolumeTrashFoldersTheDesktopProgramsMadeAreShared)
+{
+    if (const QString missing = RemovalSupport::missingTrashPrograms(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    ScratchDir scratch;
+    RemovalSupport::PrivateMounts mounts;
+    const QString uid = QString::number(::getuid());
+    const QString ext4 = scratch("ext4 volume");
+    const QString exfat = scratch("exfat volume");
+    if (!mounts.ext4(scratch("ext4.img"), ext4))
+        GTEST_SKIP() << "no loop-mounted volume here";
+    QStringList volumes = {ext4};
+    if (mounts.exfat(scratch("exfat.img"), exfat, QStringLiteral("umask=022")))
+        volumes << exfat;
+
+    QStringList listed; // original paths every program must list
+    for (const QString& volume : std::as_const(volumes)) {
+        SCOPED_TRACE(volume.toStdString());
+        const QString own = volume + "/.Trash-" + uid;
+        // trash-put makes the volume's own Trash of the user.
+        writeText(volume + "/dir/theirs.txt", "theirs");
+        ASSERT_TRUE(runClient(QStringLiteral("trash-put"), {volume + "/dir/theirs.txt"}, home.path()).ran);
+        ASSERT_TRUE(QFileInfo::exists(own + "/files/theirs.txt"));
+        writeText(volume + "/dir/ours.txt", "ours");
+        EXPECT_EQ(trash(volume + "/dir", "ours.txt"), std::nullopt);
+        EXPECT_EQ(readAll(QFile::encodeName(own + "/files/ours.txt")), "ours");
+        listed << volume + "/dir/theirs.txt" << volume + "/dir/ours.txt";
+
+        // gio makes the user's folder in a shared Trash, where the file system allows one.
+        makeDir(volume + "/.Trash");
+        ::chmod(QFile::encodeName(volume + "/.Trash").constData(), 01777);
+        if ((modeOf(volume + "/.Trash") & S_ISVTX) == 0)
+            continue;
+        writeText(volume + "/dir/gio.txt", "gio");
+        ASSERT_TRUE(runClient(QStringLiteral("dbus-run-session"), {"--", "gio", "trash", volume + "/dir/gio.txt"},
+                              home.path())
+                        .ran);
+        const QString shared = volume + "/.Trash/" + uid;
+        ASSERT_TRUE(QFileInfo::exists(shared + "/files/gio.txt"));
+        writeText(volume + "/dir/ours too.txt", "ours too");
+        EXPECT_EQ(trash(volume + "/dir", "ours too.txt"), std::nullopt);
+        EXPECT_EQ(readAll(QFile::encodeName(shared + "/files/ours too.txt")), "ours too");
+        listed << volume + "/dir/gio.txt" << volume + "/dir/ours too.txt";
+    }
+
+    const ClientRun trashList = runClient(QStringLiteral("trash-list"), {}, home.path());
+    const ClientRun gioList =
+        runClient(QStringLiteral("dbus-run-session"), {"--", "gio", "trash", "--list"}, home.path());
+    ASSERT_TRUE(trashList.ran && gioList.ran);
+    for (const QString& original : std::as_const(listed)) {
+        SCOPED_TRACE(original.toStdString());
+        EXPECT_TRUE(trashList.output.contains(' ' + original.toUtf8() + '\n')) << trashList.output.toStdString();
+        EXPECT_TRUE(gioList.output.contains('\t' + original.toUtf8() + '\n')) << gioList.output.toStdString();
+    }
+    if (volumes.size() < 2)
+        GTEST_SKIP() << "no exFAT volume here: only ext4 was tried";
+}
+
+// A home Trash that is a link to a folder elsewhere in the home is used where
+// it leads, as the desktop's Trash programs use it (moving there once failed
+// with "Not a directory", while the scan and the emptying went through it).
+TEST_F(TrashTest, ALinkedHomeTrashIsUsedWhereItLeads)
+{
+    makeDir(home("elsewhere/Trash"));
+    makeDir(home(".local/share"));
+    makeSymlink(home(".local/share/Trash"), home("elsewhere/Trash"));
+    writeText(home("documents/note.txt"), "note");
+
+    EXPECT_EQ(trash(home("documents"), "note.txt"), std::nullopt);
+    EXPECT_EQ(readAll(QFile::encodeName(home("elsewhere/Trash/files/note.txt"))), "note");
+    EXPECT_TRUE(readRecord(QFile::encodeName(home("elsewhere/Trash/info/note.txt.trashinfo")))
+                    .contains("\nPath=" + QFile::encodeName(home("documents/note.txt")) + '\n'));
+    EXPECT_TRUE(QFileInfo(home(".local/share/Trash")).isSymLink());
+    if (QStandardPaths::findExecutable(QStringLiteral("trash-list")).isEmpty())
+        GTEST_SKIP() << "trash-list is not installed";
+    const ClientRun listed = runClient(QStringLiteral("trash-list"), {}, home.path());
+    ASSERT_TRUE(listed.ran);
+    EXPECT_TRUE(listed.output.contains(' ' + QFile::encodeName(home("documents/note.txt")) + '\n'))
+        << listed.output.toStdString();
 }

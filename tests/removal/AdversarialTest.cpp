@@ -17,6 +17,8 @@
 #include "model/NativePath.h"
 #include "platform/Trash.h"
 #include "removal/Deleter.h"
+#include "removal/SafetyGuard.h"
+#include "removal/TreeRemoval.h"
 #include "tools/Shell.h"
 
 #include <QCryptographicHash>
@@ -216,7 +218,7 @@ void runCase(unsigned seed)
     const QStringList tempEntries = g.all;
     g.all.clear();
     QStringList protectedMade;
-    for (const QString& relative : Deleter::protectedPaths()) {
+    for (const QString& relative : SafetyGuard::protectedPaths()) {
         if (g.chance(0.4)) {
             g.tree(realHome + '/' + relative, 1);
             protectedMade.append(realHome + '/' + relative);
@@ -259,8 +261,8 @@ void runCase(unsigned seed)
     auto offered = [&]() -> QString {
         switch (g.pick(15)) {
         case 0: return H;
-        case 1: return H + '/' + g.any(Deleter::protectedPaths());
-        case 2: return H + "/self/" + g.any(Deleter::protectedPaths());
+        case 1: return H + '/' + g.any(SafetyGuard::protectedPaths());
+        case 2: return H + "/self/" + g.any(SafetyGuard::protectedPaths());
         case 3: return H + "/work/out/" + FS::lastComponent(g.any(outsideEntries));
         case 4: return g.any(outsideEntries);
         case 5: return g.any(tempEntries);
@@ -268,7 +270,7 @@ void runCase(unsigned seed)
         case 7: return g.any(c.roots);
         case 8: return g.chance(0.5) ? Trash::itemsFolder() : Trash::folder();
         case 9: return H + "/nope/" + g.name();
-        case 10: return H + "/work/../" + g.any(Deleter::protectedPaths());
+        case 10: return H + "/work/../" + g.any(SafetyGuard::protectedPaths());
         case 11:
         case 12: return g.any(links);
         case 13: return H + "/self/" + g.any(QStringList{".npm", "work", "projects/p1", "projects/p2"});
@@ -282,11 +284,10 @@ void runCase(unsigned seed)
     };
     const int itemCount = 1 + g.pick(6);
     for (int i = 0; i < itemCount; ++i) {
-        CleanItem item;
+        CleanItem item(g.chance(0.15) ? Category::trash : Category::appCaches);
         item.id = QStringLiteral("item") + QString::number(i);
         item.name = item.id;
         item.contentsOnly = g.chance(0.25);
-        item.category = g.chance(0.15) ? Category::trash : Category::appCaches;
         const int urls = 1 + g.pick(3);
         for (int u = 0; u < urls; ++u)
             item.urls.append(offered());
@@ -295,12 +296,11 @@ void runCase(unsigned seed)
 
     if (g.chance(0.2)) {
         // The Trash probe's own item.
-        CleanItem empty;
+        CleanItem empty(Category::trash);
         empty.id = empty.name = QStringLiteral("emptyTrash");
         empty.urls = {Trash::itemsFolder()};
         empty.contentsOnly = true;
-        empty.category = Category::trash;
-        empty.removal = RemovalKind::Files{Trash::look()};
+        empty.removal = RemovalKind::EmptyTrash{Trash::look().value_or(TrashContents())};
         c.items.insert(g.pick(int(c.items.size()) + 1), empty);
     }
 
@@ -425,11 +425,6 @@ TEST(Adversarial, NothingOutsideTheOfferedItemsChanges)
 
 namespace {
 
-QString systemText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
 // One scratch folder R holding the home folder R/home, a temporary root and a
 // folder outside both; the home folder's own parent is ours, so a removal
 // that escapes upwards shows in the snapshot instead of harming anything.
@@ -514,10 +509,9 @@ TEST_F(HostileShapes, PathsWithoutFaithfulBytesAreRefused)
             EXPECT_EQ(runAndCompare({filesItem("x", {c.path}, Category::appCaches, c.contentsOnly)}, toTrash), QStringList());
             EXPECT_EQ(outcome.deletedIDs, QStringList());
             EXPECT_EQ(outcome.errors, QStringList({c.shown + ": the path holds a character that no file name can hold"}));
-            EXPECT_FALSE(Deleter::isAllowed(c.path, c.contentsOnly, {}));
+            EXPECT_FALSE(SafetyGuard::isAllowed(c.path, c.contentsOnly, {}));
             const Disposal disposal = toTrash ? Disposal::toTrash : Disposal::permanently;
             EXPECT_EQ(Deleter::removeGuarded(c.path, {}, disposal), NativePath::refusalText());
-            EXPECT_EQ(Deleter::removeItem(c.path, disposal), NativePath::refusalText());
         }
     }
 }
@@ -559,10 +553,11 @@ TEST_F(HostileShapes, NamesThatAreNotUtf8)
     EXPECT_TRUE(RemovalSupport::trashRecords(Trash::folder()).values().contains(logs + '/' + longName));
 }
 
-// The second attempt widens permissions and clears the immutable flag only on
-// this side of a mount: a read-only folder of another volume, or of another
-// place bind-mounted inside the item, keeps its modes (it once came out 0755).
-TEST_F(HostileShapes, NothingBeyondAMountInsideAnItemIsChanged)
+// An item holding a mount, of another volume or of another place bound inside
+// it, is refused whole in both ways: nothing of it is moved (the mount once
+// travelled into the Trash, where emptying it took the mounted folder's files)
+// or removed, nothing is widened, and the error names the mount.
+TEST_F(HostileShapes, NothingOfAnItemHoldingAMountIsChanged)
 {
     RemovalSupport::PrivateMounts mounts;
     writeFile(root("outside/ro/file"), 10);
@@ -578,19 +573,50 @@ TEST_F(HostileShapes, NothingBeyondAMountInsideAnItemIsChanged)
     RemovalSupport::ClearFlagsAtEnd clear{{home(".cache/item/locked/file")}};
     RemovalSupport::setFlag(home(".cache/item/locked/file"), FS_IMMUTABLE_FL, true);
 
-    const QByteArray item = native(home(".cache/item"));
-    EXPECT_EQ(runAndCompare({filesItem("item", {home(".cache/item")})}, false, {item + "/plain", item + "/locked"}),
-              QStringList());
-    EXPECT_EQ(outcome.deletedIDs, QStringList());
-    ASSERT_EQ(outcome.errors.size(), 1);
-    EXPECT_TRUE(outcome.errors.first().startsWith("~/.cache/item: ")) << outcome.errors.first().toStdString();
-    // Both mounts and what they show are as they were, modes included.
-    EXPECT_EQ(lstatOf(home(".cache/item/volume")).st_mode & 07777, 0555u);
-    EXPECT_EQ(lstatOf(home(".cache/item/bound")).st_mode & 07777, 0555u);
-    EXPECT_EQ(lstatOf(home(".cache/item/volume/file")).st_mode & 07777, 0444u);
-    EXPECT_EQ(lstatOf(root("outside/ro/file")).st_mode & 07777, 0444u);
+    for (const bool toTrash : {false, true}) {
+        SCOPED_TRACE(toTrash ? "to the Trash" : "deleted");
+        EXPECT_EQ(runAndCompare({filesItem("item", {home(".cache/item")})}, toTrash), QStringList());
+        EXPECT_EQ(outcome.deletedIDs, QStringList());
+        EXPECT_EQ(outcome.errors, QStringList({"~/.cache/item/bound: another volume is mounted here"}));
+        // Both mounts and what they show are as they were, modes included.
+        EXPECT_EQ(lstatOf(home(".cache/item/volume")).st_mode & 07777, 0555u);
+        EXPECT_EQ(lstatOf(home(".cache/item/bound")).st_mode & 07777, 0555u);
+        EXPECT_EQ(lstatOf(home(".cache/item/volume/file")).st_mode & 07777, 0444u);
+        EXPECT_EQ(lstatOf(root("outside/ro/file")).st_mode & 07777, 0444u);
+    }
+}
+
+// A mount that appears inside an item after it was judged, of another
+// volume, of another place bound there, or a file system that never answers,
+// is never entered, changed or waited on by the walk that removes the tree,
+// the second attempt's widening included: only the item's own files go.
+TEST_F(HostileShapes, AMountAppearingWhileTheTreeIsRemovedIsNeverEnteredOrChanged)
+{
+    RemovalSupport::PrivateMounts mounts;
+    writeFile(root("outside/ro/file"), 10);
+    writeFile(home(".cache/item/plain/f"), 10);
+    if (!mounts.tmpfs(home(".cache/item/deep/volume"), 0555) || !mounts.bind(root("outside/ro"), home(".cache/item/bound")))
+        GTEST_SKIP() << "no private mounts here";
+    const bool withFuse = mounts.hungFuse(home(".cache/item/deep/remote"));
+    writeFile(home(".cache/item/deep/volume/file"), 10);
+    for (const QString& file : {root("outside/ro/file"), home(".cache/item/deep/volume/file")})
+        ::chmod(native(file).constData(), 0444);
+    ::chmod(native(root("outside/ro")).constData(), 0555);
+    const UniqueFd cache(::open(native(home(".cache")).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+
+    int removal = 0;
+    ASSERT_TRUE(RemovalSupport::returnsWithoutWaitingOnMounts(mounts, [&] {
+        TreeRemoval::widen(cache.get(), "item");
+        removal = TreeRemoval::remove(cache.get(), "item");
+    })) << "the removal waited on a mount that never answers";
+    EXPECT_NE(removal, 0);
     EXPECT_FALSE(QFileInfo::exists(home(".cache/item/plain")));
-    EXPECT_FALSE(QFileInfo::exists(home(".cache/item/locked")));
+    EXPECT_EQ(lstatOf(home(".cache/item/deep/volume")).st_mode & 07777, 0555u);
+    EXPECT_EQ(lstatOf(home(".cache/item/bound")).st_mode & 07777, 0555u);
+    EXPECT_EQ(lstatOf(home(".cache/item/deep/volume/file")).st_mode & 07777, 0444u);
+    EXPECT_EQ(lstatOf(root("outside/ro/file")).st_mode & 07777, 0444u);
+    if (!withFuse)
+        GTEST_SKIP() << "no FUSE mounts here: only the other mounts were tried";
 }
 
 // A contents-only item that is itself a mount point would empty another
@@ -614,9 +640,9 @@ TEST_F(HostileShapes, ContentsOnlyItemThatIsAMountPointIsRefused)
 }
 
 // The Trash is the one of the volume holding the entry itself: a link to
-// another volume goes to the home Trash as a link, and an emptied folder
-// holding a mount leaves the mount where it is. Nothing is made on the
-// other volume (a ".Trash-<uid>" once appeared there).
+// another volume goes to the home Trash as a link, and a folder to empty
+// that holds a mount is left whole, the mount where it is. Nothing is made
+// on the other volume (a ".Trash-<uid>" once appeared there).
 TEST_F(HostileShapes, TrashIsDecidedByTheEntrysOwnVolume)
 {
     RemovalSupport::PrivateMounts mounts;
@@ -629,20 +655,22 @@ TEST_F(HostileShapes, TrashIsDecidedByTheEntrysOwnVolume)
 
     EXPECT_EQ(runAndCompare({filesItem("link", {home(".cache/link")}),
                              filesItem("logs", {home("Library/Logs")}, Category::logs, true)},
-                            true, {native(home(".cache/link")), native(home("Library/Logs/old.log")), trashFolder()}),
+                            true, {native(home(".cache/link")), trashFolder()}),
               QStringList());
     EXPECT_EQ(outcome.deletedIDs, QStringList({"link"}));
-    EXPECT_EQ(outcome.errors,
-              QStringList({"~/Library/Logs/mounted: cannot move to the Trash: " + systemText(EBUSY)}));
+    EXPECT_EQ(outcome.errors, QStringList({"~/Library/Logs/mounted: another volume is mounted here"}));
     EXPECT_TRUE(QFileInfo(Trash::itemsFolder() + "/link").isSymLink());
-    EXPECT_TRUE(QFileInfo::exists(Trash::itemsFolder() + "/old.log"));
+    EXPECT_TRUE(QFileInfo::exists(home("Library/Logs/old.log")));
 }
 
-// The Trash's own folders are never items, whatever path leads there and
-// whether the run moves to the Trash or not: "info" once went into the Trash,
-// every record then lay inside "files", and the new record was written inside
-// the folder it described. A volume's own Trash folders are kept alike, also
-// where they lie in a temporary root.
+// The Trash's own folders are never items, whole or emptied, whatever path
+// leads there and whether the run moves to the Trash or not: "info" once went
+// into the Trash, every record then lay inside "files", and the new record
+// was written inside the folder it described; "info" emptied by an item of
+// any category once took every record away (each moved into "files" with the
+// Trash on), and "files" emptied by one left every record without its entry.
+// A volume's own Trash folders are kept alike, also where they lie in a
+// temporary root.
 TEST_F(HostileShapes, TrashFoldersAreNeverItems)
 {
     writeFile(Trash::itemsFolder() + "/old", 10);
@@ -665,10 +693,12 @@ TEST_F(HostileShapes, TrashFoldersAreNeverItems)
         offered << home("volume/.Trash") << home(".cache/bound-trash/info") << home(".cache/bound-trash/files");
     }
     for (const bool toTrash : {false, true}) {
-        for (const QString& path : std::as_const(offered)) {
-            SCOPED_TRACE(path.toStdString() + (toTrash ? " to the Trash" : ""));
-            EXPECT_EQ(runAndCompare({filesItem("x", {path})}, toTrash), QStringList());
-            EXPECT_EQ(outcome.errors, QStringList({"Blocked for safety: " + FS::displayPath(path)}));
+        for (const bool contentsOnly : {false, true}) {
+            for (const QString& path : std::as_const(offered)) {
+                SCOPED_TRACE(path.toStdString() + (toTrash ? " to the Trash" : "") + (contentsOnly ? " emptied" : ""));
+                EXPECT_EQ(runAndCompare({filesItem("x", {path}, Category::logs, contentsOnly)}, toTrash), QStringList());
+                EXPECT_EQ(outcome.errors, QStringList({"Blocked for safety: " + FS::displayPath(path)}));
+            }
         }
     }
     if (!mounted)

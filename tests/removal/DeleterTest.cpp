@@ -34,10 +34,9 @@ namespace {
 
 CleanItem dockerItem(DockerTarget target, const QString& name)
 {
-    CleanItem item;
+    CleanItem item(Category::docker);
     item.id = QStringLiteral("docker:") + QString::number(int(target));
     item.name = name;
-    item.category = Category::docker;
     item.removal = RemovalKind::Docker{target};
     return item;
 }
@@ -48,17 +47,17 @@ CleanItem scannedTrash()
     Scanner scanner;
     const QList<Candidate> found = scanner.scanTrash();
     EXPECT_EQ(found.size(), 1);
-    CleanItem item = found.isEmpty() ? CleanItem() : Scanner::makeItem(found.first()).value_or(CleanItem());
+    CleanItem item = found.isEmpty() ? CleanItem(Category::trash)
+                                     : Scanner::makeItem(found.first()).value_or(CleanItem(Category::trash));
     item.id = item.name = QStringLiteral("trash");
     return item;
 }
 
 CleanItem commandItem(const QString& id, const QString& exe, const QStringList& args)
 {
-    CleanItem item;
+    CleanItem item(Category::developerTools);
     item.id = id;
     item.name = id;
-    item.category = Category::developerTools;
     item.removal = RemovalKind::Command{exe, args};
     return item;
 }
@@ -142,7 +141,10 @@ TEST_F(DeleterTest, DockerFailuresCarryTheItemName)
     EXPECT_EQ(outcome.errors, QStringList({"Build cache: Docker not found"}));
 }
 
-TEST_F(DeleterTest, TrashCategoryIsDeletedWhileOtherItemsGoToTheTrash)
+// The Trash item empties the Trash for good while the other items go to the
+// Trash; what decides is the item's removal, never its category (an item of
+// paths whose category said "Trash" was once deleted for good).
+TEST_F(DeleterTest, TheTrashItemEmptiesForGoodWhileOtherItemsGoToTheTrash)
 {
     RemovalSupport::makeHomeTrash();
     const QString trashItems = Trash::itemsFolder();
@@ -152,15 +154,17 @@ TEST_F(DeleterTest, TrashCategoryIsDeletedWhileOtherItemsGoToTheTrash)
     writeText(Trash::folder() + "/info/old.bin.trashinfo", "[Trash Info]\nPath=/x/old.bin\n");
     writeText(Trash::folder() + "/info/old-folder.trashinfo", "[Trash Info]\nPath=/x/old-folder\n");
     writeFile(home("cache/app/data"), 100);
+    writeFile(home("cache/said-trash"), 100);
 
-    const Deleter::Outcome outcome =
-        run({scannedTrash(), filesItem("cache", {home("cache/app")})}, Disposal::toTrash);
+    const Deleter::Outcome outcome = run({scannedTrash(), filesItem("cache", {home("cache/app")}),
+                                          filesItem("said-trash", {home("cache/said-trash")}, Category::trash)},
+                                         Disposal::toTrash);
     EXPECT_EQ(outcome.errors, QStringList());
-    EXPECT_EQ(outcome.deletedIDs, QStringList({"trash", "cache"}));
-    EXPECT_EQ(progress, QStringList({"Moving to Trash: trash", "Moving to Trash: cache"}));
-    // The old entries are gone for good; only the newly trashed folder is there.
-    EXPECT_EQ(names(trashItems), QStringList({"app"}));
-    EXPECT_EQ(names(Trash::folder() + "/info"), QStringList({"app.trashinfo"}));
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"trash", "cache", "said-trash"}));
+    EXPECT_EQ(progress, QStringList({"Moving to Trash: trash", "Moving to Trash: cache", "Moving to Trash: said-trash"}));
+    // The old entries are gone for good; only the newly trashed ones are there.
+    EXPECT_EQ(names(trashItems), QStringList({"app", "said-trash"}));
+    EXPECT_EQ(names(Trash::folder() + "/info"), QStringList({"app.trashinfo", "said-trash.trashinfo"}));
     EXPECT_TRUE(present(trashItems + "/app/data"));
     EXPECT_FALSE(present(home("cache/app")));
     EXPECT_TRUE(QFileInfo(trashItems).isDir());
@@ -178,11 +182,10 @@ TEST_F(DeleterTest, TrashEmptiedInTheRunKeepsWhatTheRunMovedThere)
     const QString digest = QString(64, 'b');
     const QString blob = root + "/blobs/sha256-" + digest;
     const QByteArray manifestText = "{\"layers\":[{\"digest\":\"sha256:" + digest.toUtf8() + "\"}]}";
-    CleanItem ollama;
+    CleanItem ollama(Category::aiModels);
     ollama.id = ollama.name = QStringLiteral("ollama");
-    ollama.category = Category::aiModels;
     ollama.removal = RemovalKind::Ollama{"llama3:8b", root, manifest};
-    QList<CleanItem> items = {CleanItem(), // the Trash, as each round's scan finds it
+    QList<CleanItem> items = {CleanItem(Category::trash), // the Trash, as each round's scan finds it
                                     filesItem("report", {home("a/report.pdf")}),
                                     filesItem("logs", {home("Library/Logs")}, Category::logs, true), ollama};
     QList<int> order = {0, 1, 2, 3};
@@ -259,7 +262,7 @@ TEST_F(DeleterTest, EmptyingTheTrashTakesOnlyWhatTheScanCounted)
         {"trashed-later.txt",
          [&] {
              writeFile(home("cache/trashed-later.txt"), 10);
-             ASSERT_EQ(Deleter::removeItem(home("cache/trashed-later.txt"), Disposal::toTrash), std::nullopt);
+             ASSERT_EQ(Deleter::removeGuarded(home("cache/trashed-later.txt"), {}, Disposal::toTrash), std::nullopt);
          },
          true},
         {"restored.txt",
@@ -267,7 +270,7 @@ TEST_F(DeleterTest, EmptyingTheTrashTakesOnlyWhatTheScanCounted)
              // Out and back in under the same name: the same file, trashed again after the scan.
              ASSERT_EQ(::rename((files + "/restored.txt").constData(), QFile::encodeName(home("restored.txt")).constData()), 0);
              ASSERT_EQ(::unlink((info + "restored.txt.trashinfo").constData()), 0);
-             ASSERT_EQ(Deleter::removeItem(home("restored.txt"), Disposal::toTrash), std::nullopt);
+             ASSERT_EQ(Deleter::removeGuarded(home("restored.txt"), {}, Disposal::toTrash), std::nullopt);
          },
          true},
         {"written.txt", [&] { ASSERT_TRUE(RemovalSupport::writeBytesFile(files + "/written.txt", "changed")); }, true},
@@ -314,7 +317,7 @@ TEST_F(DeleterTest, EntryReplacedWhileAnEarlierOneIsRemovedIsKept)
         writeText(later, "seen");
         CleanItem trash = scannedTrash();
         // The big entry first.
-        auto& entries = std::get<RemovalKind::Files>(trash.removal).trash->entries;
+        auto& entries = std::get<RemovalKind::EmptyTrash>(trash.removal).seen.entries;
         std::stable_sort(entries.begin(), entries.end(), [](const TrashContents::Entry& a, const TrashContents::Entry&) {
             return a.name.startsWith("big");
         });
@@ -348,9 +351,9 @@ TEST_F(DeleterTest, EntryReplacedWhileAnEarlierOneIsRemovedIsKept)
 }
 
 // After the Trash item, no record is left that names nothing and no folder
-// size is kept for a folder that went, so other Trash readers show what is
-// there; records and lines of what stays are as they were, and so is
-// anything else in "info".
+// size is kept for a folder that went, also where only its record was left
+// (its line once stayed), so other Trash readers show what is there; records
+// and lines of what stays are as they were, and so is anything else in "info".
 TEST_F(DeleterTest, EmptiedTrashKeepsNoRecordOrFolderSizeOfWhatWent)
 {
     RemovalSupport::makeHomeTrash();
@@ -363,13 +366,14 @@ TEST_F(DeleterTest, EmptiedTrashKeepsNoRecordOrFolderSizeOfWhatWent)
     writeText(info + "ghost.trashinfo", "[Trash Info]\nPath=/x/ghost\n");       // left by another program
     writeText(info + "comes-back.trashinfo", "[Trash Info]\nPath=/x/comes-back\n"); // gets its entry after the scan
     writeText(info + "notes.txt", "not a record");
-    writeText(Trash::folder() + "/directorysizes", "4096 1700000000 dir%201\n4096 1700000001 stays\n");
+    writeText(Trash::folder() + "/directorysizes",
+              "4096 1700000000 dir%201\n4096 1700000001 stays\n4096 1700000003 ghost\n4096 1700000004 late-ghost\n");
     const CleanItem trash = scannedTrash();
 
     writeText(info + "late-ghost.trashinfo", "[Trash Info]\nPath=/x/late-ghost\n"); // after the scan
     writeFile(files + "/comes-back", 10);
     writeFile(home("cache/stays/f"), 10);
-    ASSERT_EQ(Deleter::removeItem(home("cache/stays"), Disposal::toTrash), std::nullopt);
+    ASSERT_EQ(Deleter::removeGuarded(home("cache/stays"), {}, Disposal::toTrash), std::nullopt);
     QFile sizes(Trash::folder() + "/directorysizes");
     ASSERT_TRUE(sizes.open(QIODevice::Append));
     sizes.write("4096 1700000002 stays-too\n");
@@ -381,7 +385,28 @@ TEST_F(DeleterTest, EmptiedTrashKeepsNoRecordOrFolderSizeOfWhatWent)
     EXPECT_EQ(names(info), QStringList({"comes-back.trashinfo", "late-ghost.trashinfo", "notes.txt", "stays.trashinfo"}));
     QFile after(Trash::folder() + "/directorysizes");
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after.readAll(), "4096 1700000001 stays\n4096 1700000002 stays-too\n");
+    EXPECT_EQ(after.readAll(), "4096 1700000001 stays\n4096 1700000004 late-ghost\n4096 1700000002 stays-too\n");
+}
+
+// A home Trash that is a link to a folder elsewhere in the home is emptied
+// and filled where it leads, in one run: what the scan counted goes with its
+// records, and what the run moves there stays with its own.
+TEST_F(DeleterTest, ALinkedHomeTrashIsEmptiedAndFilledWhereItLeads)
+{
+    makeDir(home(".local/share"));
+    makeSymlink(home(".local/share/Trash"), home("elsewhere/Trash"));
+    writeFile(home("elsewhere/Trash/files/old.bin"), 100);
+    writeText(home("elsewhere/Trash/info/old.bin.trashinfo"), "[Trash Info]\nPath=/x/old.bin\n");
+    writeFile(home("cache/new.bin"), 100);
+    const CleanItem trash = scannedTrash();
+    EXPECT_EQ(trash.urls, QStringList{home("elsewhere/Trash/files")});
+
+    const Deleter::Outcome outcome = run({trash, filesItem("new", {home("cache/new.bin")})}, Disposal::toTrash);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"trash", "new"}));
+    EXPECT_EQ(names(home("elsewhere/Trash/files")), QStringList({"new.bin"}));
+    EXPECT_EQ(names(home("elsewhere/Trash/info")), QStringList({"new.bin.trashinfo"}));
+    EXPECT_TRUE(QFileInfo(home(".local/share/Trash")).isSymLink());
 }
 
 TEST_F(DeleterTest, GoneDanglingAndLinkedPaths)
@@ -472,8 +497,9 @@ TEST_F(DeleterTest, RemovalTakesAbsolutePathsOnly)
     ASSERT_TRUE(QDir::setCurrent(home.path()));
     for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
         for (const QString& path : {QStringLiteral("victim"), QStringLiteral("./victim/file"), QStringLiteral("/")}) {
-            EXPECT_NE(Deleter::removeItem(path, disposal), std::nullopt) << path.toStdString() << " " << int(disposal);
-            EXPECT_NE(Deleter::removeGuarded(path, {}, disposal), std::nullopt) << path.toStdString();
+            EXPECT_NE(Deleter::removeGuarded(path, {}, disposal), std::nullopt) << path.toStdString() << " " << int(disposal);
+            const Deleter::Outcome outcome = run({filesItem("relative", {path})}, disposal);
+            EXPECT_EQ(outcome.deletedIDs, QStringList()) << path.toStdString();
         }
     }
     EXPECT_TRUE(present(home("victim/file")));
@@ -537,13 +563,19 @@ TEST_F(DeleterTest, PermanentRemovalNeverFollowsLinksInsideTheTree)
     EXPECT_TRUE(present(home("Documents/keep")));
 }
 
-TEST_F(DeleterTest, PermanentRemovalStaysOnTheDeviceOfTheHoldingFolder)
+// An item that holds another volume, or is one, is refused whole, naming the
+// mount: a tmpfs, and a bind mount of a folder of the same device (one
+// device, but not the item's data). Its own files once went up to the mount.
+TEST_F(DeleterTest, AnItemHoldingAMountIsRefusedWholeNamingTheMount)
 {
     RemovalSupport::PrivateMounts mounts;
-    const QStringList mountPoints = {home("cache/tree/mnt"), home("cache/mounted"), home("cache/tree/bound")};
-    if (!mounts.tmpfs(mountPoints.at(0)) || !mounts.tmpfs(mountPoints.at(1)))
+    // The mount table writes blanks, tabs, line breaks and backslashes in its
+    // own escapes: a mount point named with them is still known.
+    const QString odd = home("cache/odd item/vol ume\\\tx\ny");
+    const QStringList mountPoints = {home("cache/tree/mnt"), home("cache/mounted"), home("cache/tree/bound"), odd};
+    if (!mounts.tmpfs(mountPoints.at(0)) || !mounts.tmpfs(mountPoints.at(1)) || !mounts.tmpfs(odd))
         GTEST_SKIP() << "no private mounts here";
-    for (const QString& point : mountPoints.mid(0, 2))
+    for (const QString& point : {mountPoints.at(0), mountPoints.at(1), odd})
         writeFile(point + "/keep", 10);
     // A bind mount of a folder of this same device: one device, but not the tree's data.
     writeFile(tools("elsewhere/keep"), 10);
@@ -551,18 +583,24 @@ TEST_F(DeleterTest, PermanentRemovalStaysOnTheDeviceOfTheHoldingFolder)
         GTEST_SKIP() << "no bind mounts here";
     writeFile(home("cache/tree/other"), 10);
 
-    const Deleter::Outcome outcome =
-        run({filesItem("tree", {home("cache/tree")}), filesItem("mounted", {home("cache/mounted")}),
-             filesItem("bound", {mountPoints.at(2)})},
-            Disposal::permanently);
-    EXPECT_EQ(outcome.deletedIDs, QStringList());
-    ASSERT_EQ(outcome.errors.size(), 3);
-    EXPECT_TRUE(outcome.errors.at(0).startsWith("~/cache/tree: "));
-    EXPECT_TRUE(outcome.errors.at(1).startsWith("~/cache/mounted: "));
-    EXPECT_TRUE(outcome.errors.at(2).startsWith("~/cache/tree/bound: "));
-    EXPECT_FALSE(present(home("cache/tree/other")));
-    for (const QString& point : mountPoints)
-        EXPECT_TRUE(present(point + "/keep")) << point.toStdString();
+    for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
+        const Deleter::Outcome outcome =
+            run({filesItem("tree", {home("cache/tree")}), filesItem("mounted", {home("cache/mounted")}),
+                 filesItem("bound", {mountPoints.at(2)}), filesItem("odd", {home("cache/odd item")})},
+                disposal);
+        EXPECT_EQ(outcome.deletedIDs, QStringList());
+        EXPECT_EQ(outcome.errors, QStringList({"~/cache/tree/mnt: another volume is mounted here",
+                                               "~/cache/mounted: another volume is mounted here",
+                                               "~/cache/tree/bound: another volume is mounted here",
+                                               FS::displayPath(odd) + ": another volume is mounted here"}));
+        EXPECT_TRUE(present(home("cache/tree/other")));
+        for (const QString& point : mountPoints)
+            EXPECT_TRUE(present(point + "/keep")) << point.toStdString();
+        EXPECT_FALSE(present(Trash::itemsFolder() + "/tree"));
+    }
+    L10n::setItalianForTesting(true);
+    EXPECT_EQ(run({filesItem("tree", {home("cache/tree")})}, Disposal::permanently).errors,
+              QStringList({QString::fromUtf8("~/cache/tree/mnt: un altro volume è montato qui")}));
 }
 
 TEST_F(DeleterTest, CommandItemsAndTheAdministratorRerun)
@@ -605,10 +643,9 @@ TEST_F(DeleterTest, OllamaModelThroughTheToolAndThroughGuardedFiles)
         writeText(manifest, "{\"layers\":[{\"digest\":\"sha256:" + digest.toUtf8() + "\"}]}");
         writeFile(blob, 1000);
     };
-    CleanItem item;
+    CleanItem item(Category::aiModels);
     item.id = manifest;
     item.name = "Ollama › llama3:8b";
-    item.category = Category::aiModels;
     item.removal = RemovalKind::Ollama{"llama3:8b", root, manifest};
 
     // Deleting permanently: the tool's own command, which here removes the manifest.
@@ -652,9 +689,8 @@ TEST_F(DeleterTest, OllamaStoreWithoutFaithfulBytesIsRefused)
 {
     const QString manifest = home(".ollama/models/manifests/registry.ollama.ai/library/llama3/8b");
     writeText(manifest, "{\"layers\":[]}");
-    CleanItem item;
+    CleanItem item(Category::aiModels);
     item.id = item.name = QStringLiteral("ollama");
-    item.category = Category::aiModels;
     for (const QString& root : {home(".ollama/x") + QChar(0) + "/../models", home(".ollama/models") + QChar(0xD800)}) {
         item.removal = RemovalKind::Ollama{"llama3:8b", root, manifest};
         for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
@@ -665,15 +701,6 @@ TEST_F(DeleterTest, OllamaStoreWithoutFaithfulBytesIsRefused)
             EXPECT_TRUE(present(manifest));
         }
     }
-}
-
-TEST_F(DeleterTest, WorkspaceRecycleMovesTheEntryToTheTrash)
-{
-    writeFile(home("cache/-odd"), 10);
-    EXPECT_TRUE(Deleter::recycleViaWorkspace(home("cache/-odd")));
-    EXPECT_FALSE(present(home("cache/-odd")));
-    EXPECT_TRUE(present(Trash::itemsFolder() + "/-odd"));
-    EXPECT_FALSE(Deleter::recycleViaWorkspace(home("cache/-odd")));
 }
 
 TEST_F(DeleterTest, TrashFailureIsReportedAndTheItemStays)
@@ -699,7 +726,8 @@ TEST_F(DeleterTest, InstallerRefusedByPermanentRemovalIsRecycled)
     // clears the immutable flag only).
     const QString shared = QStringLiteral("/Contents/SharedSupport");
     writeFile(installer + shared + "/InstallInfo.plist", 10);
-    const QString other = apps + "/Install Something.app";
+    // Where the guard lets it go, but no installer.
+    const QString other = home("cache/Install Something.app");
     RemovalSupport::writeBundle(other, "com.example.Something");
     writeFile(other + shared + "/data", 10);
     RemovalSupport::ClearFlagsAtEnd clear{{installer + shared, Trash::itemsFolder() + "/Install macOS Sonoma.app" + shared,
@@ -708,30 +736,164 @@ TEST_F(DeleterTest, InstallerRefusedByPermanentRemovalIsRecycled)
         || !RemovalSupport::setFlag(other + shared, FS_APPEND_FL, true))
         GTEST_SKIP() << "the append-only flag cannot be set here";
 
-    EXPECT_EQ(Deleter::removeItem(installer, Disposal::permanently), std::nullopt);
+    Deleter::Outcome outcome = run({filesItem("installer", {installer}, Category::system)}, Disposal::permanently);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"installer"}));
     EXPECT_FALSE(present(installer));
     EXPECT_TRUE(present(Trash::itemsFolder() + "/Install macOS Sonoma.app" + shared + "/InstallInfo.plist"));
 
     // Any other application that cannot be removed is reported, never recycled.
-    EXPECT_NE(Deleter::removeItem(other, Disposal::permanently), std::nullopt);
+    outcome = run({filesItem("other", {other})}, Disposal::permanently);
+    EXPECT_EQ(outcome.deletedIDs, QStringList());
+    EXPECT_EQ(outcome.errors.size(), 1);
     EXPECT_TRUE(present(other));
     EXPECT_FALSE(present(Trash::itemsFolder() + "/Install Something.app"));
 }
 
-TEST_F(DeleterTest, MakeWritableWidensOwnerRightsAndLeavesLinks)
+// The second attempt widens what it removes (owner's rights, the immutable
+// flag), never what a link in the tree points to.
+TEST_F(DeleterTest, TheSecondAttemptWidensTheTreeButNotWhatItsLinksPointTo)
 {
-    writeFile(home("f"), 10);
-    makeDir(home("d"));
+    writeFile(home("cache/locked/file"), 10);
+    writeFile(home("cache/locked/closed/inner"), 10);
     writeFile(tools("target"), 10);
-    makeSymlink(home("l"), tools("target"));
-    ::chmod(QFile::encodeName(home("f")).constData(), 0444);
-    ::chmod(QFile::encodeName(home("d")).constData(), 0555);
+    makeSymlink(home("cache/locked/link"), tools("target"));
+    ::chmod(QFile::encodeName(home("cache/locked/closed")).constData(), 0555);
     ::chmod(QFile::encodeName(tools("target")).constData(), 0444);
-    Deleter::makeWritable(home("f"));
-    Deleter::makeWritable(home("d"));
-    Deleter::makeWritable(home("l"));
-    Deleter::makeWritable(home("missing"));
-    EXPECT_EQ(mode(home("f")), 0644);
-    EXPECT_EQ(mode(home("d")), 0755);
+    RemovalSupport::ClearFlagsAtEnd clear{{home("cache/locked/file")}};
+    if (!RemovalSupport::setFlag(home("cache/locked/file"), FS_IMMUTABLE_FL, true))
+        GTEST_SKIP() << "the immutable flag cannot be set here";
+
+    const Deleter::Outcome outcome = run({filesItem("locked", {home("cache/locked")})}, Disposal::permanently);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_FALSE(present(home("cache/locked")));
     EXPECT_EQ(mode(tools("target")), 0444);
+}
+
+// What the desktop's Trash programs put in the home Trash, Pulvo counts and
+// empties with its records, also with the Trash on; the programs then list
+// nothing.
+TEST_F(DeleterTest, WhatTheDesktopTrashProgramsTrashedIsCountedAndEmptiedWithItsRecords)
+{
+    if (const QString missing = RemovalSupport::missingTrashPrograms(); !missing.isEmpty())
+        GTEST_SKIP() << missing.toStdString();
+    writeText(home("documents/by trash-put.txt"), "a");
+    writeFile(home("documents/by gio/inner.bin"), 100);
+    ASSERT_TRUE(RemovalSupport::runClient("trash-put", {home("documents/by trash-put.txt")}, home.path()).ran);
+    ASSERT_TRUE(RemovalSupport::runClient("dbus-run-session", {"--", "gio", "trash", home("documents/by gio")}, home.path()).ran);
+    ASSERT_EQ(names(Trash::itemsFolder()), QStringList({"by gio", "by trash-put.txt"}));
+
+    const CleanItem trash = scannedTrash();
+    EXPECT_EQ(trash.detail, "2 items you already trashed.");
+    const Deleter::Outcome outcome = run({trash}, Disposal::toTrash);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"trash"}));
+    EXPECT_EQ(names(Trash::itemsFolder()), QStringList());
+    EXPECT_EQ(names(Trash::folder() + "/info"), QStringList());
+    EXPECT_EQ(RemovalSupport::runClient("trash-list", {}, home.path()).output, QByteArray());
+    EXPECT_EQ(RemovalSupport::runClient("dbus-run-session", {"--", "gio", "trash", "--list"}, home.path()).output,
+              QByteArray());
+}
+
+// A tree far deeper than the descriptors the process may open is removed for
+// good, and moved to the Trash and emptied from there: the removal once held
+// a folder open per level and stopped with "Too many open files", removing
+// nothing, in both ways.
+TEST_F(DeleterTest, ATreeDeeperThanTheDescriptorLimitIsRemovedInBothWays)
+{
+    const int levels = 500; // eight times the limit
+    DeepComb permanent(home("cache/deep"), levels, 1);
+    DeepComb trashed(home("cache/deep-trashed"), levels, 1);
+    TestSupport::DescriptorLimit limit(64);
+
+    Deleter::Outcome outcome = run({filesItem("deep", {permanent.path()})}, Disposal::permanently);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"deep"}));
+    EXPECT_FALSE(present(permanent.path()));
+
+    outcome = run({filesItem("trashed", {trashed.path()})}, Disposal::toTrash);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(names(Trash::itemsFolder()), QStringList({"deep-trashed"}));
+    outcome = run({scannedTrash()}, Disposal::permanently);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs, QStringList({"trash"}));
+    EXPECT_EQ(names(Trash::itemsFolder()), QStringList());
+    EXPECT_EQ(names(Trash::folder() + "/info"), QStringList());
+}
+
+// A file system that never answers (FUSE, as sshfs when the network drops)
+// inside an item, or at it, is refused without ever being asked anything, in
+// both ways: nothing waits on it, and nothing is moved or removed.
+TEST_F(DeleterTest, AMountThatNeverAnswersIsRefusedWithoutWaitingOnIt)
+{
+    RemovalSupport::PrivateMounts mounts;
+    writeFile(home("cache/remote-item/own"), 10);
+    if (!mounts.hungFuse(home("cache/remote-item/remote")) || !mounts.hungFuse(home("cache/remote")))
+        GTEST_SKIP() << "no FUSE mounts here";
+    for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
+        Deleter::Outcome outcome;
+        ASSERT_TRUE(RemovalSupport::returnsWithoutWaitingOnMounts(mounts, [&] {
+            outcome = run({filesItem("holder", {home("cache/remote-item")}), filesItem("remote", {home("cache/remote")})},
+                          disposal);
+        })) << "the removal waited on a mount that never answers";
+        EXPECT_EQ(outcome.errors, QStringList({"~/cache/remote-item/remote: another volume is mounted here",
+                                               "~/cache/remote: another volume is mounted here"}));
+        EXPECT_EQ(outcome.deletedIDs, QStringList());
+        EXPECT_TRUE(present(home("cache/remote-item/own")));
+    }
+}
+
+// The home folder bound again inside itself is never carried into the Trash
+// nor removed through (emptying the Trash would then have taken the home's
+// files), also where an item is reached through such a binding, which does
+// not show the mounts below it: the mount is known by its place in its own
+// file system, whatever way leads there.
+TEST_F(DeleterTest, AHomeBoundInsideItselfIsNeverCarriedAwayNorRemovedThrough)
+{
+    RemovalSupport::PrivateMounts mounts;
+    writeFile(home("cache/app0/own"), 10);
+    writeFile(home("cache/app1/own"), 10);
+    if (!mounts.bind(home.path(), home("cache/app0/home-again")) || !mounts.tmpfs(home("cache/app1/volume"))
+        || !mounts.bind(home.path(), home("cycle")))
+        GTEST_SKIP() << "no private mounts here";
+    writeFile(home("cache/app1/volume/keep"), 10);
+    for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
+        const Deleter::Outcome outcome =
+            run({filesItem("app0", {home("cache/app0")}), filesItem("app1", {home("cycle/cache/app1")})}, disposal);
+        EXPECT_EQ(outcome.errors, QStringList({"~/cache/app0/home-again: another volume is mounted here",
+                                               "~/cycle/cache/app1/volume: another volume is mounted here"}));
+        EXPECT_EQ(outcome.deletedIDs, QStringList());
+        EXPECT_TRUE(present(home("cache/app0/own")));
+        EXPECT_TRUE(present(home("cache/app1/own")));
+        EXPECT_TRUE(present(home("cache/app1/volume/keep")));
+    }
+}
+
+// A Trash that holds a mount inside an entry (moved there by another program,
+// or mounted there since) is not emptied at all: the mount and what it shows
+// stay, and so does every entry with its record.
+TEST_F(DeleterTest, ATrashHoldingAMountIsNotEmptied)
+{
+    RemovalSupport::PrivateMounts mounts;
+    RemovalSupport::makeHomeTrash();
+    const QString files = Trash::itemsFolder();
+    writeFile(files + "/old.bin", 10);
+    writeText(Trash::folder() + "/info/old.bin.trashinfo", "[Trash Info]\nPath=/x/old.bin\n");
+    writeFile(files + "/holder/own", 10);
+    writeFile(tools("elsewhere/keep"), 10);
+    if (!mounts.tmpfs(files + "/holder/volume") || !mounts.bind(tools("elsewhere"), files + "/bound/b"))
+        GTEST_SKIP() << "no private mounts here";
+    writeFile(files + "/holder/volume/keep", 10);
+    const CleanItem trash = scannedTrash();
+    for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
+        const Deleter::Outcome outcome = run({trash}, disposal);
+        EXPECT_EQ(outcome.errors,
+                  QStringList({"~/.local/share/Trash/files/bound/b: another volume is mounted here"}));
+        EXPECT_EQ(outcome.deletedIDs, QStringList());
+        EXPECT_EQ(names(files), QStringList({"bound", "holder", "old.bin"}));
+        EXPECT_TRUE(present(files + "/holder/own"));
+        EXPECT_TRUE(present(files + "/holder/volume/keep"));
+        EXPECT_TRUE(present(tools("elsewhere/keep")));
+        EXPECT_EQ(names(Trash::folder() + "/info"), QStringList({"old.bin.trashinfo"}));
+    }
 }

@@ -3,6 +3,8 @@
 #include "model/FS.h"
 #include "platform/Applications.h"
 #include "removal/Deleter.h"
+#include "removal/Location.h"
+#include "removal/SafetyGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -119,7 +121,6 @@ const GuardCase guardCases[] = {
     {"H/projects/app", false, "H/projects/app/", false},
     // Contents only: allowed from here on, but never through a link at the path.
     {"H/Library/Logs", true, "", true},
-    {"H/.local/share/Trash/files", true, "", true},
     {"H/Documents", true, "", true},
     {"H/stuff/logslink", true, "", false},
     {"H/work/projlink", true, "", false},
@@ -134,7 +135,6 @@ const GuardCase guardCases[] = {
     {"H/.local/share/Trash", false, "", false},
     {"H/.local/share/Trash/files", false, "", false},
     {"H/.local/share/Trash/info", false, "", false},
-    {"H/.local/share/Trash/info", true, "", true},
     {"H/stuff/sharelink/Trash/info", false, "", false},
     {"H/stuff/sharelink/Trash/files", false, "", false},
     {"H/stuff/sharelink/Trash", false, "", false},
@@ -147,6 +147,13 @@ const GuardCase guardCases[] = {
     {"H/self/.local/share/Trash/info", false, "", false},
     {"H/self/Library/Logs", true, "", true},
     {"H/self/Documents/file.txt", false, "", true},
+    // The Trash's folders are never emptied by an item either: only the Trash
+    // item empties a Trash ("info" emptied once took every record away).
+    {"H/.local/share/Trash/files", true, "", false},
+    {"H/.local/share/Trash/info", true, "", false},
+    {"H/.local/share/Trash", true, "", false},
+    {"H/stuff/sharelink/Trash/info", true, "", false},
+    {"H/self/.local/share/Trash/files", true, "", false},
     // Direct children of the home folder.
     {"H/.cache", false, "", true},
     {"H/.pnpm-store", false, "", true},
@@ -169,7 +176,7 @@ void runTable(bool homeThroughLink)
         QStringList roots;
         if (*c.projectRoot)
             roots.append(tree.resolve(QString::fromUtf8(c.projectRoot)));
-        EXPECT_EQ(Deleter::isAllowed(path, c.contentsOnly, roots), c.allowed)
+        EXPECT_EQ(SafetyGuard::isAllowed(path, c.contentsOnly, roots), c.allowed)
             << c.path << (c.contentsOnly ? " (contents only)" : "") << (*c.projectRoot ? " roots " : "")
             << c.projectRoot;
     }
@@ -187,13 +194,42 @@ TEST(Guard, RulesWithHomeReachedThroughLink)
     runTable(true);
 }
 
+// The Trash item empties the home Trash's items folder, whatever path leads
+// to it, and nothing else: not its records, not the Trash folder, not another
+// folder it could empty as an item.
+TEST(Guard, OnlyTheHomeTrashsItemsAreEmptiedByTheTrashItem)
+{
+    for (const bool homeThroughLink : {false, true}) {
+        GuardTree tree(homeThroughLink);
+        const struct {
+            const char* path;
+            bool allowed;
+        } cases[] = {
+            {"H/.local/share/Trash/files", true},
+            {"H/self/.local/share/Trash/files", true},
+            {"H/stuff/sharelink/Trash/files", true},
+            {"H/.local/share/Trash/info", false},
+            {"H/.local/share/Trash", false},
+            {"H/Library/Logs", false},
+            {"H/stuff/logslink", false},
+            {"R/usertemp/entry", false},
+        };
+        for (const auto& c : cases) {
+            EXPECT_EQ(SafetyGuard::mayEmptyTrash(Location::of(tree.resolve(QString::fromUtf8(c.path))), {}), c.allowed)
+                << c.path << (homeThroughLink ? " (home through a link)" : "");
+        }
+        EXPECT_FALSE(SafetyGuard::mayEmptyTrash(Location::of(tree.resolve("H/.local/share/Trash/files")),
+                                                {tree.resolve("H/.local/share/Trash/files")}));
+    }
+}
+
 TEST(Guard, Tables)
 {
-    const QStringList protectedList = Deleter::protectedPaths();
+    const QStringList protectedList = SafetyGuard::protectedPaths();
     ASSERT_EQ(protectedList.size(), 26);
     EXPECT_EQ(protectedList.first(), "Library");
     EXPECT_EQ(protectedList.last(), ".gnupg");
     EXPECT_TRUE(protectedList.contains("Library/Saved Application State"));
-    EXPECT_EQ(Deleter::removableHomeFolders(),
+    EXPECT_EQ(SafetyGuard::removableHomeFolders(),
               QStringList({".cache", ".pnpm-store", ".konan", ".pub-cache", ".node-gyp"}));
 }

@@ -6,13 +6,18 @@
 #include "platform/Trash.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QFile>
 #include <QMap>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
+#include <chrono>
 #include <dirent.h>
+#include <thread>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <ostream>
@@ -28,11 +33,10 @@ namespace RemovalSupport {
 inline CleanItem filesItem(const QString& id, const QStringList& urls, Category category = Category::appCaches,
                            bool contentsOnly = false)
 {
-    CleanItem item;
+    CleanItem item(category);
     item.id = id;
     item.name = id;
     item.urls = urls;
-    item.category = category;
     item.contentsOnly = contentsOnly;
     return item;
 }
@@ -97,6 +101,43 @@ inline QMap<QByteArray, QByteArray> trashRecords(const QString& trashFolder)
     return records;
 }
 
+struct ClientRun {
+    bool ran = false;
+    QByteArray output;
+};
+
+// A real Trash program of the desktop (trash-cli's, gio), given the fixture's
+// home folder; the environment's data folder is the fixture's too.
+inline ClientRun runClient(const QString& program, const QStringList& args, const QString& home,
+                           const QByteArray& input = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HOME"), home);
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(home);
+    process.start(program, args);
+    process.write(input);
+    process.closeWriteChannel();
+    ClientRun run;
+    run.ran = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
+    run.output = process.readAllStandardOutput();
+    return run;
+}
+
+// Whether trash-cli's programs and gio's Trash (with gvfs) can be run here;
+// otherwise why not, for a skip.
+inline QString missingTrashPrograms()
+{
+    for (const char* program : {"trash-put", "trash-list", "trash-restore", "gio", "dbus-run-session"}) {
+        if (QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty())
+            return QString::fromLatin1(program) + QStringLiteral(" is not installed");
+    }
+    if (!QFileInfo::exists(QStringLiteral("/usr/libexec/gvfsd-trash")))
+        return QStringLiteral("gio has no Trash here without gvfs");
+    return {};
+}
+
 // Sets or clears a file flag (immutable, append-only); false where the file
 // system or the user cannot.
 inline bool setFlag(const QString& path, int flag, bool on)
@@ -139,6 +180,7 @@ public:
     {
         for (auto it = points.crbegin(); it != points.crend(); ++it)
             ::umount2(it->constData(), MNT_DETACH);
+        cutHungFuse();
     }
     PrivateMounts(const PrivateMounts&) = delete;
     PrivateMounts& operator=(const PrivateMounts&) = delete;
@@ -170,14 +212,63 @@ public:
         return succeeds(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image})
             && loop(image, at);
     }
+    // A fresh exFAT volume in the file `image`, mounted at `at` with the
+    // mount options `options` (say "umask=022"): a file system that keeps no
+    // owners or modes, every entry showing those of the mount. The kernel's
+    // driver where it has one, else the FUSE one.
+    bool exfat(const QString& image, const QString& at, const QString& options)
+    {
+        QFile file(image);
+        if (!available || !file.open(QIODevice::WriteOnly) || !file.resize(16 * 1024 * 1024))
+            return false;
+        file.close();
+        if (!succeeds(QStringLiteral("mkfs.exfat"), {image}))
+            return false;
+        for (const QString& type : {QStringLiteral("exfat"), QStringLiteral("exfat-fuse")}) {
+            if (loop(image, at, type, options))
+                return true;
+        }
+        return false;
+    }
     // The volume in the file `image` mounted (again) at `at`.
-    bool loop(const QString& image, const QString& at)
+    bool loop(const QString& image, const QString& at, const QString& type = {}, const QString& options = {})
     {
         QDir().mkpath(at);
         // The mount program runs in this process's own mount namespace.
-        const QStringList args = {QStringLiteral("-o"), QStringLiteral("loop"), image, at};
+        QStringList args = {QStringLiteral("-o"), QStringLiteral("loop") + (options.isEmpty() ? QString() : ',' + options),
+                            image, at};
+        if (!type.isEmpty())
+            args = QStringList{QStringLiteral("-t"), type} + args;
         return available && mount(at, succeeds(QStringLiteral("mount"), args) ? 0 : -1);
     }
+    // A FUSE file system that never answers, as sshfs or rclone do when the
+    // network drops, mounted at `at` from a connection this process holds
+    // and never serves: anything that asks it something waits until the
+    // connection is cut.
+    bool hungFuse(const QString& at)
+    {
+        QDir().mkpath(at);
+        const int fd = available ? ::open("/dev/fuse", O_RDWR | O_CLOEXEC) : -1;
+        if (fd < 0)
+            return false;
+        const QByteArray options = "fd=" + QByteArray::number(fd) + ",rootmode=40000,user_id=0,group_id=0";
+        if (!mount(at, ::mount("hung", QFile::encodeName(at).constData(), "fuse.hung", MS_NOSUID | MS_NODEV,
+                               options.constData()))) {
+            ::close(fd);
+            return false;
+        }
+        fuseConnections.append(fd);
+        return true;
+    }
+    // Cuts the connections of the FUSE file systems that never answer:
+    // whatever waits on them returns with an error.
+    void cutHungFuse()
+    {
+        for (const int fd : std::as_const(fuseConnections))
+            ::close(fd);
+        fuseConnections.clear();
+    }
+
     // Takes down what is mounted at `at`.
     void unmount(const QString& at)
     {
@@ -206,7 +297,28 @@ private:
     }
 
     QList<QByteArray> points;
+    QList<int> fuseConnections;
 };
+
+// Runs `work` on a thread of its own and waits for it. When it has not
+// returned after a long while (it waits on a mount that never answers), the
+// mounts' connections are cut so that it returns, and false says so.
+template <typename Work>
+bool returnsWithoutWaitingOnMounts(PrivateMounts& mounts, Work work)
+{
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        work();
+        done = true;
+    });
+    for (int wait = 0; wait < 3000 && !done; ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const bool returned = done;
+    if (!returned)
+        mounts.cutHungFuse();
+    worker.join();
+    return returned;
+}
 
 }
 

@@ -5,6 +5,10 @@
 #include "platform/Trash.h"
 #include "scan/Scanner.h"
 
+#include <QFile>
+
+#include <functional>
+
 #include <gtest/gtest.h>
 
 using namespace TestSupport;
@@ -59,10 +63,10 @@ TEST_F(TrashHome, EveryEntryIsCountedHiddenOnesToo)
         EXPECT_EQ(trash.minSize, 1);
         EXPECT_FALSE(scanner.needsFullDiskAccess);
         // What it will empty is what it counted.
-        const auto* files = std::get_if<RemovalKind::Files>(&trash.removal);
-        ASSERT_TRUE(files && files->trash);
+        const auto* emptied = std::get_if<RemovalKind::EmptyTrash>(&trash.removal);
+        ASSERT_TRUE(emptied);
         QStringList counted;
-        for (const TrashContents::Entry& entry : files->trash->entries)
+        for (const TrashContents::Entry& entry : emptied->seen.entries)
             counted.append(QString::fromUtf8(entry.name));
         counted.sort();
         QStringList expected;
@@ -182,4 +186,92 @@ TEST_F(TrashHome, AppCachesNamedAfterInstalledAppsReadOncePerScan)
     writeTextPlist(home("Applications/Later.app/Contents/Info.plist"), {{"CFBundleIdentifier", "net.example.later"}});
     EXPECT_TRUE(sortedNames(scanner.scanAppCaches(false)).contains("net.example.later"));
     EXPECT_TRUE(sortedNames(Scanner().scanAppCaches(false)).contains("Later"));
+}
+
+// The Trash item is offered only where it can be emptied, at the place where
+// the Trash really lies: through a link that stays in the home folder, but
+// not where the Trash (or the data folder) lies outside it, nor where its
+// items folder is a link (the scan once offered it there, and every emptying
+// failed with "Blocked for safety").
+TEST_F(TrashHome, TheTrashIsOfferedWhereItCanBeEmptiedAtTheRealPlace)
+{
+    ScratchDir outside;
+    struct Case {
+        const char* what;
+        std::function<QString()> arrange; // the items folder where it really lies
+        bool offered;
+    };
+    const Case cases[] = {
+        {"in the data folder", [&] { return home(".local/share/Trash/files"); }, true},
+        {"linked within the home folder",
+         [&] {
+             makeDir(home("elsewhere/Trash"));
+             makeSymlink(home(".local/share/Trash"), home("elsewhere/Trash"));
+             return home("elsewhere/Trash/files");
+         },
+         true},
+        {"linked out of the home folder",
+         [&] {
+             makeDir(outside("Trash"));
+             makeSymlink(home(".local/share/Trash"), outside("Trash"));
+             return outside("Trash/files");
+         },
+         false},
+        {"in a data folder outside the home folder",
+         [&] {
+             qputenv("XDG_DATA_HOME", QFile::encodeName(outside("share")));
+             return outside("share/Trash/files");
+         },
+         false},
+        {"with a linked items folder",
+         [&] {
+             makeDir(home("elsewhere/files"));
+             makeDir(home(".local/share/Trash"));
+             makeSymlink(home(".local/share/Trash/files"), home("elsewhere/files"));
+             return home("elsewhere/files");
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qunsetenv("XDG_DATA_HOME");
+        for (const QString& path : {home(".local"), home("elsewhere"), outside("Trash"), outside("share")})
+            removeTree(path);
+        const QString items = c.arrange();
+        writeFile(items + "/old.bin", 4096);
+
+        Scanner scanner;
+        const QList<Candidate> found = scanner.scanTrash();
+        EXPECT_FALSE(scanner.needsFullDiskAccess);
+        ASSERT_EQ(found.size(), c.offered ? 1 : 0);
+        if (c.offered) {
+            EXPECT_EQ(found.first().urls, QStringList{items});
+        }
+    }
+}
+
+// The Trash item's size is what emptying frees: the entries it counted (with
+// their folder, as ever) and their records, and the records it found without
+// an entry (it once counted the entries alone, half of what 5,000 small
+// entries free).
+TEST_F(TrashHome, TheTrashItemsSizeCountsTheRecordsThatGoWithTheEntries)
+{
+    const QString items = Trash::itemsFolder();
+    const QString info = Trash::folder() + "/info/";
+    writeFile(items + "/a.bin", 10000);
+    writeFile(items + "/folder/inner.bin", 20000);
+    writeText(info + "a.bin.trashinfo", "[Trash Info]\nPath=/x/a.bin\n");
+    writeText(info + "folder.trashinfo", "[Trash Info]\nPath=/x/folder\n");
+    writeText(info + "ghost.trashinfo", "[Trash Info]\nPath=/x/ghost\n");
+    writeText(info + "notes.txt", "no record of this Trash");
+
+    Scanner scanner;
+    const QList<Candidate> found = scanner.scanTrash();
+    ASSERT_EQ(found.size(), 1);
+    const std::optional<CleanItem> item = Scanner::makeItem(found.first());
+    ASSERT_TRUE(item.has_value());
+    const qint64 freed = allocated(items) + allocated(items + "/a.bin") + allocated(items + "/folder")
+        + allocated(items + "/folder/inner.bin")
+        + allocated(info + "a.bin.trashinfo") + allocated(info + "folder.trashinfo") + allocated(info + "ghost.trashinfo");
+    EXPECT_EQ(item->size, freed);
 }

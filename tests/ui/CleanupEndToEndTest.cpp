@@ -278,7 +278,7 @@ TEST(CleanupEndToEnd, OneTickedFindingGoesAndNothingElseChanges)
         ASSERT_EQ(model.history().size(), 1);
         EXPECT_EQ(model.history().first().bytes, size);
         EXPECT_EQ(model.history().first().count, 1);
-        EXPECT_EQ(model.history().first().movedToTrash, c.toTrash);
+        EXPECT_EQ(model.history().first().disposal, c.toTrash ? Disposal::toTrash : Disposal::permanently);
         QStringList left;
         for (const CleanItem& item : model.items())
             left.append(item.id);
@@ -378,7 +378,7 @@ TEST(CleanupEndToEnd, EmptyingTheTrashKeepsWhatTheSameRunMovedThere)
 
         ASSERT_EQ(model.history().size(), 1);
         EXPECT_EQ(model.history().first().count, 4);
-        EXPECT_TRUE(model.history().first().movedToTrash);
+        EXPECT_EQ(model.history().first().disposal, Disposal::toTrash);
     } while (std::next_permutation(order.begin(), order.end()));
 }
 

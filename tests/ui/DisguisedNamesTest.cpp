@@ -130,7 +130,7 @@ TEST_F(DisguisedNamesTest, TheConfirmationShowsEachEscapedInItsOwnDirectionRun)
 {
     for (const DisguisedName& c : names) {
         const CleanItem item = itemNamed(c);
-        const QString message = Alerts::deleteConfirmationMessage({item}, item.size, true);
+        const QString message = Alerts::deleteConfirmationMessage({item}, item.size, Disposal::toTrash);
         EXPECT_EQ(message.split(QStringLiteral("\n\n")).value(1),
                   leftToRightLine + QStringLiteral("• ") + inOwnRun(c.shown) + QStringLiteral(" (") + formatBytes(6'000'000) + ')')
             << c.what;
@@ -146,8 +146,8 @@ TEST_F(DisguisedNamesTest, LinesOfRightToLeftNamesRunLeftToRight)
                         Category::downloads, Safety::review);
     candidate.knownSize = 6'000'000;
     const CleanItem item = *Scanner::makeItem(candidate);
-    const DeleteSummary summary(0, 0, false, {item.name + QString::fromUtf8(": נדחה")}, 0, false);
-    for (const QString& message : {Alerts::deleteConfirmationMessage({item}, item.size, true),
+    const DeleteSummary summary(0, 0, Disposal::permanently, {item.name + QString::fromUtf8(": נדחה")}, 0, false);
+    for (const QString& message : {Alerts::deleteConfirmationMessage({item}, item.size, Disposal::toTrash),
                                    Alerts::summaryMessage(summary, 1'000'000'000)}) {
         QTextDocument shown;
         shown.setPlainText(message);
@@ -165,7 +165,7 @@ TEST_F(DisguisedNamesTest, TheSummaryShowsEachErrorEscapedInItsOwnDirectionRuns)
     for (const DisguisedName& c : names) {
         const CleanItem item = itemNamed(c);
         const QString reason = NativePath::displayText(QStringLiteral("refused by ") + *NativePath::decode(c.bytes));
-        const DeleteSummary summary(0, 0, false, {item.name + QStringLiteral(": ") + reason}, 0, false);
+        const DeleteSummary summary(0, 0, Disposal::permanently, {item.name + QStringLiteral(": ") + reason}, 0, false);
         const QString message = Alerts::summaryMessage(summary, 1'000'000'000);
         EXPECT_TRUE(message.endsWith(QStringLiteral("1 error:\n") + leftToRightLine + inOwnRun(c.shown) + QStringLiteral(": ")
                                      + inOwnRun(QStringLiteral("refused by ") + c.shown)))

@@ -16,7 +16,7 @@ using AppTest::GB;
 
 HistoryEntry entry(const QDateTime& date, qint64 bytes, qint64 count, bool movedToTrash)
 {
-    return HistoryEntry{QUuid::createUuid(), date, bytes, count, movedToTrash};
+    return HistoryEntry{QUuid::createUuid(), date, bytes, count, movedToTrash ? Disposal::toTrash : Disposal::permanently};
 }
 
 class HistorySheetTest : public SheetTest {

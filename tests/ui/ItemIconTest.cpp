@@ -35,10 +35,9 @@ protected:
 
     static CleanItem tool(const Removal& removal)
     {
-        CleanItem item;
+        CleanItem item(Category::docker);
         item.id = QStringLiteral("tool");
         item.name = QStringLiteral("tool");
-        item.category = Category::docker;
         item.removal = removal;
         item.urls = {QStringLiteral("/var/lib/something")};
         return item;
@@ -95,7 +94,7 @@ TEST_F(ItemIconTest, CommandItemsAreMatchedBySimctlFirstThenByTmutil)
 TEST_F(ItemIconTest, FileItemsShowTheirOwnIconAndToolItemsNever)
 {
     makeDir(root("Caches/app"));
-    CleanItem files;
+    CleanItem files(Category::appCaches);
     files.urls = {root("Caches/app")};
     const ItemIcon::Choice own = ItemIcon::choose(files);
     EXPECT_EQ(own.source, Source::file);
@@ -109,6 +108,17 @@ TEST_F(ItemIconTest, FileItemsShowTheirOwnIconAndToolItemsNever)
     CleanItem model = tool(RemovalKind::Ollama{"llama3:8b", root("models")});
     model.urls = {root("Caches/app")};
     EXPECT_EQ(ItemIcon::choose(model).source, Source::symbol);
+
+    // The Trash item shows the Trash, not the folder its entries lie in.
+    CleanItem trash(Category::trash);
+    trash.urls = {root("Caches/app")};
+    trash.removal = RemovalKind::EmptyTrash{};
+    const ItemIcon::Choice bin = ItemIcon::choose(trash);
+    EXPECT_EQ(bin.source, Source::file);
+    EXPECT_EQ(bin.path, root("Caches/app"));
+    if (QIcon::hasThemeIcon(QStringLiteral("user-trash-full"))) {
+        EXPECT_EQ(bin.icon.name(), QStringLiteral("user-trash-full"));
+    }
 }
 
 TEST_F(ItemIconTest, EverySymbolOfTheResultsHasAThemeIconWhenTheThemeIsInstalled)

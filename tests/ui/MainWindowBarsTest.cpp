@@ -222,8 +222,8 @@ TEST_F(MainWindowTest, HeaderShowsTheVolumeAndFreedSoFar)
     fakes.total = 500 * GB;
     fakes.available = 120 * GB;
     makeModel();
-    model->setHistory({HistoryEntry{QUuid::createUuid(), QDateTime::currentDateTime(), 3 * GB, 2, false},
-                       HistoryEntry{QUuid::createUuid(), QDateTime::currentDateTime(), 5 * GB, 1, true}});
+    model->setHistory({HistoryEntry{QUuid::createUuid(), QDateTime::currentDateTime(), 3 * GB, 2, Disposal::permanently},
+                       HistoryEntry{QUuid::createUuid(), QDateTime::currentDateTime(), 5 * GB, 1, Disposal::toTrash}});
     showWindow();
     EXPECT_EQ(part<QLabel>("volumeName")->text(), "Disk");
     EXPECT_EQ(part<QLabel>("freeSpace")->text(),

@@ -305,8 +305,8 @@ TEST_F(MainWindowTest, ConfirmationCancelsByDefaultAndKeepsTheSelection)
     ASSERT_TRUE(waitFor([&w] { return w.deleteConfirmation() && w.deleteConfirmation()->isVisible(); }));
     QMessageBox* box = w.deleteConfirmation();
     EXPECT_EQ(box->windowModality(), Qt::WindowModal);
-    EXPECT_EQ(box->text(), Alerts::deleteConfirmationTitle(2, false));
-    EXPECT_EQ(box->informativeText(), Alerts::deleteConfirmationMessage(model->selectedItems(), 3 * GB, false));
+    EXPECT_EQ(box->text(), Alerts::deleteConfirmationTitle(2, Disposal::permanently));
+    EXPECT_EQ(box->informativeText(), Alerts::deleteConfirmationMessage(model->selectedItems(), 3 * GB, Disposal::permanently));
 
     auto* confirm = box->findChild<QPushButton*>("confirmDeleteButton");
     auto* cancel = box->findChild<QPushButton*>("cancelDeleteButton");
@@ -389,7 +389,7 @@ TEST_F(MainWindowTest, ConfirmingDeletesAndTheSummaryIsClearedWhenDismissed)
     EXPECT_TRUE(waitFor([&w] { return w.summaryAlert() == nullptr; }));
 
     // Any other way out clears it too.
-    model->setSummary(DeleteSummary(0, 0, false, {"x: y"}, 0, false));
+    model->setSummary(DeleteSummary(0, 0, Disposal::permanently, {"x: y"}, 0, false));
     ASSERT_TRUE(waitFor([&w] { return w.summaryAlert() && w.summaryAlert()->isVisible(); }));
     EXPECT_EQ(w.summaryAlert()->text(), "Nothing could be deleted");
     w.summaryAlert()->close();

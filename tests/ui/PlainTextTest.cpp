@@ -299,7 +299,7 @@ const MarkupPlace places[] = {
          EXPECT_TRUE(AppTest::waitFor([&window] { return window.deleteConfirmation() != nullptr; }));
          QLabel* message = window.deleteConfirmation()->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
          return ShownText{shownByLabel(message),
-                      Alerts::deleteConfirmationMessage(app.selectedItems(), app.selectedBytes(), app.moveToTrash())};
+                      Alerts::deleteConfirmationMessage(app.selectedItems(), app.selectedBytes(), app.disposal())};
      }},
     {"project folders line",
      [](PlainTextTest& t) {

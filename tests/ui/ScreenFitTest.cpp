@@ -127,7 +127,7 @@ TEST_P(ScreenFitTest, EveryWindowAndSheetOpensWithinTheScreen)
     done->click();
     ASSERT_TRUE(waitFor([&] { return !main.settingsSheet(); }));
 
-    app.model().setHistory({HistoryEntry{QUuid::createUuid(), fakes.now, 5'000'000'000, 3, false}});
+    app.model().setHistory({HistoryEntry{QUuid::createUuid(), fakes.now, 5'000'000'000, 3, Disposal::permanently}});
     app.model().setShowHistory(true);
     ASSERT_TRUE(waitFor([&] { return main.historySheet() && main.historySheet()->isVisible(); }));
     expectOnScreen(main.historySheet(), "history sheet");

@@ -219,10 +219,10 @@ TEST_F(ShellTest, TheTrayMenuFollowsTheDiskFiguresTheHistoryAndThePhase)
     EXPECT_EQ(actions[6], quit);
     EXPECT_TRUE(scan->isEnabled());
 
-    app.model().setHistory({HistoryEntry{QUuid::createUuid(), fakes.now, 1, 1, false}});
+    app.model().setHistory({HistoryEntry{QUuid::createUuid(), fakes.now, 1, 1, Disposal::permanently}});
     EXPECT_TRUE(freed->isVisible());
     EXPECT_EQ(freed->text(), "Freed with Pulvo: 1 byte");
-    app.model().setHistory({HistoryEntry{QUuid::createUuid(), fakes.now, 5'000'000'000, 1, true}});
+    app.model().setHistory({HistoryEntry{QUuid::createUuid(), fakes.now, 5'000'000'000, 1, Disposal::toTrash}});
     EXPECT_FALSE(freed->isVisible());
 
     fakes.holdScans(gate, {AppTest::item(QStringLiteral("a"), 10'000'000)});

@@ -335,14 +335,14 @@ void MainWindow::syncDeleteConfirmation()
     }
     if (confirmation_)
         return;
-    const bool toTrash = model_.moveToTrash();
+    const Disposal disposal = model_.disposal();
     QMessageBox* box = makeAlert(QStringLiteral("deleteConfirmation"),
-                                 Alerts::deleteConfirmationTitle(model_.selection().size(), toTrash),
+                                 Alerts::deleteConfirmationTitle(model_.selection().size(), disposal),
                                  Alerts::deleteConfirmationMessage(model_.selectedItems(), model_.selectedBytes(),
-                                                                   toTrash));
+                                                                   disposal));
     box->setIcon(QMessageBox::Warning);
     // The kit's buttons: where the focus is must show beside Cancel's default outline.
-    QPushButton* confirm = new StandardButton(Alerts::deleteConfirmationButton(toTrash));
+    QPushButton* confirm = new StandardButton(Alerts::deleteConfirmationButton(disposal));
     box->addButton(confirm, QMessageBox::DestructiveRole);
     confirm->setObjectName(QStringLiteral("confirmDeleteButton"));
     // Return must never remove anything: only a deliberate click or Space on

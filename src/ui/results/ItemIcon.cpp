@@ -94,6 +94,7 @@ QStringList toolApplications(const CleanItem& item)
                     QStringLiteral("/Applications/Rancher Desktop.app")};
         }
         QStringList operator()(const RemovalKind::Ollama&) const { return {QStringLiteral("/Applications/Ollama.app")}; }
+        QStringList operator()(const RemovalKind::EmptyTrash&) const { return {}; }
         QStringList operator()(const RemovalKind::Command& command) const
         {
             if (!command.args.isEmpty() && command.args.first() == QLatin1String("simctl"))
@@ -119,12 +120,32 @@ Choice choose(const CleanItem& item)
             return {Source::application, path, icon};
         break;
     }
-    if (!item.usesTool() && !item.urls.isEmpty()) {
-        const QIcon icon = fileIcon(item.urls.first());
-        if (!icon.isNull())
-            return {Source::file, item.urls.first(), icon};
-    }
-    return {};
+    // One overload per kind: a kind without its own icon does not compile.
+    struct OwnIcon {
+        const CleanItem& item;
+
+        Choice ofFile(const QIcon& icon) const
+        {
+            return icon.isNull() ? Choice() : Choice{Source::file, item.urls.first(), icon};
+        }
+        Choice operator()(const RemovalKind::Files&) const
+        {
+            return item.urls.isEmpty() ? Choice() : ofFile(fileIcon(item.urls.first()));
+        }
+        // The Trash shows as the Trash, not as the folder that holds its entries.
+        Choice operator()(const RemovalKind::EmptyTrash&) const
+        {
+            Symbols::setUpTheme();
+            const QString trash = QStringLiteral("user-trash-full");
+            if (item.urls.isEmpty())
+                return {};
+            return ofFile(QIcon::hasThemeIcon(trash) ? QIcon::fromTheme(trash) : fileIcon(item.urls.first()));
+        }
+        Choice operator()(const RemovalKind::Docker&) const { return {}; }
+        Choice operator()(const RemovalKind::Ollama&) const { return {}; }
+        Choice operator()(const RemovalKind::Command&) const { return {}; }
+    };
+    return std::visit(OwnIcon{item}, item.removal);
 }
 
 void paint(QPainter& painter, const QRect& square, const CleanItem& item, const QPalette& palette)

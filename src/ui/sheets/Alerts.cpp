@@ -48,27 +48,64 @@ QString errorLine(const QString& shown)
     return nameLineStart() + isolated(shown.left(colon)) + QStringLiteral(": ") + isolated(shown.mid(colon + 2));
 }
 
+// What the confirmation says of an item's way of removal.
+struct RemovalNotes {
+    bool byTool = false;       // a tool's command: not through the Trash, not recoverable
+    bool byOllama = false;     // Ollama's own command, when deleting
+    bool emptiesTrash = false; // for good, whatever the user chose
+};
+
+RemovalNotes notesOf(const CleanItem& item)
+{
+    // One overload per kind: a kind without its notes does not compile.
+    struct Notes {
+        RemovalNotes operator()(const RemovalKind::Files&) const { return {}; }
+        RemovalNotes operator()(const RemovalKind::Docker&) const { return {.byTool = true}; }
+        RemovalNotes operator()(const RemovalKind::Command&) const { return {.byTool = true}; }
+        RemovalNotes operator()(const RemovalKind::Ollama&) const { return {.byOllama = true}; }
+        RemovalNotes operator()(const RemovalKind::EmptyTrash&) const { return {.emptiesTrash = true}; }
+    };
+    return std::visit(Notes(), item.removal);
+}
+
 bool removedByTool(const CleanItem& item)
 {
-    return std::holds_alternative<RemovalKind::Docker>(item.removal)
-           || std::holds_alternative<RemovalKind::Command>(item.removal);
+    return notesOf(item).byTool;
+}
+
+bool emptiesTheTrash(const CleanItem& item)
+{
+    return notesOf(item).emptiesTrash;
+}
+
+// What a cleanup that moved items to the Trash moved there: all it removed
+// but what emptying the Trash freed.
+qint64 movedBytes(const DeleteSummary& summary)
+{
+    return summary.deletedBytes - summary.emptiedTrashBytes;
+}
+
+// The cleanup only emptied the Trash: everything it removed is free now.
+bool onlyEmptiedTheTrash(const DeleteSummary& summary)
+{
+    return summary.emptiedTrashBytes > 0 && movedBytes(summary) <= 0;
 }
 
 }
 
 namespace Alerts {
 
-QString deleteConfirmationTitle(qsizetype count, bool moveToTrash)
+QString deleteConfirmationTitle(qsizetype count, Disposal disposal)
 {
     const QString items = itemCount(count);
-    if (moveToTrash)
+    if (disposal == Disposal::toTrash)
         return L10n::text(QStringLiteral("Spostare ") + items + QStringLiteral(" nel Cestino?"),
                           QStringLiteral("Move ") + items + QStringLiteral(" to the Trash?"));
     return L10n::text(QStringLiteral("Eliminare definitivamente ") + items + QStringLiteral("?"),
                       QStringLiteral("Permanently delete ") + items + QStringLiteral("?"));
 }
 
-QString deleteConfirmationMessage(const QList<CleanItem>& selected, qint64 selectedBytes, bool moveToTrash)
+QString deleteConfirmationMessage(const QList<CleanItem>& selected, qint64 selectedBytes, Disposal disposal)
 {
     // Largest first; an unknown size counts as 0 and equal sizes keep the results' order.
     QList<CleanItem> bySize = selected;
@@ -114,10 +151,13 @@ QString deleteConfirmationMessage(const QList<CleanItem>& selected, qint64 selec
                                                    "of them."));
     }
 
-    if (!moveToTrash) {
-        const bool ollama = std::any_of(selected.begin(), selected.end(), [](const CleanItem& item) {
-            return std::holds_alternative<RemovalKind::Ollama>(item.removal);
-        });
+    if (disposal == Disposal::toTrash && std::any_of(selected.begin(), selected.end(), emptiesTheTrash))
+        message += paragraph
+                   + L10n::text(QStringLiteral("Svuotare il Cestino non si può annullare."),
+                                QStringLiteral("Emptying the Trash can't be undone."));
+    if (disposal == Disposal::permanently) {
+        const bool ollama = std::any_of(selected.begin(), selected.end(),
+                                        [](const CleanItem& item) { return notesOf(item).byOllama; });
         if (ollama)
             message += paragraph
                        + L10n::text(QStringLiteral("I modelli di Ollama vengono eliminati con ollama rm."),
@@ -128,9 +168,9 @@ QString deleteConfirmationMessage(const QList<CleanItem>& selected, qint64 selec
     return message;
 }
 
-QString deleteConfirmationButton(bool moveToTrash)
+QString deleteConfirmationButton(Disposal disposal)
 {
-    return moveToTrash ? L10n::text(QStringLiteral("Sposta nel Cestino"), QStringLiteral("Move to Trash"))
+    return disposal == Disposal::toTrash ? L10n::text(QStringLiteral("Sposta nel Cestino"), QStringLiteral("Move to Trash"))
                        : L10n::text(QStringLiteral("Elimina"), QStringLiteral("Delete"));
 }
 
@@ -145,10 +185,13 @@ QString summaryTitle(const std::optional<DeleteSummary>& summary)
         return {};
     if (summary->deletedCount == 0 && !summary->errors.isEmpty())
         return L10n::text(QStringLiteral("Non è stato possibile eliminare"), QStringLiteral("Nothing could be deleted"));
-    const QString lead = summary->movedToTrash
-                             ? L10n::text(QStringLiteral("Spostati nel Cestino "), QStringLiteral("Moved to the Trash: "))
-                             : L10n::text(QStringLiteral("Liberati "), QStringLiteral("Freed "));
-    return lead + formatBytes(summary->deletedBytes);
+    const QString freed = L10n::text(QStringLiteral("Liberati "), QStringLiteral("Freed "));
+    if (summary->disposal == Disposal::permanently)
+        return freed + formatBytes(summary->deletedBytes);
+    if (onlyEmptiedTheTrash(*summary))
+        return freed + formatBytes(summary->emptiedTrashBytes);
+    return L10n::text(QStringLiteral("Spostati nel Cestino "), QStringLiteral("Moved to the Trash: "))
+           + formatBytes(movedBytes(*summary));
 }
 
 QString summaryMessage(const std::optional<DeleteSummary>& summary, qint64 available)
@@ -168,10 +211,17 @@ QString summaryMessage(const std::optional<DeleteSummary>& summary, qint64 avail
     } else {
         message += '.';
     }
-    if (summary->movedToTrash)
+    if (summary->disposal == Disposal::toTrash && !onlyEmptiedTheTrash(*summary)) {
+        if (summary->emptiedTrashBytes > 0) {
+            const QString emptied = formatBytes(summary->emptiedTrashBytes);
+            message += paragraph
+                       + L10n::text(QStringLiteral("Svuotando il Cestino hai liberato ") + emptied + '.',
+                                    QStringLiteral("Emptying the Trash freed ") + emptied + '.');
+        }
         message += paragraph
                    + L10n::text(QStringLiteral("Lo spazio si libera quando svuoti il Cestino."),
                                 QStringLiteral("The space is freed when you empty the Trash."));
+    }
     // Integer division toward zero, as the figures are whole bytes.
     if (summary->includedDocker && summary->measuredFreed < summary->deletedBytes / 2)
         message += paragraph

@@ -51,9 +51,9 @@ int main(int argc, char** argv)
     }
     for (int n = 0; n < count; ++n) {
         QList<HistoryEntry> history = model.history();
-        history.append(HistoryEntry{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), 1000 + n, 1, false});
+        history.append(HistoryEntry{QUuid::createUuid(), QDateTime::currentDateTimeUtc(), 1000 + n, 1, Disposal::permanently});
         model.setHistory(history);
-        CleanItem item;
+        CleanItem item(Category::appCaches);
         item.id = name + QLatin1Char('-') + QString::number(n);
         item.name = QStringLiteral("Item %1 of %2").arg(n).arg(name);
         model.ignore(item);

@@ -1,0 +1,159 @@
+#include "MountTable.h"
+
+#include "model/SmallFile.h"
+
+#include <QString>
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Thousands of mounts take a few hundred kilobytes.
+constexpr qint64 mountInfoBound = 16 * 1024 * 1024;
+
+// A path field of the table: blanks, tabs, line breaks and backslashes stand
+// as "\" and three octal digits.
+QByteArray unescapedMountField(const QByteArray& field)
+{
+    QByteArray text;
+    text.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        const char c = field.at(i);
+        if (c == '\\' && i + 3 < field.size()) {
+            const QByteArray digits = field.mid(i + 1, 3);
+            bool ok = false;
+            const int value = digits.toInt(&ok, 8);
+            if (ok && digits.size() == 3 && value < 256) {
+                text.append(char(value));
+                i += 3;
+                continue;
+            }
+        }
+        text.append(c);
+    }
+    return text;
+}
+
+// `path` below `base` (both absolute), as what follows it: empty for `base`
+// itself, "a/b" for base + "/a/b"; nothing when it is not below.
+std::optional<QByteArray> pathBelow(const QByteArray& path, const QByteArray& base)
+{
+    if (path == base)
+        return QByteArray();
+    if (base == "/")
+        return path.startsWith('/') ? std::optional<QByteArray>(path.mid(1)) : std::nullopt;
+    if (path.size() > base.size() && path.startsWith(base) && path.at(base.size()) == '/')
+        return path.mid(base.size() + 1);
+    return std::nullopt;
+}
+
+QByteArray pathJoined(const QByteArray& base, const QByteArray& relative)
+{
+    if (relative.isEmpty())
+        return base;
+    return (base == "/" ? QByteArray() : base) + '/' + relative;
+}
+
+// The folder's place in this namespace, as the kernel names it now.
+std::optional<QByteArray> placeOfFolder(int folderFd)
+{
+    char target[PATH_MAX];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(folderFd);
+    const ssize_t n = ::readlink(link.constData(), target, sizeof target);
+    if (n <= 0 || n >= ssize_t(sizeof target) || target[0] != '/')
+        return std::nullopt;
+    return QByteArray(target, int(n));
+}
+
+std::optional<quint64> mountIdOfFolder(int folderFd)
+{
+    struct statx sx;
+    if (::statx(folderFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0
+        || (sx.stx_mask & STATX_MNT_ID) == 0)
+        return std::nullopt;
+    return sx.stx_mnt_id;
+}
+
+}
+
+MountTable MountTable::read()
+{
+    const std::optional<QByteArray> text = SmallFile::read(QStringLiteral("/proc/self/mountinfo"), mountInfoBound);
+    return text ? parse(*text) : MountTable();
+}
+
+MountTable MountTable::parse(const QByteArray& text)
+{
+    MountTable table;
+    table.readable_ = true;
+    for (const QByteArray& line : text.split('\n')) {
+        // "id parent major:minor root point options [optional fields...] - type source super-options"
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() < 5)
+            continue;
+        bool idOk = false;
+        bool parentOk = false;
+        Mount mount;
+        mount.id = fields[0].toULongLong(&idOk);
+        mount.parent = fields[1].toULongLong(&parentOk);
+        mount.device = fields[2];
+        mount.root = unescapedMountField(fields[3]);
+        mount.point = unescapedMountField(fields[4]);
+        if (idOk && parentOk && mount.point.startsWith('/') && mount.root.startsWith('/'))
+            table.mounts_.append(mount);
+    }
+    return table;
+}
+
+const MountTable::Mount* MountTable::byId(quint64 id) const
+{
+    for (const Mount& mount : mounts_) {
+        if (mount.id == id)
+            return &mount;
+    }
+    return nullptr;
+}
+
+std::optional<QByteArray> MountTable::mountInside(int folderFd, const QByteArray& name) const
+{
+    const std::optional<QByteArray> folder = placeOfFolder(folderFd);
+    if (!folder || name.isEmpty() || name.contains('/'))
+        return std::nullopt;
+    const QByteArray entry = pathJoined(*folder, name);
+
+    // The entry's place in its own file system: its mount's root, and the
+    // path from that mount's point down to it.
+    const std::optional<quint64> id = mountIdOfFolder(folderFd);
+    const Mount* holding = id ? byId(*id) : nullptr;
+    std::optional<QByteArray> inFileSystem;
+    if (holding) {
+        if (const std::optional<QByteArray> rest = pathBelow(entry, holding->point))
+            inFileSystem = pathJoined(holding->root, *rest);
+    }
+
+    std::optional<QByteArray> found;
+    const auto consider = [&found](const QByteArray& relative) {
+        if (!found || relative.size() < found->size())
+            found = relative;
+    };
+    for (const Mount& mount : mounts_) {
+        // Mounted at or below the entry, as this namespace names them.
+        if (const std::optional<QByteArray> rest = pathBelow(mount.point, entry))
+            consider(*rest);
+        // Mounted at or below the entry's place in its file system, on the
+        // same file system, whatever mount of it the entry was reached through.
+        const Mount* parent = byId(mount.parent);
+        if (!inFileSystem || !parent || parent == &mount || parent->device != holding->device)
+            continue;
+        const std::optional<QByteArray> inParent = pathBelow(mount.point, parent->point);
+        if (!inParent)
+            continue;
+        if (const std::optional<QByteArray> rest = pathBelow(pathJoined(parent->root, *inParent), *inFileSystem))
+            consider(*rest);
+    }
+    return found;
+}

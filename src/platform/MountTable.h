@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+#include <optional>
+
+// The mounts of this process's mount namespace, as the kernel lists them
+// (/proc/self/mountinfo). Reading it asks no mounted file system anything, so
+// a mount that stops answering cannot hold it. A removal asks it whether
+// another volume is mounted inside what it is about to move or remove.
+class MountTable {
+public:
+    // The table as it is now; empty when it cannot be read.
+    [[nodiscard]] static MountTable read();
+    // The table of a mountinfo text (for tests).
+    [[nodiscard]] static MountTable parse(const QByteArray& text);
+
+    // Whether the table could be read.
+    [[nodiscard]] bool readable() const { return readable_; }
+
+    // Where a mount lies at or below the entry `name` of the folder open at
+    // `folderFd`: its path relative to that entry, empty for the entry
+    // itself; the outermost one when there are several. A mount counts that
+    // lies below the entry's place in its file system however the entry was
+    // reached, through a bind mount of that file system too. Nothing when
+    // there is none, or when the folder's place cannot be told.
+    [[nodiscard]] std::optional<QByteArray> mountInside(int folderFd, const QByteArray& name) const;
+
+private:
+    struct Mount {
+        quint64 id = 0;
+        quint64 parent = 0;
+        QByteArray device; // "major:minor" of the file system
+        QByteArray root;   // the folder of its file system mounted here
+        QByteArray point;  // where, in this namespace
+    };
+    QList<Mount> mounts_;
+    bool readable_ = false;
+
+    const Mount* byId(quint64 id) const;
+};
