@@ -1,19 +1,12 @@
 #include "Volume.h"
 
+#include "walk/FileStatus.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace Volume {
-
-bool isMountRoot(int folderFd, const char* name)
-{
-    struct statx sx;
-    const int flags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | (*name ? 0 : AT_EMPTY_PATH);
-    if (::statx(folderFd, name, flags, 0, &sx) != 0)
-        return false;
-    return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
-}
 
 bool findTop(int folderFd, Top& top, int& error)
 {
@@ -29,7 +22,8 @@ bool findTop(int folderFd, Top& top, int& error)
     }
     // Deep enough for any real tree; a loop cannot happen, but nothing here may spin.
     for (int depth = 0; depth < 4096; ++depth) {
-        if (isMountRoot(current.get(), ""))
+        FileStatus own;
+        if (FileStatus::read(current.get(), "", false, own) && own.mountRoot)
             break;
         UniqueFd up(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
         struct stat above;

@@ -4,15 +4,9 @@
 
 #include <sys/types.h>
 
-// The volumes entries live on, as removal and the Trash need to know them:
-// what lies beyond a mount point belongs elsewhere and is never changed, and
-// an entry is trashed on the volume that holds it.
+// The volume an entry lives on, as the Trash needs to know it: an entry is
+// trashed on the volume that holds it.
 namespace Volume {
-
-// Whether the entry `name` of the folder open at `folderFd` (the folder itself
-// for an empty name) is the root of a mount, a bind mount of the same device
-// included. A link is looked at as itself.
-[[nodiscard]] bool isMountRoot(int folderFd, const char* name);
 
 // The top folder of the mount holding the folder open at `folderFd`.
 struct Top {

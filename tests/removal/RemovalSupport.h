@@ -248,15 +248,11 @@ public:
     bool hungFuse(const QString& at)
     {
         QDir().mkpath(at);
-        const int fd = available ? ::open("/dev/fuse", O_RDWR | O_CLOEXEC) : -1;
+        std::string why;
+        const int fd = available ? TestSupport::mountFuse(QFile::encodeName(at), why) : -1;
         if (fd < 0)
             return false;
-        const QByteArray options = "fd=" + QByteArray::number(fd) + ",rootmode=40000,user_id=0,group_id=0";
-        if (!mount(at, ::mount("hung", QFile::encodeName(at).constData(), "fuse.hung", MS_NOSUID | MS_NODEV,
-                               options.constData()))) {
-            ::close(fd);
-            return false;
-        }
+        points.append(QFile::encodeName(at));
         fuseConnections.append(fd);
         return true;
     }
