@@ -19,6 +19,9 @@
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -111,14 +114,49 @@ private:
     std::vector<Made> made_;
 };
 
+// Whether the group `gid` is this user's own: the user's primary group, named
+// after the user, with no other member. Systems that give each user such a
+// group leave its write bit on by default (umask 002), so other Trash
+// programs make their folders 0775 there; nobody else can write through it.
+bool isThisUsersOwnGroup(gid_t gid)
+{
+    long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(std::size_t(hint > 0 ? hint : 16384));
+    passwd user {};
+    passwd* foundUser = nullptr;
+    if (::getpwuid_r(::geteuid(), &user, buffer.data(), buffer.size(), &foundUser) != 0 || !foundUser
+        || user.pw_gid != gid)
+        return false;
+    const std::string name = user.pw_name;
+    hint = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+    buffer.assign(std::size_t(hint > 0 ? hint : 16384), '\0');
+    group entry {};
+    group* foundGroup = nullptr;
+    // A group of many members needs more room; its size is bounded all the same.
+    int error = 0;
+    while ((error = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &foundGroup)) == ERANGE
+           && buffer.size() < (std::size_t(1) << 24))
+        buffer.resize(buffer.size() * 2);
+    if (error != 0 || !foundGroup || name != entry.gr_name)
+        return false;
+    for (char** member = entry.gr_mem; member && *member; ++member) {
+        if (name != *member)
+            return false;
+    }
+    return true;
+}
+
 // A folder of a shared volume's Trash must be this user's alone: anybody
 // could have made it first. Owned by this user (where the file system keeps
 // no owners, every entry shows the mount's owner, so the same test holds) and
-// closed to writes by anyone else; the read bits other programs leave (trash
-// programs make these folders 0755) take nothing from the user.
+// closed to writes by anyone else: a group may write only when it is the
+// user's own group. The read bits other programs leave (trash programs make
+// these folders 0755) take nothing from the user.
 bool isThisUsersAlone(const struct stat& st)
 {
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & S_IWOTH))
+        return false;
+    return !(st.st_mode & S_IWGRP) || isThisUsersOwnGroup(st.st_gid);
 }
 
 // The folder `name` inside `parentFd`, made (mode 700) when missing, never

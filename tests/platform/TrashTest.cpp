@@ -256,17 +256,24 @@ TEST_F(TrashTest, EntryOnAnotherVolumeGoesToThatVolumesTrash)
     EXPECT_FALSE(QFileInfo::exists(Trash::folder()));
 
     // Read bits for others, as trash programs leave them, take nothing from
-    // the user; a folder others may write to is not the user's alone.
+    // the user; a folder others may write to is not the user's alone. The
+    // test's own group is root's, named after it and without other members,
+    // as a user's own group is: its writes are the user's.
+    const gid_t ownGroup = ::getgid();
+    const gid_t otherGroup = ownGroup + 1;
     const struct {
         mode_t mode;
+        gid_t group;
         bool used;
-    } modes[] = {{0755, true}, {0775, false}, {0777, false}, {0700, true}};
+    } modes[] = {{0755, ownGroup, true}, {0775, otherGroup, false}, {0775, ownGroup, true},
+                 {0777, ownGroup, false}, {0700, ownGroup, true}};
     int number = 0;
     for (const auto& m : modes) {
-        SCOPED_TRACE(m.mode);
+        SCOPED_TRACE(testing::Message() << std::oct << m.mode << " group " << std::dec << m.group);
         for (const QString& folder : {volumeTrash, volumeTrash + "/files", volumeTrash + "/info"}) {
             ::chmod(QFile::encodeName(volumeTrash).constData(), 0700);
             ::chmod(QFile::encodeName(folder).constData(), m.mode);
+            ::chown(QFile::encodeName(folder).constData(), ::getuid(), m.group);
             const QByteArray name = "other" + QByteArray::number(++number);
             writeFile(scratch("volume/dir/") + name, 10);
             const std::optional<QString> result = trash(scratch("volume/dir"), name);
@@ -279,6 +286,7 @@ TEST_F(TrashTest, EntryOnAnotherVolumeGoesToThatVolumesTrash)
                 EXPECT_TRUE(QFileInfo::exists(scratch("volume/dir/") + name));
             }
             ::chmod(QFile::encodeName(folder).constData(), 0700);
+            ::chown(QFile::encodeName(folder).constData(), ::getuid(), ownGroup);
         }
     }
 }
@@ -296,6 +304,9 @@ TEST_F(TrashTest, VolumeTrashFollowsTheSharedTrashRules)
     RemovalSupport::PrivateMounts mounts;
     const QString uid = QString::number(::getuid());
     const auto mode = [](const QString& path, mode_t mode) { ::chmod(QFile::encodeName(path).constData(), mode); };
+    // The test's own group is root's, named after it and without other
+    // members, as a user's own group is; any other group may hold others.
+    const gid_t otherGroup = ::getgid() + 1;
     struct Case {
         const char* what;
         std::function<void(const QString& top)> arrange;
@@ -329,11 +340,18 @@ TEST_F(TrashTest, VolumeTrashFollowsTheSharedTrashRules)
              makeDir(top + "/.Trash/" + uid), mode(top + "/.Trash", 01777), mode(top + "/.Trash/" + uid, 0777);
          },
          ".Trash-" + uid},
-        {"its user folder is open to the group's writes",
+        {"its user folder is open to the writes of another group",
          [&](const QString& top) {
              makeDir(top + "/.Trash/" + uid), mode(top + "/.Trash", 01777), mode(top + "/.Trash/" + uid, 0775);
+             ::chown(QFile::encodeName(top + "/.Trash/" + uid).constData(), ::getuid(), otherGroup);
          },
          ".Trash-" + uid},
+        {"its own folder made 0775 by another program, under the user's own group",
+         [&](const QString& top) {
+             for (const char* part : {"", "/files", "/info"})
+                 makeDir(top + "/.Trash-" + uid + part), mode(top + "/.Trash-" + uid + part, 0775);
+         },
+         ".Trash-" + uid, 0775},
         {"its user folder made by another program, others may read",
          [&](const QString& top) {
              for (const char* part : {"", "/files", "/info"})
