@@ -211,18 +211,20 @@ TEST_F(SettingsSheetTest, FoldersAreAddedOnceAndRemovedAtOnce)
 TEST_F(SettingsSheetTest, IgnoredItemsAreListedByIdInCodePointOrderAndRestored)
 {
     auto model = makeModel();
-    model->setIgnored({QStringLiteral("b-cache"), QStringLiteral("a-logs"), QStringLiteral("C-large")});
+    // An id is a path or a tool's word: it may hide a direction control.
+    const QString large = QString::fromUtf8("C-large\u202Etxt.iso");
+    model->setIgnored({QStringLiteral("b-cache"), QStringLiteral("a-logs"), large});
     model->setIgnoredNames({{QStringLiteral("b-cache"), QStringLiteral("Another cache")},
                             {QStringLiteral("a-logs"), QStringLiteral("Zed logs")}});
     auto sheet = openSheet(*model);
     QStringList names;
     for (ElidedLabel* label : shown<ElidedLabel>(*sheet, "ignoredName"))
         names << label->text();
-    // By id, capitals first; the id stands in for a missing name.
-    EXPECT_EQ(names, QStringList({"C-large", "Zed logs", "Another cache"}));
+    // By id, capitals first; the id, shown as names are, stands in for a missing name.
+    EXPECT_EQ(names, QStringList({"C-large\\u202Etxt.iso", "Zed logs", "Another cache"}));
 
     QTest::mouseClick(shown<QPushButton>(*sheet, "restore").at(1), Qt::LeftButton);
-    EXPECT_EQ(AppTest::sorted(model->ignored()), QStringList({"C-large", "b-cache"}));
+    EXPECT_EQ(AppTest::sorted(model->ignored()), QStringList({large, "b-cache"}));
     EXPECT_EQ(shown(*sheet, "ignoredName").size(), 2);
 }
 

@@ -5,6 +5,7 @@
 #include "app/Vendor.h"
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "model/NativePath.h"
 #include "ui/help/ExternalLink.h"
 #include "ui/kit/Alpha.h"
 #include "ui/kit/CheckBox.h"
@@ -588,7 +589,7 @@ void SettingsSheet::refreshIgnored()
     for (const QString& id : ids) {
         auto* texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto* name = new ElidedLabel(model_.ignoredNames().value(id, id), Qt::ElideMiddle);
+        auto* name = new ElidedLabel(model_.ignoredNames().value(id, NativePath::displayText(id)), Qt::ElideMiddle);
         name->setObjectName(QStringLiteral("ignoredName"));
         auto* path = new ElidedLabel(FS::displayPath(id), Qt::ElideMiddle);
         path->setFont(mono);
