@@ -103,19 +103,18 @@ MountTable MountTable::parse(const QByteArray& text)
         mount.device = fields[2];
         mount.root = unescapedMountField(fields[3]);
         mount.point = unescapedMountField(fields[4]);
-        if (idOk && parentOk && mount.point.startsWith('/') && mount.root.startsWith('/'))
+        if (idOk && parentOk && mount.point.startsWith('/') && mount.root.startsWith('/')) {
+            table.byId_.insert(mount.id, table.mounts_.size());
             table.mounts_.append(mount);
+        }
     }
     return table;
 }
 
 const MountTable::Mount* MountTable::byId(quint64 id) const
 {
-    for (const Mount& mount : mounts_) {
-        if (mount.id == id)
-            return &mount;
-    }
-    return nullptr;
+    const auto at = byId_.constFind(id);
+    return at == byId_.constEnd() ? nullptr : &mounts_[*at];
 }
 
 std::optional<QByteArray> MountTable::mountInside(int folderFd, const QByteArray& name) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 
 #include <optional>
@@ -36,6 +37,7 @@ private:
         QByteArray point;  // where, in this namespace
     };
     QList<Mount> mounts_;
+    QHash<quint64, qsizetype> byId_; // index in mounts_
     bool readable_ = false;
 
     const Mount* byId(quint64 id) const;

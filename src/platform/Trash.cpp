@@ -588,7 +588,7 @@ std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QBy
             return unexpectedPlaceText();
         // A mount that appeared inside the entry since it was judged went with
         // it: it goes back where it was, as does the entry, and nothing moved.
-        if (!S_ISLNK(entry.st_mode) && MountTable::read().mountInside(bin.files.get(), candidate)) {
+        if (S_ISDIR(entry.st_mode) && MountTable::read().mountInside(bin.files.get(), candidate)) {
             if (renameNoReplace(bin.files.get(), candidate.constData(), folderFd, name.constData()) == 0)
                 ::unlinkat(bin.info.get(), infoName.constData(), 0);
             return mountedInsideText();
