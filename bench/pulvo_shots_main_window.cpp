@@ -283,6 +283,38 @@ QImage deleteConfirmation(Studio& studio)
     return Studio::picture(studio.window().deleteConfirmation());
 }
 
+// Move to Trash on, the Trash itself among the items: what goes to the Trash,
+// and the line that says emptying it cannot be undone.
+QImage trashConfirmation(Studio& studio)
+{
+    CleanItem trash = placed(studio,
+                             Studio::item(QStringLiteral("Svuota il Cestino"), 2'300 * MB, Category::trash,
+                                          Safety::discarded, RemovalKind::EmptyTrash{}),
+                             QStringLiteral(".local/share/Trash/files"));
+    trash.name = L10n::text(QStringLiteral("Svuota il Cestino"), QStringLiteral("Empty the Trash"));
+    trash.contentsOnly = true;
+    QList<CleanItem> items = findings(studio).mid(0, 4);
+    items.append(trash);
+    studio.fixture().items = items;
+    studio.scan();
+    selectAll(studio);
+    studio.model().setMoveToTrash(true);
+    studio.window();
+    studio.model().requestDelete();
+    Studio::waitFor([&studio] { return studio.window().deleteConfirmation() != nullptr; });
+    return Studio::picture(studio.window().deleteConfirmation());
+}
+
+// A cleanup with the Trash on that also emptied the Trash.
+QImage trashSummaryAlert(Studio& studio)
+{
+    studio.window();
+    studio.model().setSummary(
+        DeleteSummary(5, 9 * GB + 670 * MB, Disposal::toTrash, {}, 2'300 * MB, false, 2'300 * MB));
+    Studio::waitFor([&studio] { return studio.window().summaryAlert() != nullptr; });
+    return Studio::picture(studio.window().summaryAlert());
+}
+
 QImage summaryAlert(Studio& studio)
 {
     studio.window();
@@ -327,5 +359,7 @@ QList<Shot> mainWindowShots()
         {QStringLiteral("main-disk-map-focus-measure"), [](Studio& s) { return diskMapFocusOn(s, QStringLiteral("measureAgainButton")); }},
         {QStringLiteral("main-delete-confirmation"), deleteConfirmation},
         {QStringLiteral("main-summary"), summaryAlert},
+        {QStringLiteral("main-delete-confirmation-trash"), trashConfirmation},
+        {QStringLiteral("main-summary-trash"), trashSummaryAlert},
     };
 }
