@@ -27,7 +27,6 @@
 #include <vector>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -611,32 +610,6 @@ TEST_F(DiskMapModelTest, EntriesGoneBeforeTheirStatusIsReadAreLeftOut)
 
 }
 
-namespace {
-
-// Runs a program to its end; false when it cannot be started or fails. By
-// fork, not QProcess: QProcess starts a program the way vfork does, which
-// ThreadSanitizer cannot follow (it then takes the walks' locked queues for
-// races).
-bool succeeds(const QString& program, const QStringList& arguments)
-{
-    std::vector<QByteArray> words{QFile::encodeName(program)};
-    for (const QString& argument : arguments)
-        words.push_back(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::execvp(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-}
-
 // On btrfs a subvolume has a device of its own but is no mount point. A folder
 // holding one counts without it, as du -s -x counts it, and the folder's own
 // entries count the same way, so that its tiles add up to what its parent's
@@ -654,14 +627,15 @@ TEST_F(DiskMapModelTest, AFolderHoldingASubvolumeAddsUpToItsEntries)
     file.close();
     const QString volume = home + "/volume";
     makeDir(volume);
-    if (!succeeds(QStringLiteral("mkfs.btrfs"), {QStringLiteral("-q"), image}))
+    if (!runProgram(QStringLiteral("mkfs.btrfs"), {QStringLiteral("-q"), image}).succeeded)
         GTEST_SKIP() << "no mkfs.btrfs here (btrfs-progs)";
-    if (!succeeds(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, volume}))
+    if (!runProgram(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, volume}).succeeded)
         GTEST_SKIP() << "no btrfs, or no loop device, here";
     const auto unmount = qScopeGuard([&volume] { ::umount2(QFile::encodeName(volume).constData(), MNT_DETACH); });
     makeDir(volume + "/data");
-    ASSERT_TRUE(succeeds(QStringLiteral("btrfs"),
-                         {QStringLiteral("-q"), QStringLiteral("subvolume"), QStringLiteral("create"), volume + "/data/sub"}));
+    ASSERT_TRUE(runProgram(QStringLiteral("btrfs"),
+                           {QStringLiteral("-q"), QStringLiteral("subvolume"), QStringLiteral("create"), volume + "/data/sub"})
+                    .succeeded);
     writeFile(volume + "/data/own.bin", 1000000);
     writeFile(volume + "/data/sub/inner.bin", 2000000);
 

@@ -10,7 +10,6 @@
 #include <QStandardPaths>
 #include <QFile>
 #include <QMap>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -111,18 +110,8 @@ struct ClientRun {
 inline ClientRun runClient(const QString& program, const QStringList& args, const QString& home,
                            const QByteArray& input = {})
 {
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("HOME"), home);
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(home);
-    process.start(program, args);
-    process.write(input);
-    process.closeWriteChannel();
-    ClientRun run;
-    run.ran = process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit;
-    run.output = process.readAllStandardOutput();
-    return run;
+    const TestSupport::ProgramRun done = TestSupport::runProgram(program, args, home, input);
+    return ClientRun{done.exited, done.output};
 }
 
 // Whether trash-cli's programs and gio's Trash (with gvfs) can be run here;
@@ -278,10 +267,7 @@ public:
 private:
     static bool succeeds(const QString& program, const QStringList& args)
     {
-        QProcess process;
-        process.start(program, args);
-        return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
-            && process.exitCode() == 0;
+        return TestSupport::runProgram(program, args).succeeded;
     }
 
     bool mount(const QString& at, int rc)
