@@ -271,16 +271,22 @@ QImage diskMapFocusOn(Studio& studio, const QString& control)
     return Studio::picture(&window);
 }
 
-QImage deleteConfirmation(Studio& studio)
+// The confirmation of deleting every one of `items`, to the Trash or not.
+QImage confirmationOf(Studio& studio, const QList<CleanItem>& items, bool moveToTrash)
 {
-    studio.fixture().items = findings(studio);
+    studio.fixture().items = items;
     studio.scan();
     selectAll(studio);
-    studio.model().setMoveToTrash(false);
+    studio.model().setMoveToTrash(moveToTrash);
     studio.window();
     studio.model().requestDelete();
     Studio::waitFor([&studio] { return studio.window().deleteConfirmation() != nullptr; });
     return Studio::picture(studio.window().deleteConfirmation());
+}
+
+QImage deleteConfirmation(Studio& studio)
+{
+    return confirmationOf(studio, findings(studio), false);
 }
 
 // Move to Trash on, the Trash itself among the items: what goes to the Trash,
@@ -295,14 +301,7 @@ QImage trashConfirmation(Studio& studio)
     trash.contentsOnly = true;
     QList<CleanItem> items = findings(studio).mid(0, 4);
     items.append(trash);
-    studio.fixture().items = items;
-    studio.scan();
-    selectAll(studio);
-    studio.model().setMoveToTrash(true);
-    studio.window();
-    studio.model().requestDelete();
-    Studio::waitFor([&studio] { return studio.window().deleteConfirmation() != nullptr; });
-    return Studio::picture(studio.window().deleteConfirmation());
+    return confirmationOf(studio, items, true);
 }
 
 // A cleanup with the Trash on that also emptied the Trash.
