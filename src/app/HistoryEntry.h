@@ -20,6 +20,13 @@ struct HistoryEntry {
     // that moved the other items to the Trash.
     qint64 emptiedTrashBytes = 0;
 
+    // Whether the cleanup moved anything to the Trash: one with the Trash on
+    // that only emptied the Trash deleted all it removed.
+    [[nodiscard]] bool movedToTrash() const
+    {
+        return disposal == Disposal::toTrash && !(emptiedTrashBytes > 0 && bytes <= emptiedTrashBytes);
+    }
+
     // The stored form: one JSON array of objects with the keys "id" (upper-case
     // UUID text), "date" (seconds since 1 January 2001 UTC, with fraction),
     // "bytes", "count", "movedToTrash" and "emptiedTrashBytes" (absent in

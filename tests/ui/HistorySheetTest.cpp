@@ -71,6 +71,26 @@ TEST_F(HistorySheetTest, EntriesAreListedNewestFirstAndOnlyPermanentOnesCountAsF
     EXPECT_TRUE(list->model()->index(0, 3).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
 }
 
+// A cleanup with the Trash on that only emptied the Trash moved nothing there:
+// its row says so no more than its summary did, and all of it counts as freed.
+TEST_F(HistorySheetTest, ACleanupThatOnlyEmptiedTheTrashIsNotMarkedAsMovedThere)
+{
+    auto model = makeModel();
+    const QDateTime first(QDate(2024, 5, 19), QTime(23, 13));
+    HistoryEntry emptied = entry(first, GB, 1, true);
+    emptied.emptiedTrashBytes = GB;
+    HistoryEntry both = entry(first.addDays(1), 3 * GB, 4, true);
+    both.emptiedTrashBytes = GB;
+    model->setHistory({emptied, both});
+    HistorySheet sheet(*model, nullptr);
+    sheet.show();
+    EXPECT_EQ(totalLine(sheet), "Space freed so far: 2 GB");
+    auto* list = child<QTreeView>(sheet, "historyList");
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    EXPECT_EQ(row(*list, 0), QStringList({"May 20, 2024 at 11:13 PM", "4 items", "to Trash", "3 GB"}));
+    EXPECT_EQ(row(*list, 1), QStringList({"May 19, 2024 at 11:13 PM", "1 item", "", "1 GB"}));
+}
+
 TEST_F(HistorySheetTest, ResetEmptiesTheHistoryAndItsStoredValueAndTheSheetStaysOpen)
 {
     auto model = makeModel();

@@ -97,14 +97,14 @@ public:
             if (column == countColumn)
                 return countText(shown.count);
             if (column == trashColumn)
-                return shown.disposal == Disposal::toTrash ? trashText() : QString();
+                return shown.movedToTrash() ? trashText() : QString();
             return formatBytes(shown.bytes);
         case Qt::ForegroundRole:
-            if (column == countColumn || (column == trashColumn && shown.disposal == Disposal::toTrash))
+            if (column == countColumn || (column == trashColumn && shown.movedToTrash()))
                 return secondary_;
             return {};
         case Qt::FontRole:
-            return column == trashColumn && shown.disposal == Disposal::toTrash ? QVariant(caption_) : QVariant();
+            return column == trashColumn && shown.movedToTrash() ? QVariant(caption_) : QVariant();
         case Qt::TextAlignmentRole:
             if (column == countColumn || column == sizeColumn)
                 return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -230,7 +230,7 @@ void HistorySheet::fitColumns()
         const HistoryEntry& entry = rows_->entry(row);
         if (!rowOfCount.contains(entry.count))
             rowOfCount.insert(entry.count, row);
-        if (trashRow < 0 && entry.disposal == Disposal::toTrash)
+        if (trashRow < 0 && entry.movedToTrash())
             trashRow = row;
     }
     int widestRow = -1;
