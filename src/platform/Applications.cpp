@@ -1,6 +1,7 @@
 #include "Applications.h"
 
 #include "Plist.h"
+#include "UserFolders.h"
 #include "model/FS.h"
 #include "model/NativePath.h"
 #include "model/SmallFile.h"
@@ -95,10 +96,7 @@ QStringList desktopEntryFolders()
             return *desktopFoldersOverride;
     }
     QStringList folders;
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    if (dataHome.isEmpty())
-        dataHome = FS::homeURL(QStringLiteral(".local/share"));
-    folders.append(FS::appending(dataHome, QStringLiteral("applications")));
+    folders.append(FS::appending(UserFolders::dataHome(), QStringLiteral("applications")));
     QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
     if (dataDirs.isEmpty())
         dataDirs = QStringLiteral("/usr/local/share:/usr/share");

@@ -1,5 +1,6 @@
 #include "LoginItem.h"
 
+#include "UserFolders.h"
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/SmallFile.h"
@@ -60,10 +61,7 @@ namespace LoginItem {
 
 QString entryPath()
 {
-    QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
-    if (config.isEmpty() || !QDir::isAbsolutePath(config))
-        config = FS::homeURL(QStringLiteral(".config"));
-    return FS::standardized(config) + QStringLiteral("/autostart/pulvo.desktop");
+    return UserFolders::configHome() + QStringLiteral("/autostart/pulvo.desktop");
 }
 
 bool isEnabled()

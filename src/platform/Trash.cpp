@@ -2,6 +2,7 @@
 
 #include "model/NativePath.h"
 #include "MountTable.h"
+#include "UserFolders.h"
 #include "Volume.h"
 #include "walk/MountSafe.h"
 #include "model/FS.h"
@@ -495,11 +496,7 @@ namespace Trash {
 
 QString folder()
 {
-    QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
-    // The variable is honoured only as an absolute path, as the base-directory rules say.
-    if (dataHome.isEmpty() || !dataHome.startsWith('/'))
-        dataHome = FS::homeURL(QStringLiteral(".local/share"));
-    return FS::appending(FS::standardized(dataHome), QStringLiteral("Trash"));
+    return FS::appending(UserFolders::dataHome(), QStringLiteral("Trash"));
 }
 
 QString itemsFolder()
