@@ -3,6 +3,7 @@
 #include "model/ByteSum.h"
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "model/MountTable.h"
 #include "model/NativePath.h"
 #include "walk/DiskUsage.h"
 
@@ -82,7 +83,7 @@ SortedEntries measureSorted(const QString& url, std::size_t sorted)
     // The kernel's own file systems (/proc, /sys, /dev and their kind) take no
     // disk space, and some of them never end: left out, not walked. Every
     // other entry counts as a measurement of its path alone would count it.
-    const FS::VirtualDevices virtualDevices = FS::virtualDevices();
+    const QSet<quint64> virtualDevices = MountTable::read().virtualDevices();
     result.entries = DiskUsage::countEntries(native->toStdString(), [&virtualDevices](const struct stat& status) {
         return !virtualDevices.contains(quint64(status.st_dev));
     });

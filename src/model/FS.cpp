@@ -16,7 +16,6 @@
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <vector>
 
@@ -440,41 +439,6 @@ std::optional<EntryTimes> entryTimes(const QString& path)
     if ((status.stx_mask & STATX_BTIME) && !birthTimesIgnored.load(std::memory_order_relaxed))
         times.born = utcOfStatx(status.stx_btime);
     return times;
-}
-
-VirtualDevices virtualDevices(const QByteArray& mountInfo)
-{
-    static const QSet<QByteArray> virtualTypes{
-        "autofs",  "binfmt_misc", "bpf",      "cgroup",     "cgroup2",   "configfs", "debugfs",
-        "devpts",  "devtmpfs",    "efivarfs", "fusectl",    "hugetlbfs", "mqueue",   "nsfs",
-        "proc",    "pstore",      "resctrl",  "rpc_pipefs", "securityfs", "selinuxfs", "smackfs",
-        "sysfs",   "tracefs",     "nfsd",     "binder",
-    };
-    VirtualDevices devices;
-    for (const QByteArray& line : mountInfo.split('\n')) {
-        // "id parent major:minor root point options [optional fields...] - type source super-options"
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype separator = fields.indexOf(QByteArray("-"), 6);
-        if (fields.size() < 7 || separator < 0 || separator + 1 >= fields.size()
-            || !virtualTypes.contains(fields[separator + 1]))
-            continue;
-        const QList<QByteArray> numbers = fields[2].split(':');
-        bool majorOk = false;
-        bool minorOk = false;
-        const uint major = numbers.value(0).toUInt(&majorOk);
-        const uint minor = numbers.value(1).toUInt(&minorOk);
-        if (numbers.size() == 2 && majorOk && minorOk)
-            devices.insert(quint64(::makedev(major, minor)));
-    }
-    return devices;
-}
-
-VirtualDevices virtualDevices()
-{
-    // Thousands of mounts take a few hundred kilobytes.
-    constexpr qint64 mountTableBound = 16 * 1024 * 1024;
-    const std::optional<QByteArray> table = SmallFile::read(QStringLiteral("/proc/self/mountinfo"), mountTableBound);
-    return table ? virtualDevices(*table) : VirtualDevices();
 }
 
 namespace Testing {

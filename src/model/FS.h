@@ -3,7 +3,6 @@
 #include "walk/FileStatus.h"
 
 #include <QDateTime>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -85,15 +84,6 @@ struct EntryTimes {
 };
 // Absent when the entry's status cannot be read.
 std::optional<EntryTimes> entryTimes(const QString& path);
-
-// The devices (st_dev) mounted now with one of the kernel's virtual file
-// systems: proc, sysfs, devtmpfs, cgroup, debugfs and their kind, which hold
-// no disk bytes. Known by the type the mount table names (the file system's
-// magic number cannot tell devtmpfs from tmpfs); empty when it cannot be read.
-using VirtualDevices = QSet<quint64>;
-VirtualDevices virtualDevices();
-// The same from the text of a mount table (/proc/self/mountinfo lines).
-VirtualDevices virtualDevices(const QByteArray& mountInfo);
 
 // Tests point the process-wide values at fixture folders before first use.
 namespace Testing {

@@ -1,7 +1,7 @@
 #include "Trash.h"
 
 #include "model/NativePath.h"
-#include "MountTable.h"
+#include "model/MountTable.h"
 #include "UserFolders.h"
 #include "Volume.h"
 #include "walk/MountSafe.h"

@@ -6,7 +6,7 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "platform/Installers.h"
-#include "platform/MountTable.h"
+#include "model/MountTable.h"
 #include "model/NativePath.h"
 #include "platform/Trash.h"
 #include "tools/Docker.h"

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <sys/sysmacros.h>
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -103,6 +105,9 @@ MountTable MountTable::parse(const QByteArray& text)
         mount.device = fields[2];
         mount.root = unescapedMountField(fields[3]);
         mount.point = unescapedMountField(fields[4]);
+        const qsizetype separator = fields.indexOf(QByteArray("-"), 6);
+        if (separator > 0 && separator + 1 < fields.size())
+            mount.type = fields[separator + 1];
         if (idOk && parentOk && mount.point.startsWith('/') && mount.root.startsWith('/')) {
             table.byId_.insert(mount.id, table.mounts_.size());
             table.mounts_.append(mount);
@@ -115,6 +120,35 @@ const MountTable::Mount* MountTable::byId(quint64 id) const
 {
     const auto at = byId_.constFind(id);
     return at == byId_.constEnd() ? nullptr : &mounts_[*at];
+}
+
+std::optional<QByteArray> MountTable::typeOf(quint64 mountId) const
+{
+    const Mount* mount = byId(mountId);
+    return mount ? std::optional<QByteArray>(mount->type) : std::nullopt;
+}
+
+QSet<quint64> MountTable::virtualDevices() const
+{
+    static const QSet<QByteArray> virtualTypes{
+        "autofs",  "binfmt_misc", "bpf",      "cgroup",     "cgroup2",   "configfs", "debugfs",
+        "devpts",  "devtmpfs",    "efivarfs", "fusectl",    "hugetlbfs", "mqueue",   "nsfs",
+        "proc",    "pstore",      "resctrl",  "rpc_pipefs", "securityfs", "selinuxfs", "smackfs",
+        "sysfs",   "tracefs",     "nfsd",     "binder",
+    };
+    QSet<quint64> devices;
+    for (const Mount& mount : mounts_) {
+        if (!virtualTypes.contains(mount.type))
+            continue;
+        const QList<QByteArray> numbers = mount.device.split(':');
+        bool majorOk = false;
+        bool minorOk = false;
+        const uint major = numbers.value(0).toUInt(&majorOk);
+        const uint minor = numbers.value(1).toUInt(&minorOk);
+        if (numbers.size() == 2 && majorOk && minorOk)
+            devices.insert(quint64(::makedev(major, minor)));
+    }
+    return devices;
 }
 
 std::optional<QByteArray> MountTable::mountInside(int folderFd, const QByteArray& name) const

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <optional>
 
@@ -20,6 +21,17 @@ public:
     // Whether the table could be read.
     [[nodiscard]] bool readable() const { return readable_; }
 
+    // The type of file system of the mount with this id (the "mount" of
+    // FileStatus), as the table names it: "ext4", "fuse.sshfs", "nfs4"…;
+    // nothing for an id the table does not hold.
+    [[nodiscard]] std::optional<QByteArray> typeOf(quint64 mountId) const;
+
+    // The devices (st_dev) mounted with one of the kernel's virtual file
+    // systems: proc, sysfs, devtmpfs, cgroup, debugfs and their kind, which
+    // hold no disk bytes. Known by the type the table names (the file
+    // system's magic number cannot tell devtmpfs from tmpfs).
+    [[nodiscard]] QSet<quint64> virtualDevices() const;
+
     // Where a mount lies at or below the entry `name` of the folder open at
     // `folderFd`: its path relative to that entry, empty for the entry
     // itself; the outermost one when there are several. A mount counts that
@@ -35,6 +47,7 @@ private:
         QByteArray device; // "major:minor" of the file system
         QByteArray root;   // the folder of its file system mounted here
         QByteArray point;  // where, in this namespace
+        QByteArray type;   // of the file system
     };
     QList<Mount> mounts_;
     QHash<quint64, qsizetype> byId_; // index in mounts_
