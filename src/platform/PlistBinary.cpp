@@ -3,12 +3,13 @@
 #include "walk/StopRequest.h"
 
 #include <QDateTime>
-#include <QHash>
 #include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -88,8 +89,8 @@ std::optional<QVariant> binaryDate(double seconds)
 }
 
 // One binary list being read. Every object is read through its offset, and
-// an object whose reading costs more than a few bytes is kept by its offset,
-// so however many references name it, it is read and built once.
+// an object whose reading costs more than a few bytes is kept, so however
+// many references name it, it is read and built once.
 class BinaryListReader {
 public:
     BinaryListReader(const QByteArray& bytes, int maxNesting, qint64 maxValues)
@@ -112,6 +113,9 @@ public:
         tableOffset_ = qFromBigEndian<quint64>(trailer + 24);
         if (offsetSize_ == 0 || refSize_ == 0 || root >= objectCount_ || tableOffset_ > length_
             || objectCount_ > (length_ - tableOffset_) / offsetSize_)
+            return std::nullopt;
+        slots_.reset(static_cast<quint32*>(std::calloc(objectCount_, sizeof(quint32))));
+        if (!slots_)
             return std::nullopt;
         values_ = 1; // the root
         const Built built = object(root, 0);
@@ -154,16 +158,17 @@ private:
         return Counted{*binaryUnsigned(bytes_ + offset + 2, size), offset + 2 + size};
     }
 
-    // The object a reference names: its index read from `at`, its offset from
-    // the table. Nothing when either names nothing inside the list.
-    std::optional<quint64> offsetNamedAt(quint64 at) const
+    // The object a reference names: its index, read from `at`; nothing when
+    // it names no object.
+    std::optional<quint64> indexNamedAt(quint64 at) const
     {
         const std::optional<quint64> index = binaryUnsigned(bytes_ + at, refSize_);
         if (!index || *index >= objectCount_)
             return std::nullopt;
-        return offsetOf(*index);
+        return index;
     }
 
+    // Where an object starts, from the offset table; nothing outside the list.
     std::optional<quint64> offsetOf(quint64 index) const
     {
         const std::optional<quint64> offset = binaryUnsigned(bytes_ + tableOffset_ + index * offsetSize_, offsetSize_);
@@ -172,29 +177,27 @@ private:
         return offset;
     }
 
-    Built object(quint64 index, int depth)
-    {
-        const std::optional<quint64> offset = offsetOf(index);
-        return offset ? objectAt(*offset, depth) : Built{};
-    }
-
     Built named(quint64 at, int depth)
     {
-        const std::optional<quint64> offset = offsetNamedAt(at);
-        return offset ? objectAt(*offset, depth) : Built{};
+        const std::optional<quint64> index = indexNamedAt(at);
+        return index ? object(*index, depth) : Built{};
     }
 
     // `depth`: the containers around the object.
-    Built objectAt(quint64 offset, int depth)
+    Built object(quint64 index, int depth)
     {
         if (++objectsRead_ % binaryObjectsPerStopCheck == 0 && StopRequest::raised())
             return refuse();
-        if (const auto found = built_.constFind(offset); found != built_.cend()) {
-            if (depth + found->height > maxNesting_)
+        if (const quint32 slot = slots_[index]) {
+            const Built& found = built_[slot - 1];
+            if (depth + found.height > maxNesting_)
                 return refuse();
-            return *found;
+            return found;
         }
-        const uchar marker = bytes_[offset];
+        const std::optional<quint64> offset = offsetOf(index);
+        if (!offset)
+            return {};
+        const uchar marker = bytes_[*offset];
         switch (marker >> 4) {
         case 0x0:
             // false and true; null and fill, which no XML list holds, and
@@ -204,27 +207,27 @@ private:
             return {};
         case 0x1: {
             const quint64 size = quint64(1) << (marker & 0x0f);
-            if (!fits(offset + 1, size))
+            if (!fits(*offset + 1, size))
                 return {};
             if (size <= 8)
-                return {binaryInteger(bytes_ + offset + 1, size)};
-            return keep(offset, {binaryInteger(bytes_ + offset + 1, size)}, size);
+                return {binaryInteger(bytes_ + *offset + 1, size)};
+            return keep(index, {binaryInteger(bytes_ + *offset + 1, size)}, size);
         }
         case 0x2:
-            if (marker == 0x22 && fits(offset + 1, 4))
-                return {double(qFromBigEndian<float>(bytes_ + offset + 1))};
-            if (marker == 0x23 && fits(offset + 1, 8))
-                return {qFromBigEndian<double>(bytes_ + offset + 1)};
+            if (marker == 0x22 && fits(*offset + 1, 4))
+                return {double(qFromBigEndian<float>(bytes_ + *offset + 1))};
+            if (marker == 0x23 && fits(*offset + 1, 8))
+                return {qFromBigEndian<double>(bytes_ + *offset + 1)};
             return {};
         case 0x3:
-            if (marker == 0x33 && fits(offset + 1, 8))
-                return {binaryDate(qFromBigEndian<double>(bytes_ + offset + 1))};
+            if (marker == 0x33 && fits(*offset + 1, 8))
+                return {binaryDate(qFromBigEndian<double>(bytes_ + *offset + 1))};
             return {};
         case 0x4:
         case 0x5:
-        case 0x6: return textOrData(offset);
+        case 0x6: return textOrData(index, *offset);
         case 0xA:
-        case 0xD: return container(offset, depth);
+        case 0xD: return container(index, *offset, depth);
         default:
             // UIDs (keyed archives), sets, ordered sets and kinds the format
             // does not define.
@@ -232,7 +235,7 @@ private:
         }
     }
 
-    Built textOrData(quint64 offset)
+    Built textOrData(quint64 index, quint64 offset)
     {
         const std::optional<Counted> c = counted(offset);
         const uchar kind = bytes_[offset] >> 4;
@@ -242,14 +245,14 @@ private:
         const uchar* at = bytes_ + c->start;
         const quint64 size = c->count * unit;
         if (kind == 0x4)
-            return keep(offset, {QByteArray(reinterpret_cast<const char*>(at), qsizetype(size))}, size);
+            return keep(index, {QByteArray(reinterpret_cast<const char*>(at), qsizetype(size))}, size);
         if (kind == 0x6) {
             const std::optional<QString> text = binaryUtf16(at, c->count);
-            return keep(offset, {text ? std::optional<QVariant>(*text) : std::nullopt}, size);
+            return keep(index, {text ? std::optional<QVariant>(*text) : std::nullopt}, size);
         }
         // ASCII: a byte above 0x7f is none, and U+0000 no XML list carries.
         const bool ascii = std::all_of(at, at + size, [](uchar b) { return b != 0 && b < 0x80; });
-        return keep(offset,
+        return keep(index,
                     {ascii ? std::optional<QVariant>(QString::fromLatin1(reinterpret_cast<const char*>(at),
                                                                          qsizetype(size)))
                            : std::nullopt},
@@ -257,9 +260,9 @@ private:
     }
 
     // An array, or a dictionary (its keys' references, then its values').
-    Built container(quint64 offset, int depth)
+    Built container(quint64 index, quint64 offset, int depth)
     {
-        if (std::find(path_.begin(), path_.end(), offset) != path_.end())
+        if (std::find(path_.begin(), path_.end(), index) != path_.end())
             return refuse(); // a container inside itself
         if (depth + 1 > maxNesting_)
             return refuse();
@@ -267,11 +270,11 @@ private:
         const std::optional<Counted> c = counted(offset);
         const quint64 refsEach = isDict ? 2 : 1;
         if (!c || c->count > (length_ - std::min(c->start, length_)) / refSize_ / refsEach)
-            return keep(offset, {}, 0);
+            return keep(index, {}, 0);
         values_ += c->count;
         if (values_ > maxValues_)
             return refuse();
-        path_.push_back(offset);
+        path_.push_back(index);
         Built done;
         if (isDict)
             done = dictionary(*c, depth);
@@ -280,7 +283,7 @@ private:
         path_.pop_back();
         if (refused_)
             return {};
-        return keep(offset, std::move(done), 0);
+        return keep(index, std::move(done), 0);
     }
 
     Built array(const Counted& c, int depth)
@@ -315,8 +318,9 @@ private:
             height = std::max(height, value.height);
             // A later entry of the same key replaces an earlier one, an
             // unreadable value included.
+            // Writers mostly write keys in order: placed at the end first.
             if (value.value)
-                map.insert(*key, std::move(*value.value));
+                map.insert(map.cend(), *key, std::move(*value.value));
             else
                 map.remove(*key);
         }
@@ -326,25 +330,27 @@ private:
     // A dictionary's key: only a text is one, and only a text is read.
     std::optional<QString> keyNamedAt(quint64 at)
     {
-        const std::optional<quint64> offset = offsetNamedAt(at);
+        const std::optional<quint64> index = indexNamedAt(at);
+        const std::optional<quint64> offset = index ? offsetOf(*index) : std::nullopt;
         if (!offset)
             return std::nullopt;
         const uchar kind = bytes_[*offset] >> 4;
         if (kind != 0x5 && kind != 0x6)
             return std::nullopt;
-        const Built key = objectAt(*offset, 0);
+        const Built key = object(*index, 0);
         if (!key.value)
             return std::nullopt;
         return key.value->toString();
     }
 
     // Keeps what an object built, counting the bytes it took from the list.
-    Built keep(quint64 offset, Built built, quint64 bytes)
+    Built keep(quint64 index, Built built, quint64 bytes)
     {
         heldBytes_ += bytes;
         if (heldBytes_ > length_)
             return refuse();
-        built_.insert(offset, built);
+        built_.push_back(built);
+        slots_[index] = quint32(built_.size());
         return built;
     }
 
@@ -362,8 +368,12 @@ private:
     unsigned refSize_ = 0;
     quint64 objectCount_ = 0;
     quint64 tableOffset_ = 0;
-    QHash<quint64, Built> built_;  // by offset
-    std::vector<quint64> path_;    // the containers being built, by offset
+    // Per object: 0 until it is kept, then one more than where in built_.
+    // Zeroed pages cost nothing until touched, so a large table that is
+    // mostly never named costs little.
+    std::unique_ptr<quint32[], decltype(&std::free)> slots_{nullptr, &std::free};
+    std::vector<Built> built_;
+    std::vector<quint64> path_; // the containers being built
     quint64 values_ = 0;
     quint64 heldBytes_ = 0;
     quint64 objectsRead_ = 0;
