@@ -81,7 +81,7 @@ std::optional<QVariant> binaryDate(double seconds)
     if (!std::isfinite(seconds) || std::fabs(seconds) > 1e15)
         return std::nullopt;
     // The product is exact in long double, so the rounding is the only one.
-    const qint64 msecs = qint64(std::nearbyintl((long double)seconds * 1000));
+    const qint64 msecs = qint64(std::nearbyintl(static_cast<long double>(seconds) * 1000));
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(binaryEpochMSecs + msecs, Qt::UTC);
     if (!date.isValid())
         return std::nullopt;
