@@ -11,7 +11,7 @@ packages=(
   cmake ninja-build pkg-config g++ ccache
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libqt6svg6
   qt6-translations-l10n
-  libplist-dev libgtest-dev libgmock-dev
+  libgtest-dev libgmock-dev
   breeze-icon-theme dbus xvfb xauth
   trash-cli libglib2.0-bin gvfs exfatprogs exfat-fuse
   btrfs-progs

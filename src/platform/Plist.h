@@ -6,29 +6,28 @@
 #include <QtGlobal>
 #include <optional>
 
-// Property lists, XML or binary, read into Qt values: dictionaries become
-// QVariantMap, arrays QVariantList, integers qint64 (an XML list's above that
-// range quint64; libplist gives a binary list's integer as its 64 bits only),
-// dates QDateTime (UTC), data QByteArray.
+// Property lists, XML or binary, read by our own readers into one kind of
+// value tree: dictionaries become QVariantMap, arrays QVariantList, texts
+// QString, integers qint64 (those above that range quint64), reals double,
+// Booleans bool, dates QDateTime (UTC, to the millisecond), data QByteArray.
+// A list that begins "bplist00" is binary (platform/PlistBinary.h), any
+// other XML (platform/PlistXml.h).
 //
-// Every list comes from someone else's disk. An XML list is read by our own
-// reader on Qt's XML tokenizer, which builds the values in one linear pass
-// (platform/PlistXml.h); libplist reads only binary lists. libplist, and any
-// conversion of its tree, recurses once per level of nesting; a binary list
-// may name one object from many places, which libplist copies each time; and
-// a text with a NUL in it trips an assertion in libplist that ends the
-// program. So before libplist sees a binary list, its nesting, the values it
-// expands to, the bytes of its texts and data counted at every reference, and
-// its texts are checked on its object graph, without building anything. A
-// list that fails is unreadable, like any that does not parse.
+// Every list comes from someone else's disk, and one odd value must not cost
+// the others: a value that cannot be held (an integer beyond 64 bits, a real,
+// date or data whose text is none, a binary object of a kind no XML list
+// holds or a text that is not exactly decodable) is unreadable alone, absent
+// from its dictionary or a null QVariant in its array. Only a list whose
+// structure is broken, or whose root value is unreadable, is unreadable as a
+// whole, and so is one past the bounds below. What follows the root element
+// of an XML list is not read.
 namespace Plist {
 
 // Arrays and dictionaries inside each other (XML: elements inside each
 // other, the <plist> one included). Real lists nest a handful of levels.
 inline constexpr int maxNesting = 128;
-// Values a binary list may expand to: about what the largest XML list read
-// could hold. The bytes of texts and data it expands to stay within the
-// reader's bound for a whole list (SmallFile::propertyListBound).
+// Values a binary list's tree may hold, an object named from many places
+// counted once: about what the largest XML list read could hold.
 inline constexpr qint64 maxValues = qint64(1) << 20;
 
 std::optional<QVariant> parse(const QByteArray& bytes);

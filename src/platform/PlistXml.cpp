@@ -10,6 +10,9 @@
 #include <limits>
 #include <vector>
 
+#include <locale.h>
+#include <stdlib.h>
+
 namespace {
 
 // Tokens read between two looks at the stop request.
@@ -277,57 +280,150 @@ std::optional<QVariant> plistInteger(QStringView text)
     return std::nullopt;
 }
 
-// A date as written: "YYYY-MM-DDTHH:MM:SS", an optional fraction, "Z".
+// A date as writers write it, "YYYY-MM-DDTHH:MM:SSZ", or shortened as
+// plistlib reads it (the seconds, the minutes and the time may be left out),
+// with a fraction of the seconds if one is written; what follows the "Z" is
+// passed over, as plistlib does.
 std::optional<QVariant> plistDate(QStringView text)
 {
-    const auto number = [&](qsizetype at, qsizetype length) -> int {
+    qsizetype at = 0;
+    // The number of the next `length` digits, or -1.
+    const auto number = [&](qsizetype length) -> int {
+        if (text.size() - at < length)
+            return -1;
         int value = 0;
-        for (qsizetype i = at; i < at + length; ++i) {
-            const char16_t c = text[i].unicode();
+        for (const qsizetype end = at + length; at < end; ++at) {
+            const char16_t c = text[at].unicode();
             if (c < u'0' || c > u'9')
                 return -1;
             value = value * 10 + (c - u'0');
         }
         return value;
     };
-    if (text.size() < 20 || !text.endsWith(u'Z') || text[4] != u'-' || text[7] != u'-' || text[10] != u'T'
-        || text[13] != u':' || text[16] != u':')
-        return std::nullopt;
+    const auto next = [&](char16_t c) {
+        if (at < text.size() && text[at] == c) {
+            ++at;
+            return true;
+        }
+        return false;
+    };
+    const int year = number(4);
+    const int month = next(u'-') ? number(2) : -1;
+    const int day = next(u'-') ? number(2) : -1;
+    int fields[3] = {0, 0, 0}; // hours, minutes, seconds
     int msecs = 0;
-    if (text.size() > 20) {
-        const qsizetype fraction = text.size() - 21;
-        if (text[19] != u'.' || fraction < 1 || fraction > 9 || number(20, fraction) < 0)
+    for (int i = 0; i < 3 && next(i == 0 ? u'T' : u':'); ++i) {
+        fields[i] = number(2);
+        if (fields[i] < 0)
             return std::nullopt;
-        msecs = number(20, std::min<qsizetype>(fraction, 3));
-        for (qsizetype i = fraction; i < 3; ++i)
-            msecs *= 10;
     }
-    const QDate date(number(0, 4), number(5, 2), number(8, 2));
-    const QTime time(number(11, 2), number(14, 2), number(17, 2), msecs);
-    if (!date.isValid() || !time.isValid())
+    if (at == 19 && next(u'.')) {
+        const qsizetype from = at;
+        while (at < text.size() && text[at] >= u'0' && text[at] <= u'9' && at - from < 9)
+            ++at;
+        if (at == from)
+            return std::nullopt;
+        for (qsizetype i = from; i < from + 3; ++i)
+            msecs = msecs * 10 + (i < at ? text[i].unicode() - u'0' : 0);
+    }
+    if (!next(u'Z'))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(fields[0], fields[1], fields[2], msecs);
+    if (year < 0 || month < 0 || day < 0 || !date.isValid() || !time.isValid())
         return std::nullopt;
     return QDateTime(date, time, Qt::UTC);
 }
 
-// Base64 with any white space among it (writers break its lines).
+// Base64 as Python's binascii reads it, which is how plistlib reads <data>:
+// characters outside the alphabet (white space, writers' line breaks) are
+// passed over, and a padding that completes a group of four ends the data.
+// Nothing when the characters read leave a group unfinished.
 std::optional<QVariant> plistData(QStringView text)
 {
-    QByteArray ascii;
-    ascii.reserve(text.size());
+    const auto sextet = [](char16_t c) -> int {
+        if (c >= u'A' && c <= u'Z')
+            return c - u'A';
+        if (c >= u'a' && c <= u'z')
+            return c - u'a' + 26;
+        if (c >= u'0' && c <= u'9')
+            return c - u'0' + 52;
+        if (c == u'+')
+            return 62;
+        if (c == u'/')
+            return 63;
+        return -1;
+    };
+    QByteArray decoded;
+    decoded.reserve(text.size() / 4 * 3);
+    int inGroup = 0; // characters of the current group of four
+    int pads = 0;
+    unsigned bits = 0;
     for (const QChar c : text) {
-        if (isXmlSpace(c.unicode()))
+        if (c == u'=') {
+            if (inGroup >= 2 && inGroup + ++pads >= 4)
+                return decoded;
             continue;
-        if (c.unicode() > 0x7F)
-            return std::nullopt;
-        ascii.append(char(c.unicode()));
+        }
+        const int value = sextet(c.unicode());
+        if (value < 0)
+            continue;
+        pads = 0;
+        bits = (bits << 6) | unsigned(value);
+        if (inGroup > 0)
+            decoded.append(char((bits >> (6 - 2 * inGroup)) & 0xff));
+        inGroup = (inGroup + 1) % 4;
     }
-    QByteArray::FromBase64Result decoded =
-        QByteArray::fromBase64Encoding(std::move(ascii), QByteArray::AbortOnBase64DecodingErrors);
-    if (!decoded)
+    if (inGroup != 0)
         return std::nullopt;
-    return std::move(decoded.decoded);
+    return decoded;
 }
 
+// A real as writers write it: an optional sign and decimal digits with an
+// optional fraction and exponent, or "inf", "infinity" or "nan" in any case.
+// A number beyond the range of a double is infinite, as plistlib reads it.
+std::optional<QVariant> plistReal(QStringView text)
+{
+    const bool negative = text.startsWith(u'-');
+    const QStringView body = negative || text.startsWith(u'+') ? text.sliced(1) : text;
+    for (const QStringView infinity : {QStringView(u"inf"), QStringView(u"infinity")}) {
+        if (body.compare(infinity, Qt::CaseInsensitive) == 0)
+            return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    }
+    if (body.compare(u"nan", Qt::CaseInsensitive) == 0)
+        return std::numeric_limits<double>::quiet_NaN();
+    qsizetype at = 0;
+    const auto digits = [&] {
+        const qsizetype from = at;
+        while (at < body.size() && body[at] >= u'0' && body[at] <= u'9')
+            ++at;
+        return at - from;
+    };
+    qsizetype mantissa = digits();
+    if (at < body.size() && body[at] == u'.') {
+        ++at;
+        mantissa += digits();
+    }
+    if (mantissa == 0)
+        return std::nullopt;
+    if (at < body.size() && (body[at] == u'e' || body[at] == u'E')) {
+        ++at;
+        if (at < body.size() && (body[at] == u'+' || body[at] == u'-'))
+            ++at;
+        if (digits() == 0)
+            return std::nullopt;
+    }
+    if (at != body.size())
+        return std::nullopt;
+    // Only ASCII is left: strtod reads it, overflow to infinity included,
+    // in the C locale whatever the process's locale is.
+    static const locale_t cLocale = newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+    const QByteArray ascii = text.toLatin1();
+    return strtod_l(ascii.constData(), nullptr, cLocale);
+}
+
+// The value of an element of text; nothing when its text is no value of its
+// kind, or one a value cannot hold (an integer beyond 64 bits).
 std::optional<QVariant> plistLeafValue(PlistElement element, const QString& text)
 {
     switch (element) {
@@ -336,12 +432,7 @@ std::optional<QVariant> plistLeafValue(PlistElement element, const QString& text
     case PlistElement::data: return plistData(text);
     case PlistElement::date: return plistDate(QStringView(text).trimmed());
     case PlistElement::integer: return plistInteger(QStringView(text).trimmed());
-    case PlistElement::real: {
-        // Writers write "nan", "inf" and "-inf" too, which this reads.
-        bool ok = false;
-        const double value = QStringView(text).trimmed().toDouble(&ok);
-        return ok ? std::optional<QVariant>(value) : std::nullopt;
-    }
+    case PlistElement::real: return plistReal(QStringView(text).trimmed());
     case PlistElement::trueValue: return true;
     case PlistElement::falseValue: return false;
     case PlistElement::plist:
@@ -450,7 +541,7 @@ private:
             const bool isKey = *leaf_ == PlistElement::key;
             leaf_.reset();
             text_.clear();
-            return value && deliver(std::move(*value), isKey);
+            return deliver(std::move(value), isKey);
         }
         if (wrapped_ && depth_ == 0)
             return true; // the </plist>
@@ -465,12 +556,15 @@ private:
 
     // Places a value where it was read: the root, an array's next item, a
     // dictionary's next key or the value of its key (a later value of the
-    // same key replaces an earlier one).
-    bool deliver(QVariant value, bool isKey)
+    // same key replaces an earlier one). An unreadable value (nothing) takes
+    // its place as nothing: a null item, no entry, no root. False when the
+    // value has no place there.
+    bool deliver(std::optional<QVariant> value, bool isKey)
     {
         if (stack_.empty()) {
-            if (isKey || root_)
+            if (isKey || rootRead_)
                 return false;
+            rootRead_ = true;
             root_ = std::move(value);
             return true;
         }
@@ -478,24 +572,28 @@ private:
         if (!top.isDict) {
             if (isKey)
                 return false;
-            top.list.append(std::move(value));
+            top.list.append(value ? std::move(*value) : QVariant());
             return true;
         }
         if (isKey) {
             if (top.key)
                 return false;
-            top.key = value.toString();
+            top.key = value->toString();
             return true;
         }
         if (!top.key)
             return false;
-        top.map.insert(*top.key, std::move(value));
+        if (value)
+            top.map.insert(*top.key, std::move(*value));
+        else
+            top.map.remove(*top.key);
         top.key.reset();
         return true;
     }
 
     std::vector<PlistContainer> stack_;
     std::optional<QVariant> root_;
+    bool rootRead_ = false;
     std::optional<PlistElement> leaf_;
     QString text_;
     const int maxNesting_;

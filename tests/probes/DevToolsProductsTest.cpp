@@ -8,19 +8,10 @@
 #include <QSet>
 
 #include <gtest/gtest.h>
-#include <plist/plist.h>
 
 using namespace TestSupport;
 
 namespace {
-
-// Seconds from 1970 to the property-list epoch, 1 January 2001.
-constexpr qint64 plistEpoch = 978307200;
-
-plist_t date(const QDateTime& when)
-{
-    return plist_new_date(int32_t(when.toSecsSinceEpoch() - plistEpoch), 0);
-}
 
 QSet<QString> nameSet(const QList<Candidate>& items)
 {
@@ -45,19 +36,11 @@ TEST_F(DevToolsProducts, DerivedDataOneItemPerProjectAndThePooledCachesLast)
     const QString dd = home("Library/Developer/Xcode/DerivedData");
     makeDir(home("Projects/App/App.xcodeproj"));
 
-    plist_t app = plist_new_dict();
-    plist_dict_set_item(app, "WorkspacePath", plist_new_string(home("Projects/App/App.xcodeproj").toUtf8().constData()));
-    plist_dict_set_item(app, "LastAccessedDate", date(march5));
-    writePlist(dd + "/App-abcdef/info.plist", app, false);
-
-    plist_t gone = plist_new_dict();
-    plist_dict_set_item(gone, "WorkspacePath", plist_new_string("/nowhere/My.Tool.xcworkspace"));
-    writePlist(dd + "/Gone-123/info.plist", gone, true);
-
+    writePlist(dd + "/App-abcdef/info.plist",
+               QVariantMap{{"WorkspacePath", home("Projects/App/App.xcodeproj")}, {"LastAccessedDate", march5}});
+    writePlist(dd + "/Gone-123/info.plist", QVariantMap{{"WorkspacePath", "/nowhere/My.Tool.xcworkspace"}}, true);
     // No project path that reads as a text: pooled.
-    plist_t odd = plist_new_dict();
-    plist_dict_set_item(odd, "WorkspacePath", plist_new_uint(7));
-    writePlist(dd + "/SymbolCache.noindex/info.plist", odd, true);
+    writePlist(dd + "/SymbolCache.noindex/info.plist", QVariantMap{{"WorkspacePath", 7}}, true);
     makeDir(dd + "/ModuleCache.noindex");
     writeText(dd + "/Broken-9/info.plist", "not a property list");
     writeFile(dd + "/stray-file", 10);
@@ -102,22 +85,14 @@ TEST_F(DevToolsProducts, ArchivesNamedFromTheirInfoPlist)
 {
     const QString day = home("Library/Developer/Xcode/Archives/2024-03-05");
 
-    plist_t full = plist_new_dict();
-    plist_dict_set_item(full, "Name", plist_new_string("MyApp"));
-    plist_t props = plist_new_dict();
-    plist_dict_set_item(props, "CFBundleShortVersionString", plist_new_string("2.1"));
-    plist_dict_set_item(props, "CFBundleVersion", plist_new_string("45"));
-    plist_dict_set_item(full, "ApplicationProperties", props);
-    plist_dict_set_item(full, "CreationDate", date(march5));
-    writePlist(day + "/MyApp 05-03-2024, 12.00.xcarchive/Info.plist", full, true);
-
+    writePlist(day + "/MyApp 05-03-2024, 12.00.xcarchive/Info.plist",
+               QVariantMap{{"Name", "MyApp"},
+                           {"ApplicationProperties", QVariantMap{{"CFBundleShortVersionString", "2.1"}, {"CFBundleVersion", "45"}}},
+                           {"CreationDate", march5}},
+               true);
     // A build number without the short version is not shown.
-    plist_t buildOnly = plist_new_dict();
-    plist_dict_set_item(buildOnly, "Name", plist_new_string("Other"));
-    plist_t props2 = plist_new_dict();
-    plist_dict_set_item(props2, "CFBundleVersion", plist_new_string("9"));
-    plist_dict_set_item(buildOnly, "ApplicationProperties", props2);
-    writePlist(day + "/Other.xcarchive/Info.plist", buildOnly, false);
+    writePlist(day + "/Other.xcarchive/Info.plist",
+               QVariantMap{{"Name", "Other"}, {"ApplicationProperties", QVariantMap{{"CFBundleVersion", "9"}}}});
 
     makeDir(home("Library/Developer/Xcode/Archives/2023-01-01/Lost 1.xcarchive"));
     makeDir(day + "/Copy.xcarchive.zip");

@@ -164,7 +164,7 @@ TEST(LeftoversTest, CollectsInstalledApplicationsItself)
                    {{QStringLiteral("CFBundleIdentifier"), QStringLiteral("io.wrapped.game")}}, true);
     writeFile(fake.library + "/Application Support/io.wrapped.game/saves", 4096);
     writeFile(fake.library + "/Preferences/io.wrapped.game.plist", 10);
-    // Written by another writer than libplist: an empty key, in UTF-16 with its byte order mark.
+    // As other writers write it: an empty key, in UTF-16 with its byte order mark.
     const QString sheet = QChar(0xFEFF)
                           + QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<plist version=\"1.0\">\n<dict>\n"
                                            "\t<key></key>\n\t<string/>\n\t<key>CFBundleIdentifier</key>\n"
@@ -184,6 +184,50 @@ TEST(LeftoversTest, CollectsInstalledApplicationsItself)
     const QList<Candidate> found = Leftovers::scan(true, fake.library, applications);
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found.first().name.right(16), "org.removed.tool");
+}
+
+// One value of an Info.plist that the reader cannot hold made the whole list
+// unreadable: the app went missing from the installed identifiers and its
+// data was offered as "Leftovers of" its identifier. Such a value is now
+// unreadable alone and the app still names itself.
+TEST(LeftoversTest, AnAppWhoseInfoPlistHoldsAnOddValueIsStillInstalled)
+{
+    L10n::setItalianForTesting(false);
+    FakeLibrary fake;
+    ScratchDir apps;
+    const auto xmlInfo = [](const QString& identifier, const QByteArray& odd) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+               "\t<key>CFBundleIdentifier</key>\n\t<string>"
+               + identifier.toUtf8() + "</string>\n\t<key>Odd</key>\n\t" + odd + "\n</dict>\n</plist>\n";
+    };
+    const QList<QPair<QString, QByteArray>> infos = {
+        // As Core Foundation writes an infinite real.
+        {"org.infinite.app", xmlInfo("org.infinite.app", "<real>+infinity</real>")},
+        {"org.big.app", xmlInfo("org.big.app", "<integer>18446744073709551616</integer>")},
+        // {"CFBundleIdentifier": "org.odd.app", "Scale": null, 1: "x"}: a null
+        // value and a key that is not text.
+        {"org.odd.app",
+         QByteArray::fromHex("62706c6973743030d30102030405065f1012434642756e646c654964656e746966696572555363616c651001"
+                             "5b6f72672e6f64642e617070005178080f242a2c3839000000000000010100000000000000070000000000"
+                             "000000000000000000003b")},
+    };
+    for (const auto& [identifier, info] : infos) {
+        writeText(apps(QStringLiteral("Applications/%1.app/Contents/Info.plist").arg(identifier)), info);
+        writeFile(fake.library + "/Application Support/" + identifier + "/data", 4096);
+    }
+    makeApp(apps(QStringLiteral("Applications/Editor.app")), QStringLiteral("com.installed.editor"));
+    Applications::setFoldersForTesting({apps(QStringLiteral("Applications"))}, {});
+    const Applications::Index applications;
+
+    const QSet<QString> installed = Leftovers::installedBundleIDs(applications);
+    QStringList offered;
+    for (const Candidate& c : Leftovers::scan(true, fake.library, applications))
+        offered.append(c.name);
+    for (const auto& [identifier, info] : infos) {
+        EXPECT_TRUE(installed.contains(identifier)) << identifier.toStdString();
+        EXPECT_FALSE(offered.contains("Leftovers of " + identifier)) << identifier.toStdString();
+    }
+    EXPECT_TRUE(offered.contains("Leftovers of org.removed.tool"));
 }
 
 TEST(LeftoversTest, NothingIsOfferedWhenNoInstalledApplicationCanBeRead)
