@@ -43,18 +43,22 @@ public:
 // A combo box named by its label, its value the choice it shows. Qt names it
 // by that choice on this platform, whatever its label or accessible name
 // says, so a reader heard "Size, combo box" with nothing of what it sorts.
-// Its one child is the list of its choices, as in Qt's own.
+// Readers over AT-SPI find a combo box's choice in the selection of its list,
+// which Qt 6.4 does not offer there: the choice is its description too,
+// unless it has one of its own. Its one child is the list of its choices, as
+// in Qt's own.
 class LabelledComboBoxAccessible final : public QAccessibleWidget {
 public:
-    explicit LabelledComboBoxAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox)
-    {
-        addControllingSignal(QStringLiteral("activated(int)"));
-    }
+    explicit LabelledComboBoxAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
 
     QString text(QAccessible::Text kind) const override
     {
         switch (kind) {
         case QAccessible::Value: return comboBox()->isEditable() ? comboBox()->lineEdit()->text() : comboBox()->currentText();
+        case QAccessible::Description: {
+            const QString own = QAccessibleWidget::text(kind);
+            return own.isEmpty() ? text(QAccessible::Value) : own;
+        }
         default: return QAccessibleWidget::text(kind); // the name: the accessible name, else the label's text
         }
     }
