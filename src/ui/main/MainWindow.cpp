@@ -140,8 +140,17 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
     // The window opens with the keyboard on the welcome pane's Scan button,
     // where a sighted user looks first (with its ring: see showEvent): a
     // screen reader starts on a named control, not on the window's blank
-    // content.
-    welcome_->focusScanButton(Qt::OtherFocusReason);
+    // content. A window made later, on another pane, keeps it on none of its
+    // controls until the user moves it.
+    if (opensOnWelcome())
+        welcome_->focusScanButton(Qt::OtherFocusReason);
+    else
+        content->setFocus();
+}
+
+bool MainWindow::opensOnWelcome() const
+{
+    return model_.tab() == AppModel::Tab::clean && pane() == Pane::welcome;
 }
 
 MainWindow::~MainWindow()
@@ -273,9 +282,10 @@ void MainWindow::showEvent(QShowEvent* event)
     if (shown_)
         return;
     shown_ = true;
-    // The keyboard's ring shows where the window opens with the keyboard, as
+    // The keyboard's ring shows on the Scan button the window opens with, as
     // if Tab had put it there; showing a window forgets it.
-    setAttribute(Qt::WA_KeyboardFocusChange);
+    if (opensOnWelcome())
+        setAttribute(Qt::WA_KeyboardFocusChange);
     // Once per window; the model itself checks once per run.
     model_.checkForUpdates(false);
     // Sheets and alerts wanted before the window was shown open on it once it is on screen.
