@@ -125,22 +125,24 @@ TEST_F(MainWindowTest, TheKeyboardsFocusShowsPlainlyOnFilledButtonsTheChosenTabA
     }
 }
 
-// Tab goes through the window as the user sees it: the update banner, which
-// comes after the window opened, at the top, so the first Tab goes to its
-// buttons, then to the header's controls.
-TEST_F(MainWindowTest, TheFirstTabGoesToTheBannerAtTheTop)
+// Tab goes through the window as the user sees it: from the welcome pane's
+// Scan button, where the window opens, past its link to the update banner,
+// which comes after the window opened, at the top, then to the header's
+// controls.
+TEST_F(MainWindowTest, TabReachesTheBannerAtTheTopAfterTheWelcomePane)
 {
     makeModel();
     showWindow();
     model->setAvailableUpdate(Release{QStringLiteral("2.0"), {}, {}, {}});
     QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), part("welcomeScanButton"));
     QList<QWidget*> stops;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         stops.append(QApplication::focusWidget());
     }
     auto* tabs = part<SegmentedControl>("tabSwitch");
-    EXPECT_EQ(stops, QList<QWidget*>({part("skipUpdateButton"), part("laterUpdateButton"),
+    EXPECT_EQ(stops, QList<QWidget*>({part("changeProjectsLink"), part("skipUpdateButton"), part("laterUpdateButton"),
                                       part("downloadUpdateButton"), tabs->segment(tabs->current()),
                                       part("scanButton")}));
 }

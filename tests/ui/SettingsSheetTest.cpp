@@ -222,6 +222,11 @@ TEST_F(SettingsSheetTest, IgnoredItemsAreListedByIdInCodePointOrderAndRestored)
         names << label->text();
     // By id, capitals first; the id, shown as names are, stands in for a missing name.
     EXPECT_EQ(names, QStringList({"C-large\\u202Etxt.iso", "Zed logs", "Another cache"}));
+    // Each Restore is read with what it restores, so that a reader tells them apart.
+    QStringList restores;
+    for (QPushButton* restore : shown<QPushButton>(*sheet, "restore"))
+        restores << restore->accessibleName();
+    EXPECT_EQ(restores, QStringList({"Restore C-large\\u202Etxt.iso", "Restore a-logs", "Restore b-cache"}));
 
     QTest::mouseClick(shown<QPushButton>(*sheet, "restore").at(1), Qt::LeftButton);
     EXPECT_EQ(AppTest::sorted(model->ignored()), QStringList({large, "b-cache"}));

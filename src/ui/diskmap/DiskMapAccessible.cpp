@@ -70,8 +70,6 @@ public:
         return state;
     }
 
-    int index() const { return index_; }
-
 private:
     QPointer<DiskMapCanvas> canvas_;
     int index_;
@@ -87,21 +85,12 @@ QAccessibleInterface* diskMapAccessible(const QString& className, QObject* objec
 
 }
 
-DiskMapAccessible::DiskMapAccessible(DiskMapCanvas* canvas) : QAccessibleWidget(canvas, QAccessible::List) {}
-
-DiskMapAccessible::~DiskMapAccessible()
-{
-    for (const QAccessible::Id id : std::as_const(children_))
-        QAccessible::deleteAccessibleInterface(id);
-}
+DiskMapAccessible::DiskMapAccessible(DiskMapCanvas* canvas) : ItemListAccessible(canvas) {}
 
 void DiskMapAccessible::install()
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(diskMapAccessible);
-        return true;
-    }();
-    Q_UNUSED(installed);
+    // Qt installs a factory once; each application's end forgets them all.
+    QAccessible::installFactory(diskMapAccessible);
 }
 
 DiskMapCanvas* DiskMapAccessible::canvas() const
@@ -114,23 +103,9 @@ int DiskMapAccessible::childCount() const
     return int(canvas()->tiles().size());
 }
 
-QAccessibleInterface* DiskMapAccessible::child(int index) const
+QAccessibleInterface* DiskMapAccessible::makeItem(int index) const
 {
-    if (index < 0 || index >= childCount())
-        return nullptr;
-    if (const auto made = children_.constFind(index); made != children_.constEnd())
-        return QAccessible::accessibleInterface(*made);
-    auto* tile = new DiskMapTileAccessible(canvas(), index);
-    children_.insert(index, QAccessible::registerAccessibleInterface(tile));
-    return tile;
-}
-
-int DiskMapAccessible::indexOfChild(const QAccessibleInterface* child) const
-{
-    if (!child || child->role() != QAccessible::ListItem || child->parent() != this)
-        return -1;
-    const int index = static_cast<const DiskMapTileAccessible*>(child)->index();
-    return index < childCount() ? index : -1;
+    return new DiskMapTileAccessible(canvas(), index);
 }
 
 QAccessibleInterface* DiskMapAccessible::childAt(int x, int y) const

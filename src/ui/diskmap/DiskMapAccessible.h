@@ -1,7 +1,6 @@
 #pragma once
 
-#include <QAccessibleWidget>
-#include <QHash>
+#include "ui/kit/ItemListAccessible.h"
 
 class DiskMapCanvas;
 
@@ -9,23 +8,20 @@ class DiskMapCanvas;
 // tiles, each named by its entry (or how many the others are) and size,
 // described by its path, with its rectangle on the screen; the current tile
 // is the focused item while the map has the focus.
-class DiskMapAccessible final : public QAccessibleWidget {
+class DiskMapAccessible final : public ItemListAccessible {
 public:
     explicit DiskMapAccessible(DiskMapCanvas* canvas);
-    ~DiskMapAccessible() override;
 
-    // Makes every disk map answer with this interface; once per process.
+    // Makes every disk map of this application answer with this interface.
     static void install();
 
     int childCount() const override;
-    QAccessibleInterface* child(int index) const override;
-    int indexOfChild(const QAccessibleInterface* child) const override;
     QAccessibleInterface* childAt(int x, int y) const override;
     QAccessibleInterface* focusChild() const override;
 
+protected:
+    QAccessibleInterface* makeItem(int index) const override;
+
 private:
     DiskMapCanvas* canvas() const;
-
-    // The tiles' interfaces, by index, made when first asked for.
-    mutable QHash<int, QAccessible::Id> children_;
 };

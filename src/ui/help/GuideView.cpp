@@ -5,6 +5,7 @@
 #include "app/AppInfo.h"
 #include "app/Vendor.h"
 #include "model/L10n.h"
+#include "ui/kit/Accessibility.h"
 #include "ui/kit/Divider.h"
 #include "ui/kit/ScreenFit.h"
 #include "ui/kit/SheetWidgets.h"
@@ -22,6 +23,7 @@
 GuideView::GuideView(QWidget* parent) : QWidget(parent)
 {
     using L10n::text;
+    Accessibility::install();
     setWindowTitle(text(QStringLiteral("Guida di Pulvo"), QStringLiteral("Pulvo Help")));
     ScreenFit::keep(this, ScreenFit::Sizes{QSize(560, 620), {}, true});
 

@@ -37,6 +37,9 @@ EmptyStatePane::EmptyStatePane(const QString& symbol, const QString& title, QWid
     layout->addWidget(description_);
     layout->addStretch(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    // The keyboard may rest on the pane when it replaces the one it was in:
+    // a reader then reads what the pane says.
+    setAccessibleName(title);
     changeEvent(nullptr);
 }
 
@@ -54,6 +57,7 @@ void EmptyStatePane::setDescription(const QString& description)
 {
     description_->setText(description);
     description_->setVisible(!description.isEmpty());
+    setAccessibleDescription(description);
 }
 
 void EmptyStatePane::changeEvent(QEvent* event)

@@ -47,6 +47,9 @@ void ProgressPane::setMessage(const QString& message)
     message_->setText(message);
     spinner_->setAccessibleName(message);
     bar_->setAccessibleName(message);
+    // The keyboard rests on the pane while it fills a window's place: a
+    // reader reads the message there.
+    setAccessibleName(message);
 }
 
 void ProgressPane::setFraction(std::optional<double> fraction)

@@ -6,6 +6,7 @@
 #include "WelcomeView.h"
 #include "model/L10n.h"
 #include "ui/diskmap/DiskMapView.h"
+#include "ui/kit/Accessibility.h"
 #include "ui/kit/Divider.h"
 #include "ui/kit/EmptyStatePane.h"
 #include "ui/kit/ProgressPane.h"
@@ -38,11 +39,15 @@ void setPlainTexts(QMessageBox* box, const QString& title, const QString& messag
     box->setText(title);
     box->setInformativeText(message);
     // The question or outcome stands out above the details, as alert titles do.
-    if (auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+    // A reader reads them without the marks that keep each name's direction on screen.
+    if (auto* heading = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"))) {
         heading->setFont(TextStyles::semibold(box->font()));
+        heading->setAccessibleName(Accessibility::readable(title));
+    }
     if (auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"))) {
         informative->setTextFormat(Qt::PlainText);
         informative->setOpenExternalLinks(false);
+        informative->setAccessibleName(Accessibility::readable(message));
     }
 }
 
@@ -60,6 +65,7 @@ void closeLater(QDialog* dialog)
 
 MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), model_(model)
 {
+    Accessibility::install();
     setWindowTitle(QStringLiteral("Pulvo"));
     // 1020 x 740 where the screen has room; the content at least 860 x 600
     // where the screen allows it (the menu bar comes on top of it).
@@ -131,10 +137,20 @@ MainWindow::MainWindow(AppModel& model, QWidget* parent) : QMainWindow(parent), 
 
     refreshBanner();
     refreshState();
-    // The window opens with the keyboard on none of its controls, so that the
-    // first Tab goes to the topmost one: the update banner's first button
-    // when it shows (it comes after the window opened), else the tab switch.
-    content->setFocus();
+    // The window opens with the keyboard on the welcome pane's Scan button,
+    // where a sighted user looks first (with its ring: see showEvent): a
+    // screen reader starts on a named control, not on the window's blank
+    // content. A window made later, on another pane, keeps it on none of its
+    // controls until the user moves it.
+    if (opensOnWelcome())
+        welcome_->focusScanButton(Qt::OtherFocusReason);
+    else
+        content->setFocus();
+}
+
+bool MainWindow::opensOnWelcome() const
+{
+    return model_.tab() == AppModel::Tab::clean && pane() == Pane::welcome;
 }
 
 MainWindow::~MainWindow()
@@ -228,7 +244,17 @@ void MainWindow::refreshState()
     switch (shown) {
     case Pane::progress:
         refreshProgress();
-        states_->setCurrentWidget(progress_);
+        if (states_->currentWidget() != progress_) {
+            states_->setCurrentWidget(progress_);
+            // A scan started from anywhere (Ctrl+R, the header's button, the
+            // menu-bar extra) puts the keyboard on its progress, which a
+            // reader reads by its message; when the results come it moves on
+            // with the pane to their search field (or to the list, where it
+            // was before), as the stack of panes hands the focus of the pane
+            // it leaves to the one it shows.
+            if (model_.phase() == AppModel::Phase::scanning)
+                progress_->setFocus(Qt::OtherFocusReason);
+        }
         break;
     case Pane::welcome: states_->setCurrentWidget(welcome_); break;
     case Pane::nothingToClean: states_->setCurrentWidget(nothingToClean_); break;
@@ -256,6 +282,10 @@ void MainWindow::showEvent(QShowEvent* event)
     if (shown_)
         return;
     shown_ = true;
+    // The keyboard's ring shows on the Scan button the window opens with, as
+    // if Tab had put it there; showing a window forgets it.
+    if (opensOnWelcome())
+        setAttribute(Qt::WA_KeyboardFocusChange);
     // Once per window; the model itself checks once per run.
     model_.checkForUpdates(false);
     // Sheets and alerts wanted before the window was shown open on it once it is on screen.

@@ -69,6 +69,8 @@ protected:
 
 private:
     QWidget* makeCleanupPage();
+    // Whether the window shows the welcome pane, as it does when it opens at launch.
+    bool opensOnWelcome() const;
     void refreshState();
     void refreshProgress();
     void refreshBanner();

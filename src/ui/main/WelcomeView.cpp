@@ -43,6 +43,11 @@ WelcomeView::WelcomeView(AppModel& model, QWidget* parent) : QWidget(parent), mo
     refreshAccess();
 }
 
+void WelcomeView::focusScanButton(Qt::FocusReason reason)
+{
+    scan_->setFocus(reason);
+}
+
 QWidget* WelcomeView::makeSparkles()
 {
     auto* sparkles = new TintedSymbolLabel(QStringLiteral("sparkles"), sparklesSize, this);

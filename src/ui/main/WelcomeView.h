@@ -21,6 +21,9 @@ public:
     // ", ", else that none is set.
     static QString projectText(bool wholeHome, const QStringList& projectRoots);
 
+    // Puts the keyboard on the Scan button, the one thing to do here.
+    void focusScanButton(Qt::FocusReason reason);
+
 signals:
     // "Change" was pressed: the window presents its settings sheet.
     void settingsRequested();

@@ -4,6 +4,7 @@
 #include "model/FormatBytes.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "ui/kit/Accessibility.h"
 #include "ui/kit/ElidedLabel.h"
 #include "ui/kit/ProgressPane.h"
 #include "ui/kit/ScreenFit.h"
@@ -72,6 +73,7 @@ QString dateText(const QDateTime& date)
 
 PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
 {
+    Accessibility::install();
     setWindowTitle(L10n::text(QStringLiteral("Anteprima rapida"), QStringLiteral("Quick Look")));
     ScreenFit::keep(this, ScreenFit::Sizes{preferredSize, {}, false});
     // Placed over its owner before its first showing, by the size it opens at.
@@ -138,6 +140,9 @@ void PreviewWindow::showFile(const std::optional<QString>& path)
     setFile(path);
     content_.reset();
     title_->setText(FS::displayName(*path));
+    // The page that shows the entry is read by its name, as its title shows it.
+    text_->setAccessibleName(title_->text());
+    picture_->setAccessibleName(title_->text());
     subtitle_->setText(FS::displayPath(*path));
     reading_->setMessage(FS::displayPath(*path));
     pages_->setCurrentWidget(reading_);

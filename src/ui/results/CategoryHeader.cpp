@@ -129,7 +129,12 @@ QString CategoryHeader::toolTipAt(const QPoint& point) const
 {
     if (hitAt(point) != Hit::categoryBox)
         return {};
-    return index_.data(Qt::CheckStateRole).toInt() == Qt::Checked
+    return boxToolTip(index_.data(Qt::CheckStateRole).toInt() == Qt::Checked);
+}
+
+QString CategoryHeader::boxToolTip(bool allSelected)
+{
+    return allSelected
         ? L10n::text(QStringLiteral("Deseleziona la categoria"), QStringLiteral("Deselect the category"))
         : L10n::text(QStringLiteral("Seleziona tutta la categoria"), QStringLiteral("Select the whole category"));
 }

@@ -34,6 +34,8 @@ public:
     QString toolTipAt(const QPoint& point) const;
     // Space works the category box.
     RowControls::Hit keyControl() const;
+    // What pressing the category box does, as its tooltip says.
+    static QString boxToolTip(bool allSelected);
 
 private:
     struct Geometry;

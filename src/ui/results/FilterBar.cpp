@@ -2,6 +2,7 @@
 
 #include "app/AppModel.h"
 #include "model/L10n.h"
+#include "ui/kit/Accessibility.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/TintedSymbol.h"
 
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
+#include <QToolButton>
 
 namespace {
 
@@ -62,6 +64,7 @@ QString FilterBar::ageLabel(int days)
 
 FilterBar::FilterBar(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
+    Accessibility::install();
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 8);
     layout->setSpacing(12);
@@ -101,6 +104,10 @@ QWidget* FilterBar::makeSearchField()
                                           QStringLiteral("Search by name or path")));
     search_->setAccessibleName(search_->placeholderText());
     magnifier_ = search_->addAction(QIcon(), QLineEdit::LeadingPosition);
+    // The field shows it as a button: a reader names it for what the field does.
+    for (QObject* shown : magnifier_->associatedObjects())
+        if (auto* button = qobject_cast<QToolButton*>(shown))
+            button->setAccessibleName(L10n::text(QStringLiteral("Cerca"), QStringLiteral("Search")));
     clear_ = search_->addAction(QIcon(), QLineEdit::TrailingPosition);
     clear_->setObjectName(QStringLiteral("clearSearch"));
     clear_->setText(L10n::text(QStringLiteral("Cancella la ricerca"), QStringLiteral("Clear search")));

@@ -1,5 +1,6 @@
 #include "ResultsList.h"
 
+#include "ResultsAccessible.h"
 #include "ResultsModel.h"
 #include "ResultsView.h"
 #include "app/AppModel.h"
@@ -14,6 +15,7 @@
 
 ResultsList::ResultsList(AppModel& model, QWidget* parent) : QWidget(parent), model_(model)
 {
+    ResultsAccessible::install();
     rows_ = new ResultsModel(model, this);
     delegate_ = new ResultsDelegate(this);
     view_ = new ResultsView(*rows_, *delegate_, this);

@@ -246,9 +246,50 @@ void ResultsView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bot
 {
     if (roles == QList<int>{Qt::CheckStateRole}) {
         QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+        QAccessible::State ticked;
+        ticked.checked = true;
+        ticked.checkStateMixed = true;
+        tellStates(topLeft.row(), bottomRight.row(), ticked);
         return;
     }
     QListView::dataChanged(topLeft, bottomRight, roles);
+    // A header changes whole when its section folds.
+    QAccessible::State folded;
+    folded.expanded = true;
+    folded.collapsed = true;
+    folded.checked = true;
+    folded.checkStateMixed = true;
+    tellStates(topLeft.row(), bottomRight.row(), folded);
+}
+
+void ResultsView::tellStates(int first, int last, QAccessible::State changed)
+{
+    if (!QAccessible::isActive())
+        return;
+    const QRect shown = viewport()->rect();
+    for (int row = std::max(first, 0); row <= last && model() && row < model()->rowCount(); ++row) {
+        const QModelIndex index = model()->index(row, 0);
+        if (index != currentIndex() && !shown.intersects(visualRect(index)))
+            continue;
+        QAccessibleStateChangeEvent event(this, changed);
+        event.setChild(row);
+        QAccessible::updateAccessibility(&event);
+    }
+}
+
+void ResultsView::press(const QModelIndex& index, ResultsDelegate::Hit control)
+{
+    emit activated(index, control);
+}
+
+void ResultsView::showMenu(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+    const QRect rect = visualRect(index);
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, rect.center(), viewport()->mapToGlobal(rect.center()));
+    contextMenuEvent(&menuKey);
 }
 
 QStyleOptionViewItem ResultsView::optionFor(const QModelIndex& index) const
@@ -276,6 +317,19 @@ void ResultsView::focusInEvent(QFocusEvent* event)
     if (ring_.shown() && !currentIndex().isValid() && model() && model()->rowCount() > 0)
         selectionModel()->setCurrentIndex(model()->index(0, 0), QItemSelectionModel::NoUpdate);
     QListView::focusInEvent(event);
+    // Qt tells assistive tools that the list took the focus after this: the
+    // row the keyboard is on is told then, so a reader reads the row.
+    if (QAccessible::isActive())
+        QMetaObject::invokeMethod(this, &ResultsView::tellCurrentRow, Qt::QueuedConnection);
+}
+
+void ResultsView::tellCurrentRow()
+{
+    if (!hasFocus() || !currentIndex().isValid())
+        return;
+    QAccessibleEvent focused(this, QAccessible::Focus);
+    focused.setChild(currentIndex().row());
+    QAccessible::updateAccessibility(&focused);
 }
 
 ResultsDelegate::Hit ResultsView::hitAt(const QModelIndex& index, const QPoint& point) const

@@ -3,6 +3,7 @@
 #include "ResultsDelegate.h"
 #include "ui/kit/FocusRingState.h"
 
+#include <QAccessible>
 #include <QListView>
 #include <QPersistentModelIndex>
 #include <functional>
@@ -38,6 +39,11 @@ public:
     // The fold being shown (none between folds); tests step through it.
     QVariantAnimation* foldAnimation() const;
 
+    // Works a control of the row as the keyboard does: the list acts on it.
+    void press(const QModelIndex& index, ResultsDelegate::Hit control);
+    // Opens the row's menu at the row, as the menu key does.
+    void showMenu(const QModelIndex& index);
+
     ResultsDelegate::Hit hoveredControl(const QModelIndex& index) const override;
     ResultsDelegate::Hit pressedControl(const QModelIndex& index) const override;
     std::optional<double> foldTurn(Category category) const override;
@@ -70,6 +76,11 @@ private:
     void setHovered(const QModelIndex& index, ResultsDelegate::Hit hit);
     void setPressed(const QModelIndex& index, ResultsDelegate::Hit hit);
     void notePress(const QMouseEvent& event);
+    // Tells assistive tools that these states of the rows changed; only the
+    // rows that show, and the current one, are read.
+    void tellStates(int first, int last, QAccessible::State changed);
+    // Tells them that the keyboard is on the current row.
+    void tellCurrentRow();
     // A fold still being shown jumps to its end.
     void finishFold();
     // The rows of the header's section as they show below it now.

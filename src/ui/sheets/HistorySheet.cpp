@@ -84,6 +84,22 @@ public:
         return parent.isValid() ? 0 : Column::columnCount;
     }
 
+    // The list shows no header; a reader names each column all the same. Only
+    // readers ask for these names: the hidden header's own texts, which the
+    // columns are fitted to, stay as they were.
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::AccessibleTextRole)
+            return QAbstractTableModel::headerData(section, orientation, role);
+        switch (section) {
+        case dateColumn: return L10n::text(QStringLiteral("Data"), QStringLiteral("Date"));
+        case countColumn: return L10n::text(QStringLiteral("Elementi"), QStringLiteral("Items"));
+        case trashColumn: return L10n::text(QStringLiteral("Cestino"), QStringLiteral("Trash"));
+        case sizeColumn: return L10n::text(QStringLiteral("Dimensione"), QStringLiteral("Size"));
+        default: return {};
+        }
+    }
+
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (!index.isValid() || index.row() >= entries_.size())

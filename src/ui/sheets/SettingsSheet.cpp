@@ -7,6 +7,7 @@
 #include "model/L10n.h"
 #include "model/NativePath.h"
 #include "ui/help/ExternalLink.h"
+#include "ui/kit/Accessibility.h"
 #include "ui/kit/Alpha.h"
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/Divider.h"
@@ -216,6 +217,7 @@ private:
 SettingsSheet::SettingsSheet(AppModel& model, QWidget* parent)
     : QDialog(parent), model_(model), chooseFolders_(folderDialog(this))
 {
+    Accessibility::install();
     setWindowModality(Qt::WindowModal);
     setWindowTitle(text(QStringLiteral("Impostazioni"), QStringLiteral("Settings")));
     // 580 x 720 where the screen has room; on a smaller screen the form
@@ -598,6 +600,8 @@ void SettingsSheet::refreshIgnored()
         texts->addWidget(path);
         auto* restore = SheetWidgets::button(text(QStringLiteral("Ripristina"), QStringLiteral("Restore")));
         restore->setObjectName(QStringLiteral("restore"));
+        // One of several: read with what it restores.
+        restore->setAccessibleName(text(QStringLiteral("Ripristina "), QStringLiteral("Restore ")) + path->text());
         connect(restore, &QPushButton::clicked, this, [this, id] { model_.unignore(id); });
         auto* layout = new QHBoxLayout;
         layout->addLayout(texts, 1);
