@@ -375,8 +375,11 @@ TEST_F(AccessibilityTest, TheKeyboardStartsOnTheScanButtonAndFollowsTheScan)
     ASSERT_TRUE(gate.arrivedInTime());
     ASSERT_TRUE(waitFor([this] { return model->progressMessage() == QStringLiteral("Measuring…"); }));
     ASSERT_NE(QApplication::focusWidget(), nullptr);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name),
-              QStringLiteral("Measuring…"));
+    // The name follows the message at a reader's pace, not at once.
+    EXPECT_TRUE(waitFor([] {
+        return QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name)
+               == QStringLiteral("Measuring…");
+    }));
     finishHeldWork();
     settle();
     EXPECT_EQ(QApplication::focusWidget(), part(QStringLiteral("searchField")));

@@ -45,3 +45,19 @@ TEST(ProgressPane, ALongMessageKeepsItsBeginningAndEnd)
 }
 
 }
+
+// A reader speaks every change of the focused pane's name: while sizes are
+// measured the message changes with each item, hundreds of times a second. The
+// name takes the first message at once, then the latest one at a pace that can
+// be spoken; the shown message follows every change.
+TEST(ProgressPane, ItsNameFollowsTheMessageAtAPaceAReaderCanSpeak)
+{
+    WidgetTestApp app;
+    ProgressPane pane(QStringLiteral("Checking Trash and caches…"), std::nullopt);
+    EXPECT_EQ(pane.accessibleName(), "Checking Trash and caches…");
+    for (int i = 1; i <= 300; ++i)
+        pane.setMessage(QStringLiteral("Measuring sizes (%1 of 300)…").arg(i));
+    EXPECT_EQ(pane.message(), "Measuring sizes (300 of 300)…");
+    EXPECT_EQ(pane.accessibleName(), "Checking Trash and caches…");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane.accessibleName() == "Measuring sizes (300 of 300)…"; }, 5000));
+}

@@ -5,6 +5,7 @@
 #include "TextStyles.h"
 
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -23,6 +24,15 @@ ProgressPane::ProgressPane(const QString& message, std::optional<double> fractio
     message_->setElideMode(Qt::ElideMiddle);
     message_->setMaximumWidth(520);
     TextStyles::setTone(message_, TextStyles::Tone::secondary);
+    nameTimer_ = new QTimer(this);
+    nameTimer_->setSingleShot(true);
+    nameTimer_->setInterval(2000);
+    connect(nameTimer_, &QTimer::timeout, this, [this] {
+        if (accessibleName() != pendingName_) {
+            setAccessibleName(pendingName_);
+            nameTimer_->start();
+        }
+    });
 
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(14);
@@ -48,8 +58,14 @@ void ProgressPane::setMessage(const QString& message)
     spinner_->setAccessibleName(message);
     bar_->setAccessibleName(message);
     // The keyboard rests on the pane while it fills a window's place: a
-    // reader reads the message there.
-    setAccessibleName(message);
+    // reader reads the message there, and speaks each change of it. While
+    // sizes are measured the message changes with every item, so the name
+    // follows it at most every two seconds, the latest message last.
+    pendingName_ = message;
+    if (!nameTimer_->isActive() || accessibleName().isEmpty()) {
+        setAccessibleName(message);
+        nameTimer_->start();
+    }
 }
 
 void ProgressPane::setFraction(std::optional<double> fraction)

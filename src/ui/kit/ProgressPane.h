@@ -6,6 +6,7 @@
 
 class ElidedLabel;
 class QProgressBar;
+class QTimer;
 
 // Fills the content area while something long runs: a spinner (no fraction)
 // or a 320-point progress bar (a fraction from 0 to 1) above a one-line
@@ -32,4 +33,8 @@ private:
     QWidget* spinner_ = nullptr;
     QProgressBar* bar_ = nullptr;
     ElidedLabel* message_ = nullptr;
+    // The pane's own accessible name, which follows the message at a pace a
+    // reader can speak (see setMessage).
+    QTimer* nameTimer_ = nullptr;
+    QString pendingName_;
 };
