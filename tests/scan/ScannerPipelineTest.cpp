@@ -306,7 +306,15 @@ TEST(ScanPipeline, NoThreadOfTheScanOutlivesIt)
     // A sanitizer's runtime starts a helper thread of its own with the first
     // thread of the process, and keeps it: let that happen before counting.
     std::thread([] {}).join();
-    const QStringList before = ownThreads();
+    // That thread, joined, can stay listed for a moment: counted once the list holds still.
+    QStringList before = ownThreads();
+    for (int i = 0; i < 100; ++i) {
+        QThread::msleep(10);
+        const QStringList now = ownThreads();
+        if (now == before)
+            break;
+        before = now;
+    }
     scanner.scan(options);
     EXPECT_TRUE(recorder.texts.last().startsWith("Measuring sizes (40 of 4")) << recorder.texts.last().toStdString();
     // A joined thread can stay listed for a moment while the system ends it.
