@@ -241,8 +241,9 @@ namespace {
 // One listing by the walking engine, nothing entered: a listing that breaks
 // off part-way gives no entries, like one that cannot start. The folder may
 // be reached through a link, as opening it by path would. Without `mounted`,
-// every entry's status is read, and those where something is mounted are
-// left out.
+// every entry's status is read, and those of another file system are left
+// out: where something is mounted, and a folder of another device (a btrfs
+// subvolume or snapshot).
 QStringList listFolder(const QString& folder, bool includeHidden, bool mounted)
 {
     QStringList list;
@@ -256,8 +257,13 @@ QStringList listFolder(const QString& folder, bool includeHidden, bool mounted)
     walk.onFolder = [&](TreeWalk::Folder& listing) {
         listing.skipAll();
         list.reserve(qsizetype(listing.entries().size()));
+        const dev_t device = listing.status().st_dev;
         for (const TreeWalk::Entry& entry : listing.entries()) {
-            if ((!includeHidden && entry.name.front() == '.') || (!mounted && entry.mountPoint))
+            if (!includeHidden && entry.name.front() == '.')
+                continue;
+            if (!mounted
+                && (entry.mountPoint
+                    || (entry.status && S_ISDIR(entry.status->st_mode) && entry.status->st_dev != device)))
                 continue;
             list.append(prefix + decodedPath(entry.name));
         }

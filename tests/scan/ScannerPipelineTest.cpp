@@ -500,3 +500,48 @@ TEST(ScanPipeline, AHomeHoldingOtherFileSystemsIsScannedOnceToItsEnd)
     EXPECT_FALSE(remote.asked());
     EXPECT_FALSE(cached.asked());
 }
+
+// A home on btrfs holds subvolumes: ~/.cache/sv, made by a tool for its cache,
+// one inside a project's node_modules, and a read-only snapshot of the whole
+// home in ~/snaps. Each is another file system, as a mount point is: the
+// first is not offered (it once was, at 8 MB, and could then be neither
+// deleted nor moved), the second counts nothing in the size of the
+// node_modules that holds it, as du -s -x counts it, and no search enters the
+// snapshot, whose copies of the home would be found again.
+TEST(ScanPipeline, BtrfsSubvolumesInTheHomeAreNeitherEnteredNorOfferedNorCounted)
+{
+    PipelineHome home;
+    const TestSupport::ScratchDir images;
+    const TestSupport::BtrfsVolume btrfs(images("home.img"), home.path());
+    if (!btrfs.mounted())
+        GTEST_SKIP() << btrfs.why;
+    // The fixture's own folders, again on the volume now mounted over them.
+    TestSupport::makeDir(home("bin"));
+    TestSupport::makeDir(home("tmp"));
+    TestSupport::writeFile(home(".cache/pip/http/blob"), 6'000'000);
+    btrfs.makeSubvolume(home(".cache/sv"));
+    TestSupport::writeFile(home(".cache/sv/data"), 8'000'000);
+    TestSupport::writeFile(home("code/app/package.json"), 10);
+    TestSupport::writeFile(home("code/app/node_modules/x/index.js"), 6'000'000);
+    btrfs.makeSubvolume(home("code/app/node_modules/subsv"));
+    TestSupport::writeFile(home("code/app/node_modules/subsv/big.bin"), 8'000'000);
+    TestSupport::makeDir(home("snaps"));
+    btrfs.makeSnapshot(home.path(), home("snaps/s1"));
+
+    Scanner scanner;
+    ScanOptions options;
+    options.wholeHome = true;
+    options.fullDiskAccess = true;
+    options.largeFileThreshold = 6'000'000;
+    const ScanResult result = scanner.scan(options);
+    QStringList ids;
+    for (const CleanItem& item : result.items) {
+        ids.append(item.id);
+        if (item.id == home("code/app/node_modules")) {
+            EXPECT_EQ(item.size, TestSupport::duOneFileSystem(item.id));
+        }
+    }
+    ids.sort();
+    EXPECT_EQ(ids.join('\n').toStdString(),
+              QStringList({home(".cache/pip"), home("code/app/node_modules")}).join('\n').toStdString());
+}
