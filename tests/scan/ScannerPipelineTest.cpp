@@ -1,6 +1,7 @@
 #include "model/FS.h"
 #include "model/NativePath.h"
 #include "model/L10n.h"
+#include "model/MountDeadline.h"
 #include "platform/Applications.h"
 #include "probes/DevTools.h"
 #include "probes/SystemData.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -499,6 +501,61 @@ TEST(ScanPipeline, AHomeHoldingOtherFileSystemsIsScannedOnceToItsEnd)
     EXPECT_EQ(ids.join('\n').toStdString(), once.join('\n').toStdString());
     EXPECT_FALSE(remote.asked());
     EXPECT_FALSE(cached.asked());
+}
+
+// A probe's own folder that a FUSE server serves, and that server has stopped
+// answering, as sshfs and rclone do once the network is gone: ~/Downloads
+// and ~/.cache themselves. Such a scan once never ended, held in the opening
+// of the folder. Now each folder is given up at the deadline with a warning
+// that names it, the scan ends, and what lies elsewhere is offered as before.
+TEST(ScanPipeline, AProbesFolderWhoseServerStoppedAnsweringIsPassedOverWithAWarning)
+{
+    PipelineHome home;
+    TestSupport::makeDir(home("Downloads"));
+    TestSupport::makeDir(home(".cache"));
+    const TestSupport::SilentFuse downloads(home("Downloads"), TestSupport::SilentFuse::Requests::wait);
+    if (!downloads.mounted())
+        GTEST_SKIP() << downloads.why;
+    const TestSupport::SilentFuse cache(home(".cache"), TestSupport::SilentFuse::Requests::wait);
+    ASSERT_TRUE(cache.mounted()) << cache.why;
+    TestSupport::writeFile(home("Library/Caches/com.example.app/data"), 6'000'000);
+    TestSupport::writeFile(home("Documents/big.iso"), 6'000'000);
+    MountDeadline::setDeadlineForTesting(std::chrono::milliseconds(300));
+    const auto restore = qScopeGuard([] { MountDeadline::setDeadlineForTesting(std::chrono::milliseconds(0)); });
+
+    struct Language {
+        bool italian;
+        QStringList warnings;
+    };
+    const Language languages[] = {
+        {false,
+         {QStringLiteral("~/.cache does not answer; it is on a network or FUSE file system."),
+          QStringLiteral("~/Downloads does not answer; it is on a network or FUSE file system.")}},
+        {true,
+         {QStringLiteral("~/.cache non risponde: si trova su un file system di rete o FUSE."),
+          QStringLiteral("~/Downloads non risponde: si trova su un file system di rete o FUSE.")}},
+    };
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.italian ? "Italian" : "English");
+        L10n::setItalianForTesting(language.italian);
+        Scanner scanner;
+        ScanOptions options;
+        options.wholeHome = true;
+        options.fullDiskAccess = true;
+        options.largeFileThreshold = 6'000'000;
+        const ScanResult result = scanner.scan(options);
+        QStringList ids;
+        for (const CleanItem& item : result.items)
+            ids.append(item.id);
+        ids.sort();
+        EXPECT_EQ(ids.join('\n').toStdString(),
+                  QStringList({home("Documents/big.iso"), home("Library/Caches/com.example.app")}).join('\n').toStdString());
+        EXPECT_EQ(result.warnings.join('\n').toStdString(), language.warnings.join('\n').toStdString());
+    }
+    L10n::setItalianForTesting(false);
+    // The scans ended while the servers still held what they were asked.
+    EXPECT_TRUE(downloads.asked() && cache.asked());
+    EXPECT_FALSE(downloads.cutOff() || cache.cutOff());
 }
 
 // A home on btrfs holds subvolumes: ~/.cache/sv, made by a tool for its cache,
