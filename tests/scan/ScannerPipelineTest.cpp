@@ -12,6 +12,7 @@
 #include "walk/TreeWalk.h"
 #include "fixtures/TestSupport.h"
 
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -51,6 +52,7 @@ public:
     {
         L10n::setItalianForTesting(false);
         qputenv("XDG_DATA_HOME", (*this)(".local/share").toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("OLLAMA_MODELS");
         qunsetenv("HF_HOME");
         qunsetenv("HF_HUB_CACHE");
@@ -69,7 +71,7 @@ const QStringList fixedTexts{
     QString::fromUtf8("Checking temporary files…"),
     QString::fromUtf8("Looking for local AI models…"),
     QString::fromUtf8("Looking for project dependencies and builds…"),
-    QString::fromUtf8("Checking the Downloads folder…"),
+    QString::fromUtf8("Checking the ~/Downloads folder…"),
     QString::fromUtf8("Looking for large files…"),
     QString::fromUtf8("Checking Docker, Homebrew and simulators…"),
 };
@@ -556,6 +558,69 @@ TEST(ScanPipeline, AProbesFolderWhoseServerStoppedAnsweringIsPassedOverWithAWarn
     // The scans ended while the servers still held what they were asked.
     EXPECT_TRUE(downloads.asked() && cache.asked());
     EXPECT_FALSE(downloads.cutOff() || cache.cutOff());
+}
+
+// An Italian desktop names the user's folders in its language, in
+// ~/.config/user-dirs.dirs: its downloads lie in ~/Scaricati. A disk image
+// downloaded there in January 2024 once went unnoticed, as only ~/Downloads
+// was read. The scan reads the folder the desktop names, says so in its
+// progress, and dates the download in either language; a home whose desktop
+// names nothing still has its ~/Downloads read.
+TEST(ScanPipeline, OldDownloadsAreThoseOfTheFolderTheDesktopNames)
+{
+    const TestSupport::WithoutBirthTimes withoutBirthTimes;
+    const QDateTime january(QDate(2024, 1, 15), QTime(12, 0), Qt::UTC);
+    const QByteArray italianDesktop = "# written by xdg-user-dirs-update\n"
+                                      "XDG_DESKTOP_DIR=\"$HOME/Scrivania\"\n"
+                                      "XDG_DOWNLOAD_DIR=\"$HOME/Scaricati\"\n"
+                                      "XDG_DOCUMENTS_DIR=\"$HOME/Documenti\"\n"
+                                      "XDG_PICTURES_DIR=\"$HOME/Immagini\"\n";
+    struct Case {
+        const char* what;
+        QByteArray userDirs; // empty: no user-dirs.dirs
+        bool italian;
+        const char* folder;  // where the image is offered
+        const char* ignored; // where a like image is not
+        QString detail;
+        QString progress;
+    };
+    const Case cases[] = {
+        {"Italian desktop, Italian texts", italianDesktop, true, "Scaricati", "Downloads",
+         QStringLiteral("Immagine disco, scaricato il 15 gen 2024."), QString::fromUtf8("Controllo la cartella ~/Scaricati…")},
+        {"Italian desktop, English texts", italianDesktop, false, "Scaricati", "Downloads",
+         QStringLiteral("Disk image, downloaded on Jan 15, 2024."), QString::fromUtf8("Checking the ~/Scaricati folder…")},
+        {"no user-dirs.dirs", {}, false, "Downloads", "Scaricati",
+         QStringLiteral("Disk image, downloaded on Jan 15, 2024."), QString::fromUtf8("Checking the ~/Downloads folder…")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PipelineHome home;
+        L10n::setItalianForTesting(c.italian);
+        if (!c.userDirs.isEmpty())
+            TestSupport::writeText(home(".config/user-dirs.dirs"), c.userDirs);
+        const QString image = home(c.folder) + QStringLiteral("/ubuntu.iso");
+        TestSupport::writeFile(image, 30'000'000, january);
+        TestSupport::writeFile(home(c.ignored) + QStringLiteral("/other.iso"), 30'000'000, january);
+
+        Recorder recorder;
+        Scanner scanner(recorder.callback());
+        ScanOptions options;
+        options.wholeHome = false;
+        options.fullDiskAccess = true;
+        options.oldDownloadsDays = 90;
+        const ScanResult result = scanner.scan(options);
+        QStringList ids;
+        for (const CleanItem& item : result.items) {
+            ids.append(item.id);
+            if (item.id == image) {
+                EXPECT_EQ(item.category, Category::downloads);
+                EXPECT_EQ(item.detail.toStdString(), c.detail.toStdString());
+            }
+        }
+        EXPECT_EQ(ids.join('\n').toStdString(), image.toStdString());
+        EXPECT_TRUE(recorder.texts.contains(c.progress)) << recorder.texts.join('\n').toStdString();
+    }
+    L10n::setItalianForTesting(false);
 }
 
 // A home on btrfs holds subvolumes: ~/.cache/sv, made by a tool for its cache,
