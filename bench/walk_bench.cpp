@@ -76,11 +76,12 @@ int main(int argc, char** argv)
         return usage();
 
     FS::Testing::setHome(home);
-    const QStringList roots = Scanner::resolveProjectRoots({}, true);
+    const UserFolders folders = UserFolders::read();
+    const QStringList roots = Scanner::resolveProjectRoots({}, true, folders);
 
     Scanner scanner;
-    const QJsonObject projects = timed(runs, [&] { return scanner.scanProjects(roots).size(); });
-    const QJsonObject largeFiles = timed(runs, [&] { return scanner.scanLargeFiles(threshold).size(); });
+    const QJsonObject projects = timed(runs, [&] { return scanner.scanProjects(roots, folders).size(); });
+    const QJsonObject largeFiles = timed(runs, [&] { return scanner.scanLargeFiles(threshold, folders).size(); });
 
     const QJsonObject result{{"home", home},
                              {"runs", runs},

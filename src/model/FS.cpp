@@ -1,5 +1,6 @@
 #include "FS.h"
 
+#include "model/MountDeadline.h"
 #include "model/NativePath.h"
 #include "model/SmallFile.h"
 #include "walk/DiskUsage.h"
@@ -218,11 +219,15 @@ std::optional<QString> confstrURL(int name)
 
 std::optional<FileStatus> status(const QString& path, bool followLink)
 {
-    FileStatus read;
     const std::optional<QByteArray> native = nativeOf(path);
-    if (!native || !FileStatus::read(AT_FDCWD, native->constData(), followLink, read))
+    if (!native)
         return std::nullopt;
-    return read;
+    return MountDeadline::run(path, MountDeadline::Read::lookUp, [native = *native, followLink] {
+               FileStatus read;
+               return FileStatus::read(AT_FDCWD, native.constData(), followLink, read) ? std::optional(read)
+                                                                                     : std::nullopt;
+           })
+        .value_or(std::nullopt);
 }
 
 bool exists(const QString& path)
@@ -241,29 +246,40 @@ namespace {
 // One listing by the walking engine, nothing entered: a listing that breaks
 // off part-way gives no entries, like one that cannot start. The folder may
 // be reached through a link, as opening it by path would. Without `mounted`,
-// every entry's status is read, and those where something is mounted are
-// left out.
+// every entry's status is read, and those of another file system are left
+// out: where something is mounted, and a folder of another device (a btrfs
+// subvolume or snapshot). Every probe lists its folders here, so a folder
+// served from elsewhere is listed within the scan's deadline (MountDeadline).
 QStringList listFolder(const QString& folder, bool includeHidden, bool mounted)
 {
-    QStringList list;
     const std::optional<QByteArray> native = nativeOf(folder);
     if (!native)
-        return list;
-    const QString prefix = folder.endsWith('/') ? folder : folder + '/';
-    TreeWalk walk;
-    walk.statEntries = !mounted;
-    walk.followRootLinks = true;
-    walk.onFolder = [&](TreeWalk::Folder& listing) {
-        listing.skipAll();
-        list.reserve(qsizetype(listing.entries().size()));
-        for (const TreeWalk::Entry& entry : listing.entries()) {
-            if ((!includeHidden && entry.name.front() == '.') || (!mounted && entry.mountPoint))
-                continue;
-            list.append(prefix + decodedPath(entry.name));
-        }
-    };
-    walk.run({native->toStdString()});
-    return list;
+        return {};
+    return MountDeadline::run(folder, MountDeadline::Read::open, [folder, native = *native, includeHidden, mounted] {
+               QStringList list;
+               const QString prefix = folder.endsWith('/') ? folder : folder + '/';
+               TreeWalk walk;
+               walk.statEntries = !mounted;
+               walk.followRootLinks = true;
+               walk.sharesThreads = !MountDeadline::onReadThread();
+               walk.onFolder = [&](TreeWalk::Folder& listing) {
+                   listing.skipAll();
+                   list.reserve(qsizetype(listing.entries().size()));
+                   const dev_t device = listing.status().st_dev;
+                   for (const TreeWalk::Entry& entry : listing.entries()) {
+                       if (!includeHidden && entry.name.front() == '.')
+                           continue;
+                       if (!mounted
+                           && (entry.mountPoint
+                               || (entry.status && S_ISDIR(entry.status->st_mode) && entry.status->st_dev != device)))
+                           continue;
+                       list.append(prefix + decodedPath(entry.name));
+                   }
+               };
+               walk.run({native.toStdString()});
+               return list;
+           })
+        .value_or(QStringList());
 }
 
 }
@@ -426,11 +442,19 @@ QDateTime utcOfStatx(const struct statx_timestamp& time)
 std::optional<EntryTimes> entryTimes(const QString& path)
 {
     const std::optional<QByteArray> native = nativeOf(path);
-    struct statx status;
-    if (!native
-        || ::statx(AT_FDCWD, native->constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
-                   STATX_TYPE | STATX_MTIME | STATX_BTIME, &status) != 0)
+    if (!native)
         return std::nullopt;
+    const std::optional<std::optional<struct statx>> read =
+        MountDeadline::run(path, MountDeadline::Read::lookUp, [native = *native]() -> std::optional<struct statx> {
+            struct statx found;
+            if (::statx(AT_FDCWD, native.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC,
+                        STATX_TYPE | STATX_MTIME | STATX_BTIME, &found) != 0)
+                return std::nullopt;
+            return found;
+        });
+    if (!read || !*read)
+        return std::nullopt;
+    const struct statx& status = **read;
     EntryTimes times;
     times.isDirectory = (status.stx_mask & STATX_TYPE) && S_ISDIR(status.stx_mode);
     if (status.stx_mask & STATX_MTIME)

@@ -151,6 +151,31 @@ QSet<quint64> MountTable::virtualDevices() const
     return devices;
 }
 
+bool MountTable::servedFromElsewhere(const QByteArray& type)
+{
+    // FUSE of every kind ("fuse.sshfs", "fuse.rclone", "fuseblk" of ntfs-3g)
+    // and the network and cluster file systems of the kernel.
+    static const QSet<QByteArray> served{"fuse",  "fuseblk", "cifs",  "smb3",   "smbfs",     "9p",
+                                         "afs",   "ceph",    "coda",  "ncpfs",  "glusterfs", "lustre",
+                                         "davfs", "virtiofs"};
+    // "nfsd" is the kernel's own view of its NFS server, nothing mounted from elsewhere.
+    return served.contains(type) || type.startsWith("fuse.") || (type.startsWith("nfs") && type != "nfsd");
+}
+
+std::optional<QByteArray> MountTable::servedFromElsewhereAt(const QByteArray& path) const
+{
+    // The deepest mount at or above the path; of two at one place, the later,
+    // which covers the other.
+    const Mount* holding = nullptr;
+    for (const Mount& mount : mounts_) {
+        if (pathBelow(path, mount.point) && (!holding || mount.point.size() >= holding->point.size()))
+            holding = &mount;
+    }
+    if (!holding || !servedFromElsewhere(holding->type))
+        return std::nullopt;
+    return holding->point;
+}
+
 std::optional<QByteArray> MountTable::mountInside(int folderFd, const QByteArray& name) const
 {
     const std::optional<QByteArray> folder = placeOfFolder(folderFd);

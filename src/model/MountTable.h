@@ -32,6 +32,20 @@ public:
     // system's magic number cannot tell devtmpfs from tmpfs).
     [[nodiscard]] QSet<quint64> virtualDevices() const;
 
+    // Whether a file system of this type is served from elsewhere, a network
+    // or a FUSE server, which can stop answering while it stays mounted
+    // (sshfs and rclone once the network is gone, NFS or SMB when the server
+    // is down): anything looked up there then waits for as long as it does
+    // not answer.
+    [[nodiscard]] static bool servedFromElsewhere(const QByteArray& type);
+
+    // Where the mount lies that holds `path` (absolute and standardized, as
+    // this namespace names it, read as written: links in it are not
+    // followed), when its file system is served from elsewhere: the mount's
+    // point. Nothing for a path on any other file system. Asks no file
+    // system anything.
+    [[nodiscard]] std::optional<QByteArray> servedFromElsewhereAt(const QByteArray& path) const;
+
     // Where a mount lies at or below the entry `name` of the folder open at
     // `folderFd`: its path relative to that entry, empty for the entry
     // itself; the outermost one when there are several. A mount counts that

@@ -1,6 +1,7 @@
 #include "ProbeFolder.h"
 
 #include "FS.h"
+#include "MountDeadline.h"
 #include "NativePath.h"
 
 #include <climits>
@@ -15,12 +16,22 @@ std::optional<QByteArray> resolvedPath(const QString& path)
     const std::optional<QByteArray> native = NativePath::encode(path);
     if (!native || native->isEmpty())
         return std::nullopt;
-    char* resolved = ::realpath(native->constData(), nullptr);
-    if (!resolved)
-        return std::nullopt;
-    QByteArray bytes(resolved);
-    std::free(resolved);
-    return bytes;
+    return MountDeadline::run(path, MountDeadline::Read::lookUp, [native = *native]() -> std::optional<QByteArray> {
+               char* resolved = ::realpath(native.constData(), nullptr);
+               if (!resolved)
+                   return std::nullopt;
+               QByteArray bytes(resolved);
+               std::free(resolved);
+               return bytes;
+           })
+        .value_or(std::nullopt);
+}
+
+// The status of a resolved path, read as every status of a probe is (FS::status).
+std::optional<FileStatus> resolvedStatus(const QByteArray& resolved)
+{
+    const std::optional<QString> path = NativePath::decode(resolved);
+    return path ? FS::status(*path) : std::nullopt;
 }
 
 }
@@ -29,12 +40,12 @@ ProbeFolder::ProbeFolder(const QString& path)
     : path_(path)
 {
     const std::optional<QByteArray> resolved = resolvedPath(path);
-    FileStatus status;
-    if (!resolved || !FileStatus::read(AT_FDCWD, resolved->constData(), true, status) || !S_ISDIR(status.st.st_mode))
+    const std::optional<FileStatus> status = resolved ? resolvedStatus(*resolved) : std::nullopt;
+    if (!status || !S_ISDIR(status->st.st_mode))
         return;
     resolved_ = *resolved;
     prefix_ = resolved_.endsWith('/') ? resolved_ : resolved_ + '/';
-    place_ = status;
+    place_ = *status;
 }
 
 bool ProbeFolder::holds(const QString& path) const
@@ -44,19 +55,18 @@ bool ProbeFolder::holds(const QString& path) const
     const std::optional<QByteArray> resolved = resolvedPath(path);
     if (!resolved || (*resolved != resolved_ && !resolved->startsWith(prefix_)))
         return false;
-    FileStatus status;
-    return FileStatus::read(AT_FDCWD, resolved->constData(), true, status) && status.sameMountAs(place_);
+    const std::optional<FileStatus> status = resolvedStatus(*resolved);
+    return status && status->sameMountAs(place_);
 }
 
 bool ProbeFolder::entryStaysInside(const QString& entry) const
 {
-    const std::optional<QByteArray> native = NativePath::encode(entry);
-    FileStatus status;
-    if (!native || !FileStatus::read(AT_FDCWD, native->constData(), false, status))
+    const std::optional<FileStatus> status = FS::status(entry, false);
+    if (!status)
         return false;
     // An entry that is no link lies where its folder does, unless something is mounted there.
-    if (!S_ISLNK(status.st.st_mode))
-        return status.sameMountAs(place_);
+    if (!S_ISLNK(status->st.st_mode))
+        return status->sameMountAs(place_);
     return holds(entry);
 }
 

@@ -1,5 +1,6 @@
 #include "SmallFile.h"
 
+#include "model/MountDeadline.h"
 #include "model/NativePath.h"
 #include "walk/UniqueFd.h"
 
@@ -66,7 +67,11 @@ std::optional<QByteArray> read(const QString& path, qint64 bound, Links links, O
     const auto native = NativePath::encode(path);
     if (!native)
         return std::nullopt;
-    return readAt(AT_FDCWD, *native, bound, links, overflow);
+    return MountDeadline::run(path, MountDeadline::Read::open,
+                              [native = *native, bound, links, overflow] {
+                                  return readAt(AT_FDCWD, native, bound, links, overflow);
+                              })
+        .value_or(std::nullopt);
 }
 
 }

@@ -9,6 +9,24 @@
 
 Scanner::Scanner(Report report) : report(std::move(report)) {}
 
+bool Scanner::MediaFolders::contains(const struct stat& status) const
+{
+    return std::any_of(identities.begin(), identities.end(), [&status](const std::pair<dev_t, ino_t>& identity) {
+        return identity.second == status.st_ino && identity.first == status.st_dev;
+    });
+}
+
+Scanner::MediaFolders Scanner::mediaFolders(const UserFolders& folders)
+{
+    MediaFolders media;
+    for (const UserFolders::Kind kind : {UserFolders::Kind::pictures, UserFolders::Kind::music,
+                                         UserFolders::Kind::videos, UserFolders::Kind::publicShare}) {
+        if (const std::optional<FileStatus> status = FS::status(folders.path(kind)); status && S_ISDIR(status->st.st_mode))
+            media.identities.emplace_back(status->st.st_dev, status->st.st_ino);
+    }
+    return media;
+}
+
 void Scanner::progress(const QString& message, std::optional<double> fraction) const
 {
     if (report)

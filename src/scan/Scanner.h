@@ -5,6 +5,7 @@
 #include "model/ScanOptions.h"
 #include "model/ScanResult.h"
 #include "platform/Applications.h"
+#include "platform/UserFolders.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -15,7 +16,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
+#include <sys/stat.h>
 
 // The object of one scan: progress callback, warnings and the Full Disk Access
 // hint. The scanner's own probes are its operations.
@@ -71,17 +74,29 @@ public:
                            const QHash<QString, KnownTemp>& knownNames, const QString& agePhrase,
                            QList<Candidate>& result);
 
+    // The desktop's folders of pictures, music, videos and public files, as
+    // it names them (~/Immagini on an Italian desktop), known by what they
+    // are (links followed): the searches of the whole home never enter them.
+    struct MediaFolders {
+        std::vector<std::pair<dev_t, ino_t>> identities;
+        bool contains(const struct stat& status) const;
+    };
+    static MediaFolders mediaFolders(const UserFolders& folders);
+
     // Project build folders.
-    static QStringList resolveProjectRoots(const QStringList& roots, bool wholeHome);
-    QList<Candidate> scanProjects(const QStringList& roots);
+    static QStringList resolveProjectRoots(const QStringList& roots, bool wholeHome, const UserFolders& folders);
+    QList<Candidate> scanProjects(const QStringList& roots, const UserFolders& folders);
     static std::optional<QDateTime> projectModificationDate(const QString& project);
 
-    // Old downloads and large files.
-    static QList<Candidate> scanDownloads(int oldDownloadsDays);
+    // Old downloads (in the desktop's download folder) and large files.
+    static QList<Candidate> scanDownloads(const QString& folder, int oldDownloadsDays);
     static std::optional<Candidate> downloadCandidate(const QString& entry, const QDateTime& cutoff);
-    QList<Candidate> scanLargeFiles(qint64 threshold);
+    QList<Candidate> scanLargeFiles(qint64 threshold, const UserFolders& folders);
 
 private:
+    // The desktop's folders, read once per scan as it starts.
+    UserFolders userFolders_;
+
     struct InstalledApplications {
         std::once_flag read;
         std::optional<Applications::Index> index;

@@ -105,21 +105,25 @@ std::optional<Candidate> Scanner::downloadCandidate(const QString& entry, const 
     return candidate;
 }
 
-QList<Candidate> Scanner::scanDownloads(int oldDownloadsDays)
+QList<Candidate> Scanner::scanDownloads(const QString& folder, int oldDownloadsDays)
 {
     const QDateTime cutoff = QDateTime::currentDateTimeUtc().addSecs(-qint64(oldDownloadsDays) * 86400);
     QList<Candidate> result;
-    for (const QString& entry : FS::ownContents(FS::homeURL(QStringLiteral("Downloads")), false)) {
+    for (const QString& entry : FS::ownContents(folder, false)) {
         if (auto candidate = downloadCandidate(entry, cutoff))
             result.append(*candidate);
     }
     return result;
 }
 
-QList<Candidate> Scanner::scanLargeFiles(qint64 threshold)
+QList<Candidate> Scanner::scanLargeFiles(qint64 threshold, const UserFolders& folders)
 {
+    // The names of the system the search was made for, where they exist; the
+    // desktop's folders of pictures, music, videos and public files, whatever
+    // it names them and wherever they lie, are never entered either.
     static const QStringList skippedTopLevel{QStringLiteral("Library"), QStringLiteral("Applications"),
                                              QStringLiteral("Applications (Parallels)")};
+    const MediaFolders media = mediaFolders(folders);
     QStringList tops;
     std::vector<std::string> walkRoots;
     for (const QString& top : FS::contents(FS::home(), false)) {
@@ -154,6 +158,8 @@ QList<Candidate> Scanner::scanLargeFiles(qint64 threshold)
     // A top-level entry that is a link to a folder is walked like the folder.
     walk.followRootLinks = true;
     walk.onRoot = [&](const TreeWalk::Root& root) {
+        if (root.status && S_ISDIR(root.status->st_mode) && media.contains(*root.status))
+            return false;
         const QString& top = tops[qsizetype(root.index)];
         progress(looking + FS::displayPath(top) + QString::fromUtf8("…"));
         if (root.status && S_ISDIR(root.status->st_mode))
@@ -188,7 +194,7 @@ QList<Candidate> Scanner::scanLargeFiles(qint64 threshold)
                 if (entry.closesCycle || st.st_dev != device)
                     continue;
                 const std::string_view ext = extension(entry.name);
-                if (neverEntered(entry.name) || (!ext.empty() && isExcludedPackage(ext))) {
+                if (neverEntered(entry.name) || (!ext.empty() && isExcludedPackage(ext)) || media.contains(st)) {
                     folder.skip(i);
                     continue;
                 }

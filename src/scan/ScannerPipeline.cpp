@@ -1,6 +1,9 @@
 #include "Scanner.h"
 
+#include "model/FS.h"
 #include "model/L10n.h"
+#include "model/MountDeadline.h"
+#include "model/MountTable.h"
 #include "probes/Android.h"
 #include "probes/Attachments.h"
 #include "probes/DevTools.h"
@@ -21,6 +24,12 @@
 
 ScanResult Scanner::scan(const ScanOptions& options)
 {
+    // The probes' reads of a folder that a network or FUSE server serves are
+    // made within a deadline, on threads of their own that no pool below
+    // waits for: a server that stopped answering holds one of those, not the scan.
+    const MountTable mounts = MountTable::read();
+    const MountDeadline deadline([&mounts](const QByteArray& path) { return mounts.servedFromElsewhereAt(path); });
+    userFolders_ = UserFolders::read();
     // Measured candidates, handed to this thread in the order they finish.
     QPromise<std::optional<CleanItem>> measured;
     // The scan's own threads, declared after everything their work touches:
@@ -71,19 +80,25 @@ ScanResult Scanner::scan(const ScanOptions& options)
     candidates += ModelCaches::scan(ModelCaches::defaultHubCache(), ModelCaches::defaultHFHome(),
                                     ModelCaches::defaultLMStudioRoots());
 
-    const QStringList roots = resolveProjectRoots(options.projectRoots, options.wholeHome);
+    const QStringList roots = resolveProjectRoots(options.projectRoots, options.wholeHome, userFolders_);
     if (!roots.isEmpty()) {
         progress(L10n::text(QString::fromUtf8("Cerco dipendenze e build nei progetti…"),
                             QString::fromUtf8("Looking for project dependencies and builds…")));
-        candidates += scanProjects(roots);
+        candidates += scanProjects(roots, userFolders_);
     }
 
-    progress(L10n::text(QString::fromUtf8("Controllo la cartella Download…"),
-                        QString::fromUtf8("Checking the Downloads folder…")));
-    candidates += scanDownloads(options.oldDownloadsDays);
+    const QString downloads = userFolders_.path(UserFolders::Kind::download);
+    progress(L10n::text(QStringLiteral("Controllo la cartella ") + FS::displayPath(downloads) + QString::fromUtf8("…"),
+                        QStringLiteral("Checking the ") + FS::displayPath(downloads) + QString::fromUtf8(" folder…")));
+    candidates += scanDownloads(downloads, options.oldDownloadsDays);
 
     progress(L10n::text(QString::fromUtf8("Cerco file grandi…"), QString::fromUtf8("Looking for large files…")));
-    candidates += scanLargeFiles(options.largeFileThreshold);
+    candidates += scanLargeFiles(options.largeFileThreshold, userFolders_);
+    for (const QString& folder : deadline.silentFolders()) {
+        const QString shown = FS::displayPath(folder);
+        warnings.append(L10n::text(shown + QStringLiteral(" non risponde: si trova su un file system di rete o FUSE."),
+                                   shown + QStringLiteral(" does not answer; it is on a network or FUSE file system.")));
+    }
 
     progress(L10n::text(QString::fromUtf8("Controllo Docker, Homebrew e simulatori…"),
                         QString::fromUtf8("Checking Docker, Homebrew and simulators…")));

@@ -169,13 +169,17 @@ struct Finding {
 
 }
 
-QStringList Scanner::resolveProjectRoots(const QStringList& roots, bool wholeHome)
+QStringList Scanner::resolveProjectRoots(const QStringList& roots, bool wholeHome, const UserFolders& folders)
 {
     if (!wholeHome)
         return roots;
+    // The names of the system the searches were made for, where they exist,
+    // and the desktop's own folders of pictures, music, videos and public
+    // files, whatever it names them.
     static const QStringList skipped{QStringLiteral("Library"), QStringLiteral("Applications"),
                                      QStringLiteral("Applications (Parallels)"), QStringLiteral("Pictures"),
                                      QStringLiteral("Music"), QStringLiteral("Movies"), QStringLiteral("Public")};
+    const MediaFolders media = mediaFolders(folders);
     const QString home = FS::home();
     QStringList result;
     // Only folders of the home folder's own file system and mount: another
@@ -185,7 +189,7 @@ QStringList Scanner::resolveProjectRoots(const QStringList& roots, bool wholeHom
     for (const QString& entry : FS::contents(home, false)) {
         const std::optional<FileStatus> status = FS::status(entry);
         if (homeStatus && status && S_ISDIR(status->st.st_mode) && status->sameMountAs(*homeStatus)
-            && !skipped.contains(FS::lastComponent(entry)))
+            && !skipped.contains(FS::lastComponent(entry)) && !media.contains(status->st))
             result.append(entry);
     }
     // Roots inside the home folder are walked with it (or deliberately left out).
@@ -219,7 +223,7 @@ std::optional<QDateTime> Scanner::projectModificationDate(const QString& project
     return QDateTime::fromMSecsSinceEpoch(*newest, Qt::UTC);
 }
 
-QList<Candidate> Scanner::scanProjects(const QStringList& roots)
+QList<Candidate> Scanner::scanProjects(const QStringList& roots, const UserFolders& folders)
 {
     const QString suffix =
         L10n::text(QStringLiteral("Si rigenera alla prossima build."), QStringLiteral("Regenerated on the next build."));
@@ -244,6 +248,7 @@ QList<Candidate> Scanner::scanProjects(const QStringList& roots)
     std::vector<std::atomic<std::uint64_t>> counted(walkRoots.size());
     std::mutex mutex;
     std::vector<Finding> findings;
+    const MediaFolders media = mediaFolders(folders);
 
     TreeWalk walk;
     // Names and kinds are all the walk needs: folders have their status read
@@ -266,7 +271,7 @@ QList<Candidate> Scanner::scanProjects(const QStringList& roots)
             if (!entry.status || !S_ISDIR(entry.status->st_mode) || entry.closesCycle
                 || entry.status->st_dev != device || entry.mountPoint)
                 continue;
-            if (isPackageName(entry.name)) {
+            if (isPackageName(entry.name) || media.contains(*entry.status)) {
                 folder.skip(i);
                 continue;
             }

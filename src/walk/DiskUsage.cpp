@@ -37,13 +37,25 @@ void take(TreeWalk& walk, std::size_t scope, const struct stat& st, std::int64_t
     bytes += std::int64_t(st.st_blocks) * 512;
 }
 
+// Another file system lies at the entry of a folder on `device`: something
+// is mounted there, or it is a folder of another device that is no mount
+// point, a btrfs subvolume or snapshot. Either counts nothing in the folder,
+// its own blocks and date included, as `du -s -x` counts it. (A file of
+// another device is still counted: overlayfs shows its files with the device
+// of the layer that holds them.)
+bool anotherFileSystem(const TreeWalk::Entry& entry, dev_t device)
+{
+    return entry.mountPoint || (S_ISDIR(entry.status->st_mode) && entry.status->st_dev != device);
+}
+
 // A thread sums one folder's entries, then adds them to the total of their scope.
 void takeFolder(TreeWalk& walk, std::size_t scope, const TreeWalk::Folder& folder, Sum& sum)
 {
     std::int64_t bytes = 0;
     std::int64_t newest = 0;
+    const dev_t device = folder.status().st_dev;
     for (const TreeWalk::Entry& entry : folder.entries()) {
-        if (entry.status && !entry.closesCycle && !entry.mountPoint)
+        if (entry.status && !entry.closesCycle && !anotherFileSystem(entry, device))
             take(walk, scope, *entry.status, bytes, newest);
     }
     sum.add(bytes, newest);
@@ -131,14 +143,16 @@ Entries countEntries(const std::string& folder, const EntryFilter& filter)
                 alonePaths.push_back(listed.entryPath(i));
                 continue;
             }
+            // Counted alone, a mount point counts what is mounted there. A
+            // folder of another device that is no mount point (a btrfs
+            // subvolume) counts nothing, as the count of the folder leaves it.
+            if (!entry.mountPoint && anotherFileSystem(entry, listed.status().st_dev))
+                continue;
             Total& total = result.totals[i];
             take(walk, i, *entry.status, total.bytes, total.newest);
             if (!S_ISDIR(entry.status->st_mode))
                 continue;
             walked.push_back(i);
-            // Counted alone, a mount point counts what is mounted there. A
-            // folder of another device that is no mount point (a btrfs
-            // subvolume) is left as the count of the folder leaves it.
             if (entry.mountPoint)
                 listed.enter(i);
         }

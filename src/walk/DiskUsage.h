@@ -15,12 +15,13 @@
 //
 // What counts: every entry whose own status can be read, where it is listed
 // (a root by its own status, whatever it is): files, folders, links as
-// themselves, other kinds, and a folder of another device that is no mount
-// point (a btrfs subvolume) by its own status, not entered. A count stays on
-// the file system and the mount where each root lies, as `du -s -x` does, and
-// leaves bind mounts out too: a mount point below a root, of any kind, counts
-// nothing, its own status included (what it shows belongs to what is mounted
-// there). Nor does a folder that closes a cycle. Each counted entry adds its
+// themselves, other kinds. A count stays on the file system and the mount
+// where each root lies, as `du -s -x` does, and leaves bind mounts out too: a
+// mount point below a root, of any kind, counts nothing, its own status
+// included (what it shows belongs to what is mounted there), and so does a
+// folder of another device that is no mount point (a btrfs subvolume or
+// snapshot), its root's own blocks included. Nor does a folder that closes a
+// cycle. Each counted entry adds its
 // allocated blocks × 512. A file with two or more links adds its blocks only
 // the first time it is met within its total. Every counted entry moves the
 // total's newest modification time, a repeated hard link too.
@@ -69,8 +70,8 @@ using EntryFilter = std::function<bool(const struct stat&)>;
 // followed there, and only there) as `count` with perRoot counts each root, as
 // if the entry's path were given alone: a mount point counts what is mounted
 // there (a folder of another device that is no mount point, a btrfs subvolume,
-// is left out as a count of the whole folder leaves it out, so the entries add
-// up to the folder), a file hard-linked from two entries counts in both. All in
+// counts nothing, as a count of the whole folder leaves it out, so the entries
+// add up to the folder), a file hard-linked from two entries counts in both. All in
 // one parallel walk from the folder, every entry reached relative to the open
 // folder: the entries listed are the entries counted, even when the folder is
 // renamed or replaced meanwhile. The one difference lies in the folder itself

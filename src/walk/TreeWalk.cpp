@@ -753,7 +753,7 @@ void TreeWalk::State::visit(const NodeRef& node, UniqueFd& fd, std::vector<Task>
         const Listing listing{fd.get(), &b, node.get(), this, walk->statEntries, count};
         const std::size_t helpers = std::min<std::size_t>(
             std::size_t(Scheduler::instance().helpers.load(std::memory_order_relaxed)), count / EntryJob::slice);
-        if (count >= 8 * EntryJob::slice && helpers > 0) {
+        if (count >= 8 * EntryJob::slice && helpers > 0 && walk->sharesThreads) {
             auto job = std::make_shared<EntryJob>();
             job->listing = listing;
             std::vector<Task> shares(helpers);
@@ -864,7 +864,7 @@ void TreeWalk::State::runChain(Task task)
 // A thread could take part in this walk but has nothing to do.
 bool TreeWalk::State::hungry() const
 {
-    return queued.load(std::memory_order_relaxed) == 0
+    return walk->sharesThreads && queued.load(std::memory_order_relaxed) == 0
         && (Scheduler::instance().idle.load(std::memory_order_relaxed) > 0
             || callerWaiting.load(std::memory_order_relaxed));
 }
@@ -891,11 +891,13 @@ void TreeWalk::State::push(std::vector<Task>& tasks, bool rootsLeft)
         queued.store(queue.size(), std::memory_order_relaxed);
         const std::size_t added = tasks.size() + (rootsLeft ? 1 : 0);
         pending += added;
-        if (!listed) {
+        // A walk that shares no threads keeps its folders for its caller.
+        if (!listed && walk->sharesThreads) {
             listed = true;
             scheduler.ready.push_back(this);
         }
-        wake = std::min<std::size_t>(added, std::size_t(scheduler.idle.load(std::memory_order_relaxed)));
+        if (walk->sharesThreads)
+            wake = std::min<std::size_t>(added, std::size_t(scheduler.idle.load(std::memory_order_relaxed)));
         wakeCaller = callerWaiting.load(std::memory_order_relaxed);
     }
     for (std::size_t i = 0; i < wake; ++i)

@@ -180,6 +180,12 @@ public:
     // walks that start at folders the user named, which may be links.
     bool followRootLinks = false;
 
+    // Let the shared pool's threads take part (the default): read the entries
+    // of a large folder and walk folders of this walk. Off, the caller reads
+    // and walks everything alone: for a walk that a file system which stops
+    // answering may hold, so that it holds no thread but its caller's.
+    bool sharesThreads = true;
+
     // Called once per root, in order, when the walk starts that root (not for
     // the roots left after a stop request): for the first on the thread that
     // calls run, then on any thread of the walk. Return false to leave a folder

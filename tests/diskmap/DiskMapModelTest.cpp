@@ -12,7 +12,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QScopeGuard>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -25,7 +24,6 @@
 #include <ostream>
 #include <utility>
 #include <vector>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -611,33 +609,26 @@ TEST_F(DiskMapModelTest, EntriesGoneBeforeTheirStatusIsReadAreLeftOut)
 }
 
 // On btrfs a subvolume has a device of its own but is no mount point. A folder
-// holding one counts without it, as du -s -x counts it, and the folder's own
-// entries count the same way, so that its tiles add up to what its parent's
-// map showed for it. Measured from itself, the subvolume counts in full.
+// holding one counts without it, its root's own blocks included, as du -s -x
+// counts it, and the folder's own entries count the same way, so that its
+// tiles add up to what its parent's map showed for it: a read-only snapshot is
+// no tile of the folder that holds it. Measured from itself, the subvolume
+// counts in full. (The map once showed a snapshot at the 16 KB of its root.)
 TEST_F(DiskMapModelTest, AFolderHoldingASubvolumeAddsUpToItsEntries)
 {
-    std::string why;
-    if (!runningAsRoot())
-        GTEST_SKIP() << "mounting needs root";
-    if (!ownMountNamespace(why))
-        GTEST_SKIP() << why;
-    const QString image = dir("btrfs.img");
-    QFile file(image);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.resize(120 * 1024 * 1024));
-    file.close();
     const QString volume = home + "/volume";
     makeDir(volume);
-    if (!runProgram(QStringLiteral("mkfs.btrfs"), {QStringLiteral("-q"), image}).succeeded)
-        GTEST_SKIP() << "no mkfs.btrfs here (btrfs-progs)";
-    if (!runProgram(QStringLiteral("mount"), {QStringLiteral("-o"), QStringLiteral("loop"), image, volume}).succeeded)
-        GTEST_SKIP() << "no btrfs, or no loop device, here";
-    const auto unmount = qScopeGuard([&volume] { ::umount2(QFile::encodeName(volume).constData(), MNT_DETACH); });
+    const BtrfsVolume btrfs(dir("btrfs.img"), volume);
+    if (!btrfs.mounted())
+        GTEST_SKIP() << btrfs.why;
     makeDir(volume + "/data");
-    ASSERT_TRUE(runProgram(QStringLiteral("btrfs"),
-                           {QStringLiteral("-q"), QStringLiteral("subvolume"), QStringLiteral("create"), volume + "/data/sub"})
-                    .succeeded);
+    makeDir(volume + "/snaps");
+    btrfs.makeSubvolume(volume + "/data/sub");
     writeFile(volume + "/data/own.bin", 1000000);
     writeFile(volume + "/data/sub/inner.bin", 2000000);
+    // A snapshot of the whole volume: its root holds blocks of its own, 16 KB.
+    btrfs.makeSnapshot(volume, volume + "/snaps/s1");
+    btrfs.makeSnapshot(volume + "/data/sub", volume + "/snaps/s2");
 
     DiskMapModel model;
     qint64 shown = 0;
@@ -648,6 +639,10 @@ TEST_F(DiskMapModelTest, AFolderHoldingASubvolumeAddsUpToItsEntries)
         tiles += node.size;
     EXPECT_EQ(tiles, shown);
     EXPECT_EQ(shown, FS::size(volume + "/data"));
-    EXPECT_LT(shown, 2000000);
+    EXPECT_EQ(shown, duOneFileSystem(volume + "/data"));
+    EXPECT_EQ(paths(measured(model, volume + "/data")), QStringList{volume + "/data/own.bin"});
+    EXPECT_TRUE(measured(model, volume + "/snaps").isEmpty());
+    EXPECT_EQ(FS::size(volume + "/snaps"), duOneFileSystem(volume + "/snaps"));
     EXPECT_EQ(paths(measured(model, volume + "/data/sub")), QStringList{volume + "/data/sub/inner.bin"});
+    EXPECT_EQ(paths(measured(model, volume + "/snaps/s2")), QStringList{volume + "/snaps/s2/inner.bin"});
 }

@@ -217,3 +217,34 @@ TEST(Measure, WhatIsMountedBelowCountsNothing)
     const FS::Measurement volume = FS::measure({tree + "/mnt"});
     EXPECT_EQ(volume.bytes, allocated(tree + "/mnt") + allocated(tree + "/mnt/inside.bin"));
 }
+
+// On btrfs a subvolume, and a read-only snapshot of one, has a device of its
+// own but is no mount point. Below a measured folder it is another file
+// system, as a mount is: it counts nothing, its root's own blocks and date
+// included, as du -s -x counts it, and it is no entry of the folder's own.
+// Measured from itself it counts in full. (A snapshot of a whole volume, whose
+// root takes 16 KB, once counted in the folder that holds it.)
+TEST(Measure, ASubvolumeOrSnapshotBelowCountsNothing)
+{
+    ScratchDir dir;
+    const QString volume = dir(QStringLiteral("volume"));
+    makeDir(volume);
+    const BtrfsVolume btrfs(dir(QStringLiteral("btrfs.img")), volume);
+    if (!btrfs.mounted())
+        GTEST_SKIP() << btrfs.why;
+    const QString tree = volume + "/tree";
+    writeFile(tree + "/own.bin", 300000);
+    btrfs.makeSubvolume(tree + "/sub");
+    writeFile(tree + "/sub/inner.bin", 2000000);
+    btrfs.makeSnapshot(volume, tree + "/whole");
+    btrfs.makeSnapshot(tree + "/sub", tree + "/frozen");
+    const QDateTime future = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch() + 86400, Qt::UTC);
+    setMTime(tree + "/sub", future);
+
+    for (const QString& path : {tree, tree + "/sub", tree + "/whole", tree + "/frozen", volume}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(FS::size(path), duOneFileSystem(path));
+    }
+    EXPECT_LT(FS::measure({tree}).newest, future);
+    EXPECT_EQ(FS::ownContents(tree, true), QStringList{tree + "/own.bin"});
+}

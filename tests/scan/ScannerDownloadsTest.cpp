@@ -32,7 +32,7 @@ TEST(ScannerDownloads, OldEntriesAreOfferedWithKindAndDate)
     writeFile(home("Downloads/Project/readme"), 10, old);
     setMTime(home("Downloads/Project"), old);
 
-    const QList<Candidate> found = Scanner::scanDownloads(90);
+    const QList<Candidate> found = Scanner::scanDownloads(home("Downloads"), 90);
     EXPECT_EQ(sortedNames(found), (QStringList{"Project", "old.zip"}));
     const Candidate* zip = named(found, "old.zip");
     ASSERT_NE(zip, nullptr);
@@ -46,7 +46,7 @@ TEST(ScannerDownloads, OldEntriesAreOfferedWithKindAndDate)
     EXPECT_EQ(named(found, "Project")->detail, "Folder, downloaded on " + Names::mediumDate(old) + '.');
 
     // A longer limit leaves the 91-day-old entries out as well.
-    EXPECT_TRUE(Scanner::scanDownloads(92).isEmpty());
+    EXPECT_TRUE(Scanner::scanDownloads(home("Downloads"), 92).isEmpty());
 }
 
 TEST(ScannerDownloads, ItalianDetailAndFloor)
@@ -58,7 +58,7 @@ TEST(ScannerDownloads, ItalianDetailAndFloor)
     writeFile(home("Downloads/small.iso"), 4882 * 4096, old); // 19,996,672 bytes allocated
     writeFile(home("Downloads/large.iso"), 4884 * 4096, old); // 20,004,864 bytes allocated
 
-    const QList<Candidate> found = Scanner::scanDownloads(90);
+    const QList<Candidate> found = Scanner::scanDownloads(home("Downloads"), 90);
     ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(named(found, "large.iso")->detail, "Immagine disco, scaricato il " + Names::mediumDate(old) + '.');
     EXPECT_FALSE(Scanner::makeItem(*named(found, "small.iso")).has_value());
@@ -102,7 +102,7 @@ TEST(ScannerDownloads, ADownloadIsDatedByItsBirthTimeElseItsModificationDate)
         const std::optional<FS::EntryTimes> times = FS::entryTimes(home("Downloads/unpacked.zip"));
         ASSERT_TRUE(times);
         EXPECT_EQ(times->modified, old);
-        const QList<Candidate> found = Scanner::scanDownloads(90);
+        const QList<Candidate> found = Scanner::scanDownloads(home("Downloads"), 90);
         if (!times->born) {
             EXPECT_EQ(sortedNames(found), (QStringList{"Unpacked", "unpacked.zip"}));
             const Candidate* file = named(found, "unpacked.zip");
@@ -165,7 +165,7 @@ TEST(ScannerLargeFiles, OffersFilesAndPackagesAtTheThreshold)
     makeSymlink(home("Elsewhere"), outside.path()); // a linked top-level folder is walked
 
     Scanner scanner;
-    const QList<Candidate> found = scanner.scanLargeFiles(threshold);
+    const QList<Candidate> found = scanner.scanLargeFiles(threshold, defaultUserFolders(home));
     EXPECT_EQ(sortedNames(found), (QStringList{"Notes.rtfd", "big.bin", "exact.mov", "far.bin", "inner.bin", "top.iso"}));
 
     const Candidate* exact = named(found, "exact.mov");
@@ -215,7 +215,7 @@ TEST(ScannerLargeFiles, NothingMountedInTheHomeIsSearchedOrOffered)
     writeFile(home("Documents/deep/Volume/inner/deep.bin"), threshold);
 
     Scanner scanner;
-    const QList<Candidate> found = scanner.scanLargeFiles(threshold);
+    const QList<Candidate> found = scanner.scanLargeFiles(threshold, defaultUserFolders(home));
     ASSERT_EQ(names(found), QStringList{"own.bin"});
     EXPECT_EQ(found[0].urls, QStringList{home("Documents/own.bin")});
 }
@@ -244,7 +244,7 @@ TEST(ScannerDownloads, WhatIsMountedThereIsNotOffered)
     for (const char* mounted : {"Downloads/Volume", "Downloads/Bound"})
         setMTime(home(mounted), old);
 
-    EXPECT_EQ(names(Scanner::scanDownloads(90)), QStringList{"old.zip"});
+    EXPECT_EQ(names(Scanner::scanDownloads(home("Downloads"), 90)), QStringList{"old.zip"});
 }
 
 // Far beyond PATH_MAX and under a small descriptor limit, every large file is
@@ -256,7 +256,7 @@ TEST(ScannerLargeFiles, DeepTreesAreSearchedToTheBottom)
     const DeepComb comb(home("Documents/comb"), 5000, 1, levels, threshold);
     const DescriptorLimit limit(64);
     Scanner scanner;
-    const QList<Candidate> found = scanner.scanLargeFiles(threshold);
+    const QList<Candidate> found = scanner.scanLargeFiles(threshold, defaultUserFolders(home));
     EXPECT_EQ(found.size(), qsizetype(levels.size()));
     for (const int level : levels) {
         const QString name = QStringLiteral("large%1.bin").arg(level);
@@ -280,7 +280,7 @@ TEST(ScannerLargeFiles, OneProgressReportPerVisibleTopLevelEntry)
             EXPECT_FALSE(fraction.has_value());
             reports.append(text);
         });
-        scanner.scanLargeFiles(threshold);
+        scanner.scanLargeFiles(threshold, defaultUserFolders(home));
         reports.sort();
         const QString prefix = italian ? QStringLiteral("Cerco file grandi in ") : QStringLiteral("Looking for large files in ");
         EXPECT_EQ(reports, (QStringList{prefix + QString::fromUtf8("~/Documents…"),
@@ -309,7 +309,7 @@ TEST(ScannerLargeFiles, EachTextIsSentWhenItsEntryIsSearched)
         writeFile(tops[0] + "/deep/er/late.bin", threshold); // searched already: not found
         writeFile(tops[1] + "/deep/er/late.bin", threshold); // searched from now on: found
     });
-    const QList<Candidate> found = scanner.scanLargeFiles(threshold);
+    const QList<Candidate> found = scanner.scanLargeFiles(threshold, defaultUserFolders(home));
     EXPECT_TRUE(sent);
     ASSERT_EQ(found.size(), 1);
     EXPECT_EQ(found[0].urls, QStringList{tops[1] + "/deep/er/late.bin"});
@@ -325,7 +325,7 @@ TEST(ScannerLargeFiles, ItalianDetailAndWalkOrder)
         writeFile(path, threshold, when);
     }
     Scanner scanner;
-    const QList<Candidate> found = scanner.scanLargeFiles(threshold);
+    const QList<Candidate> found = scanner.scanLargeFiles(threshold, defaultUserFolders(home));
     ASSERT_EQ(found.size(), 12);
     EXPECT_EQ(found[0].detail, "File, modificato il " + Names::mediumDate(when) + '.');
 

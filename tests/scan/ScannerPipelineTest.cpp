@@ -1,6 +1,7 @@
 #include "model/FS.h"
 #include "model/NativePath.h"
 #include "model/L10n.h"
+#include "model/MountDeadline.h"
 #include "platform/Applications.h"
 #include "probes/DevTools.h"
 #include "probes/SystemData.h"
@@ -11,9 +12,11 @@
 #include "walk/TreeWalk.h"
 #include "fixtures/TestSupport.h"
 
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -49,6 +52,7 @@ public:
     {
         L10n::setItalianForTesting(false);
         qputenv("XDG_DATA_HOME", (*this)(".local/share").toUtf8());
+        qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("OLLAMA_MODELS");
         qunsetenv("HF_HOME");
         qunsetenv("HF_HUB_CACHE");
@@ -67,7 +71,7 @@ const QStringList fixedTexts{
     QString::fromUtf8("Checking temporary files…"),
     QString::fromUtf8("Looking for local AI models…"),
     QString::fromUtf8("Looking for project dependencies and builds…"),
-    QString::fromUtf8("Checking the Downloads folder…"),
+    QString::fromUtf8("Checking the ~/Downloads folder…"),
     QString::fromUtf8("Looking for large files…"),
     QString::fromUtf8("Checking Docker, Homebrew and simulators…"),
 };
@@ -306,7 +310,15 @@ TEST(ScanPipeline, NoThreadOfTheScanOutlivesIt)
     // A sanitizer's runtime starts a helper thread of its own with the first
     // thread of the process, and keeps it: let that happen before counting.
     std::thread([] {}).join();
-    const QStringList before = ownThreads();
+    // That thread, joined, can stay listed for a moment: counted once the list holds still.
+    QStringList before = ownThreads();
+    for (int i = 0; i < 100; ++i) {
+        QThread::msleep(10);
+        const QStringList now = ownThreads();
+        if (now == before)
+            break;
+        before = now;
+    }
     scanner.scan(options);
     EXPECT_TRUE(recorder.texts.last().startsWith("Measuring sizes (40 of 4")) << recorder.texts.last().toStdString();
     // A joined thread can stay listed for a moment while the system ends it.
@@ -491,4 +503,167 @@ TEST(ScanPipeline, AHomeHoldingOtherFileSystemsIsScannedOnceToItsEnd)
     EXPECT_EQ(ids.join('\n').toStdString(), once.join('\n').toStdString());
     EXPECT_FALSE(remote.asked());
     EXPECT_FALSE(cached.asked());
+}
+
+// A probe's own folder that a FUSE server serves, and that server has stopped
+// answering, as sshfs and rclone do once the network is gone: ~/Downloads
+// and ~/.cache themselves. Such a scan once never ended, held in the opening
+// of the folder. Now each folder is given up at the deadline with a warning
+// that names it, the scan ends, and what lies elsewhere is offered as before.
+TEST(ScanPipeline, AProbesFolderWhoseServerStoppedAnsweringIsPassedOverWithAWarning)
+{
+    PipelineHome home;
+    TestSupport::makeDir(home("Downloads"));
+    TestSupport::makeDir(home(".cache"));
+    const TestSupport::SilentFuse downloads(home("Downloads"), TestSupport::SilentFuse::Requests::wait);
+    if (!downloads.mounted())
+        GTEST_SKIP() << downloads.why;
+    const TestSupport::SilentFuse cache(home(".cache"), TestSupport::SilentFuse::Requests::wait);
+    ASSERT_TRUE(cache.mounted()) << cache.why;
+    TestSupport::writeFile(home("Library/Caches/com.example.app/data"), 6'000'000);
+    TestSupport::writeFile(home("Documents/big.iso"), 6'000'000);
+    MountDeadline::setDeadlineForTesting(std::chrono::milliseconds(300));
+    const auto restore = qScopeGuard([] { MountDeadline::setDeadlineForTesting(std::chrono::milliseconds(0)); });
+
+    struct Language {
+        bool italian;
+        QStringList warnings;
+    };
+    const Language languages[] = {
+        {false,
+         {QStringLiteral("~/.cache does not answer; it is on a network or FUSE file system."),
+          QStringLiteral("~/Downloads does not answer; it is on a network or FUSE file system.")}},
+        {true,
+         {QStringLiteral("~/.cache non risponde: si trova su un file system di rete o FUSE."),
+          QStringLiteral("~/Downloads non risponde: si trova su un file system di rete o FUSE.")}},
+    };
+    for (const Language& language : languages) {
+        SCOPED_TRACE(language.italian ? "Italian" : "English");
+        L10n::setItalianForTesting(language.italian);
+        Scanner scanner;
+        ScanOptions options;
+        options.wholeHome = true;
+        options.fullDiskAccess = true;
+        options.largeFileThreshold = 6'000'000;
+        const ScanResult result = scanner.scan(options);
+        QStringList ids;
+        for (const CleanItem& item : result.items)
+            ids.append(item.id);
+        ids.sort();
+        EXPECT_EQ(ids.join('\n').toStdString(),
+                  QStringList({home("Documents/big.iso"), home("Library/Caches/com.example.app")}).join('\n').toStdString());
+        EXPECT_EQ(result.warnings.join('\n').toStdString(), language.warnings.join('\n').toStdString());
+    }
+    L10n::setItalianForTesting(false);
+    // The scans ended while the servers still held what they were asked.
+    EXPECT_TRUE(downloads.asked() && cache.asked());
+    EXPECT_FALSE(downloads.cutOff() || cache.cutOff());
+}
+
+// An Italian desktop names the user's folders in its language, in
+// ~/.config/user-dirs.dirs: its downloads lie in ~/Scaricati. A disk image
+// downloaded there in January 2024 once went unnoticed, as only ~/Downloads
+// was read. The scan reads the folder the desktop names, says so in its
+// progress, and dates the download in either language; a home whose desktop
+// names nothing still has its ~/Downloads read.
+TEST(ScanPipeline, OldDownloadsAreThoseOfTheFolderTheDesktopNames)
+{
+    const TestSupport::WithoutBirthTimes withoutBirthTimes;
+    const QDateTime january(QDate(2024, 1, 15), QTime(12, 0), Qt::UTC);
+    const QByteArray italianDesktop = "# written by xdg-user-dirs-update\n"
+                                      "XDG_DESKTOP_DIR=\"$HOME/Scrivania\"\n"
+                                      "XDG_DOWNLOAD_DIR=\"$HOME/Scaricati\"\n"
+                                      "XDG_DOCUMENTS_DIR=\"$HOME/Documenti\"\n"
+                                      "XDG_PICTURES_DIR=\"$HOME/Immagini\"\n";
+    struct Case {
+        const char* what;
+        QByteArray userDirs; // empty: no user-dirs.dirs
+        bool italian;
+        const char* folder;  // where the image is offered
+        const char* ignored; // where a like image is not
+        QString detail;
+        QString progress;
+    };
+    const Case cases[] = {
+        {"Italian desktop, Italian texts", italianDesktop, true, "Scaricati", "Downloads",
+         QStringLiteral("Immagine disco, scaricato il 15 gen 2024."), QString::fromUtf8("Controllo la cartella ~/Scaricati…")},
+        {"Italian desktop, English texts", italianDesktop, false, "Scaricati", "Downloads",
+         QStringLiteral("Disk image, downloaded on Jan 15, 2024."), QString::fromUtf8("Checking the ~/Scaricati folder…")},
+        {"no user-dirs.dirs", {}, false, "Downloads", "Scaricati",
+         QStringLiteral("Disk image, downloaded on Jan 15, 2024."), QString::fromUtf8("Checking the ~/Downloads folder…")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PipelineHome home;
+        L10n::setItalianForTesting(c.italian);
+        if (!c.userDirs.isEmpty())
+            TestSupport::writeText(home(".config/user-dirs.dirs"), c.userDirs);
+        const QString image = home(c.folder) + QStringLiteral("/ubuntu.iso");
+        TestSupport::writeFile(image, 30'000'000, january);
+        TestSupport::writeFile(home(c.ignored) + QStringLiteral("/other.iso"), 30'000'000, january);
+
+        Recorder recorder;
+        Scanner scanner(recorder.callback());
+        ScanOptions options;
+        options.wholeHome = false;
+        options.fullDiskAccess = true;
+        options.oldDownloadsDays = 90;
+        const ScanResult result = scanner.scan(options);
+        QStringList ids;
+        for (const CleanItem& item : result.items) {
+            ids.append(item.id);
+            if (item.id == image) {
+                EXPECT_EQ(item.category, Category::downloads);
+                EXPECT_EQ(item.detail.toStdString(), c.detail.toStdString());
+            }
+        }
+        EXPECT_EQ(ids.join('\n').toStdString(), image.toStdString());
+        EXPECT_TRUE(recorder.texts.contains(c.progress)) << recorder.texts.join('\n').toStdString();
+    }
+    L10n::setItalianForTesting(false);
+}
+
+// A home on btrfs holds subvolumes: ~/.cache/sv, made by a tool for its cache,
+// one inside a project's node_modules, and a read-only snapshot of the whole
+// home in ~/snaps. Each is another file system, as a mount point is: the
+// first is not offered (it once was, at 8 MB, and could then be neither
+// deleted nor moved), the second counts nothing in the size of the
+// node_modules that holds it, as du -s -x counts it, and no search enters the
+// snapshot, whose copies of the home would be found again.
+TEST(ScanPipeline, BtrfsSubvolumesInTheHomeAreNeitherEnteredNorOfferedNorCounted)
+{
+    PipelineHome home;
+    const TestSupport::ScratchDir images;
+    const TestSupport::BtrfsVolume btrfs(images("home.img"), home.path());
+    if (!btrfs.mounted())
+        GTEST_SKIP() << btrfs.why;
+    // The fixture's own folders, again on the volume now mounted over them.
+    TestSupport::makeDir(home("bin"));
+    TestSupport::makeDir(home("tmp"));
+    TestSupport::writeFile(home(".cache/pip/http/blob"), 6'000'000);
+    btrfs.makeSubvolume(home(".cache/sv"));
+    TestSupport::writeFile(home(".cache/sv/data"), 8'000'000);
+    TestSupport::writeFile(home("code/app/package.json"), 10);
+    TestSupport::writeFile(home("code/app/node_modules/x/index.js"), 6'000'000);
+    btrfs.makeSubvolume(home("code/app/node_modules/subsv"));
+    TestSupport::writeFile(home("code/app/node_modules/subsv/big.bin"), 8'000'000);
+    TestSupport::makeDir(home("snaps"));
+    btrfs.makeSnapshot(home.path(), home("snaps/s1"));
+
+    Scanner scanner;
+    ScanOptions options;
+    options.wholeHome = true;
+    options.fullDiskAccess = true;
+    options.largeFileThreshold = 6'000'000;
+    const ScanResult result = scanner.scan(options);
+    QStringList ids;
+    for (const CleanItem& item : result.items) {
+        ids.append(item.id);
+        if (item.id == home("code/app/node_modules")) {
+            EXPECT_EQ(item.size, TestSupport::duOneFileSystem(item.id));
+        }
+    }
+    ids.sort();
+    EXPECT_EQ(ids.join('\n').toStdString(),
+              QStringList({home(".cache/pip"), home("code/app/node_modules")}).join('\n').toStdString());
 }

@@ -2,6 +2,7 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/Names.h"
+#include "platform/UserFolders.h"
 #include "scan/Scanner.h"
 
 #include <gtest/gtest.h>
@@ -76,7 +77,7 @@ TEST(ScannerProjects, RuleChainFindsWhatItShouldAndNothingElse)
     makeSymlink(at("linked"), home("outside"));
 
     Scanner scanner;
-    const QList<Candidate> found = scanner.scanProjects({dev});
+    const QList<Candidate> found = scanner.scanProjects({dev}, defaultUserFolders(home));
     const QStringList expected{
         "Developer" + sep + "node_modules", "app/web" + sep + "node_modules",   "gradle" + sep + "build",
         "kts" + sep + ".cxx",               "kts" + sep + ".gradle",            "mobile/ios" + sep + "build",
@@ -160,7 +161,7 @@ TEST(ScannerProjects, ProjectDateIgnoresDependencyAndBuildFolders)
     for (bool italian : {false, true}) {
         L10n::setItalianForTesting(italian);
         Scanner scanner;
-        const QList<Candidate> found = scanner.scanProjects({home("R")});
+        const QList<Candidate> found = scanner.scanProjects({home("R")}, defaultUserFolders(home));
         const Candidate* dated = named(found, "dated" + sep + "node_modules");
         const Candidate* bare = named(found, "bare" + sep + "node_modules");
         ASSERT_TRUE(dated && bare);
@@ -182,7 +183,7 @@ TEST(ScannerProjects, ItalianSuffixAndRootsInOrder)
     makeDir(home("B/g/build"));
     makeDir(home("A/node_modules"));
     Scanner scanner;
-    const QList<Candidate> found = scanner.scanProjects({home("B"), home("missing"), home("A/"), home("B/g/build.gradle")});
+    const QList<Candidate> found = scanner.scanProjects({home("B"), home("missing"), home("A/"), home("B/g/build.gradle")}, defaultUserFolders(home));
     ASSERT_EQ(found.size(), 2);
     EXPECT_EQ(found[0].name, "g" + sep + "build");
     EXPECT_TRUE(found[0].detail.startsWith(QStringLiteral("Output di compilazione. Si rigenera alla prossima build.")));
@@ -202,10 +203,10 @@ TEST(ScannerProjects, ProgressEveryFourHundredFolders)
             EXPECT_FALSE(fraction.has_value());
             reports.append(text);
         });
-        scanner.scanProjects({home("R")});
+        scanner.scanProjects({home("R")}, defaultUserFolders(home));
         EXPECT_TRUE(reports.isEmpty());
         makeDir(home("R/last"));
-        scanner.scanProjects({home("R")});
+        scanner.scanProjects({home("R")}, defaultUserFolders(home));
         EXPECT_EQ(reports, QStringList{italian ? QString::fromUtf8("Cerco nei progetti: ~/R…")
                                                : QString::fromUtf8("Searching projects: ~/R…")});
         TestSupport::removeTree(home("R/last"));
@@ -224,10 +225,10 @@ TEST(ScannerProjects, ResolvingRoots)
     makeSymlink(home("Broken"), outside("missing"));
 
     const QStringList configured{home("Developer"), outside.path(), home(".config/x"), home.path(), home("Library/y")};
-    EXPECT_EQ(Scanner::resolveProjectRoots(configured, false), configured);
-    EXPECT_TRUE(Scanner::resolveProjectRoots({}, false).isEmpty());
+    EXPECT_EQ(Scanner::resolveProjectRoots(configured, false, defaultUserFolders(home)), configured);
+    EXPECT_TRUE(Scanner::resolveProjectRoots({}, false, defaultUserFolders(home)).isEmpty());
 
-    const QStringList roots = Scanner::resolveProjectRoots(configured, true);
+    const QStringList roots = Scanner::resolveProjectRoots(configured, true, defaultUserFolders(home));
     ASSERT_EQ(roots.size(), 6);
     QStringList homeRoots = roots.mid(0, 4);
     homeRoots.sort();
@@ -259,14 +260,63 @@ TEST(ScannerProjects, NothingMountedBelowARootIsSearchedOrOffered)
     makeDir(home("Volume/proj/node_modules/z"));
     makeDir(home("Projects/mounted/proj/node_modules/z"));
 
-    const QStringList roots = Scanner::resolveProjectRoots({}, true);
+    const QStringList roots = Scanner::resolveProjectRoots({}, true, defaultUserFolders(home));
     EXPECT_EQ(roots, QStringList{home("Projects")});
     Scanner scanner;
     QStringList found;
-    for (const Candidate& candidate : scanner.scanProjects(roots))
+    for (const Candidate& candidate : scanner.scanProjects(roots, defaultUserFolders(home)))
         found += candidate.urls;
     EXPECT_EQ(found, QStringList{home("Projects/app/node_modules")});
-    const QList<Candidate> onTheVolume = scanner.scanProjects({home("Volume")});
+    const QList<Candidate> onTheVolume = scanner.scanProjects({home("Volume")}, defaultUserFolders(home));
     ASSERT_EQ(onTheVolume.size(), 1);
     EXPECT_EQ(onTheVolume[0].urls, QStringList{home("Volume/proj/node_modules")});
+}
+
+// The searches of the whole home pass over the desktop's folders of pictures,
+// music, videos and public files by the names the desktop gives them in
+// user-dirs.dirs (~/Immagini on an Italian desktop, ~/Videos on an English
+// one, which the names of the system the searches were made for never
+// covered), wherever they lie, and the project search keeps passing over
+// those names where they exist. Each folder here holds a project and a large file.
+TEST(WholeHomeSearches, TheDesktopsMediaFoldersAreSkippedByTheNamesItGivesThem)
+{
+    constexpr qint64 large = 300 * 4096;
+    const QByteArray italian = "XDG_PICTURES_DIR=\"$HOME/Immagini\"\nXDG_MUSIC_DIR=\"$HOME/Musica\"\n"
+                               "XDG_VIDEOS_DIR=\"$HOME/Video\"\nXDG_PUBLICSHARE_DIR=\"$HOME/Media/Pubblici\"\n"
+                               "XDG_DOCUMENTS_DIR=\"$HOME/Documenti\"\n";
+    const QStringList folders{"Immagini", "Musica", "Video",  "Media/Pubblici", "Documenti", "Pictures",
+                              "Music",    "Movies", "Videos", "Public",         "Library"};
+    struct Case {
+        const char* what;
+        QByteArray userDirs;
+        QStringList projects;   // the folders whose project is found
+        QStringList largeFiles; // the folders whose large file is found
+    };
+    const Case cases[] = {
+        {"Italian desktop", italian, {"Documenti", "Videos"}, {"Documenti", "Movies", "Music", "Pictures", "Public", "Videos"}},
+        {"English desktop", {}, {"Documenti", "Immagini", "Media/Pubblici", "Musica", "Video"},
+         {"Documenti", "Immagini", "Media/Pubblici", "Movies", "Musica", "Video"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FixtureHome home;
+        for (const QString& folder : folders) {
+            touch(home(folder + "/app/package.json"));
+            touch(home(folder + "/app/node_modules/x/index.js"));
+            writeFile(home(folder + "/big.bin"), large);
+        }
+        const UserFolders desktop = UserFolders::parse(c.userDirs, home.path());
+
+        Scanner scanner;
+        QStringList projects;
+        for (const Candidate& found : scanner.scanProjects(Scanner::resolveProjectRoots({}, true, desktop), desktop))
+            projects.append(FS::parent(FS::parent(found.urls.first())).mid(home.path().size() + 1));
+        projects.sort();
+        EXPECT_EQ(projects.join(' ').toStdString(), c.projects.join(' ').toStdString());
+        QStringList largeFiles;
+        for (const Candidate& found : scanner.scanLargeFiles(large, desktop))
+            largeFiles.append(FS::parent(found.urls.first()).mid(home.path().size() + 1));
+        largeFiles.sort();
+        EXPECT_EQ(largeFiles.join(' ').toStdString(), c.largeFiles.join(' ').toStdString());
+    }
 }

@@ -439,6 +439,37 @@ TEST(TreeWalk, LargeFolderHasEveryEntryReadOnce)
     EXPECT_EQ(entered.size(), 2u + 2 * 50); // the root, big, and each subfolder with its inner folder
 }
 
+// A walk that a file system which stops answering may hold (a folder a FUSE
+// server serves) shares no thread of the pool: its caller lists every folder
+// and reads every entry alone, a large folder's too, and still the whole tree.
+TEST(TreeWalk, AWalkThatSharesNoThreadsIsWalkedByItsCallerAlone)
+{
+    ScratchDir dir;
+    for (int i = 0; i < 3000; ++i) {
+        if (i % 100 == 0)
+            makeDir(dir(QStringLiteral("big/d%1/inner").arg(i)));
+        else
+            writeFile(dir(QStringLiteral("big/f%1").arg(i)), 0);
+    }
+    std::mutex mutex;
+    std::set<std::thread::id> threads;
+    std::size_t folders = 0;
+    std::size_t read = 0;
+    TreeWalk walk;
+    walk.sharesThreads = false;
+    walk.onFolder = [&](TreeWalk::Folder& folder) {
+        const std::lock_guard lock(mutex);
+        threads.insert(std::this_thread::get_id());
+        ++folders;
+        for (const TreeWalk::Entry& entry : folder.entries())
+            read += entry.status != nullptr;
+    };
+    walk.run({native(dir.path())});
+    EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    EXPECT_EQ(folders, 2u + 2 * 30); // the root, big, and each subfolder with its inner folder
+    EXPECT_EQ(read, 1u + 3000 + 30);
+}
+
 TEST(TreeWalk, WalksStartedFromInsideVisitorsFinish)
 {
     // Every folder of the first level is measured from inside the outer walk's
