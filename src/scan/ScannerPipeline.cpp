@@ -88,8 +88,13 @@ ScanResult Scanner::scan(const ScanOptions& options)
     }
 
     const QString downloads = userFolders_.path(UserFolders::Kind::download);
-    progress(L10n::text(QStringLiteral("Controllo la cartella ") + FS::displayPath(downloads) + QString::fromUtf8("…"),
-                        QStringLiteral("Checking the ") + FS::displayPath(downloads) + QString::fromUtf8(" folder…")));
+    // The folder is named as the user sees it where the desktop gave it a name of its own (~/Scaricati).
+    if (downloads == FS::homeURL(QStringLiteral("Downloads")))
+        progress(L10n::text(QString::fromUtf8("Controllo la cartella Download…"),
+                            QString::fromUtf8("Checking the Downloads folder…")));
+    else
+        progress(L10n::text(QStringLiteral("Controllo la cartella ") + FS::displayPath(downloads) + QString::fromUtf8("…"),
+                            QStringLiteral("Checking the ") + FS::displayPath(downloads) + QString::fromUtf8(" folder…")));
     candidates += scanDownloads(downloads, options.oldDownloadsDays);
 
     progress(L10n::text(QString::fromUtf8("Cerco file grandi…"), QString::fromUtf8("Looking for large files…")));

@@ -71,7 +71,7 @@ const QStringList fixedTexts{
     QString::fromUtf8("Checking temporary files…"),
     QString::fromUtf8("Looking for local AI models…"),
     QString::fromUtf8("Looking for project dependencies and builds…"),
-    QString::fromUtf8("Checking the ~/Downloads folder…"),
+    QString::fromUtf8("Checking the Downloads folder…"),
     QString::fromUtf8("Looking for large files…"),
     QString::fromUtf8("Checking Docker, Homebrew and simulators…"),
 };
@@ -590,7 +590,7 @@ TEST(ScanPipeline, OldDownloadsAreThoseOfTheFolderTheDesktopNames)
         {"Italian desktop, English texts", italianDesktop, false, "Scaricati", "Downloads",
          QStringLiteral("Disk image, downloaded on Jan 15, 2024."), QString::fromUtf8("Checking the ~/Scaricati folder…")},
         {"no user-dirs.dirs", {}, false, "Downloads", "Scaricati",
-         QStringLiteral("Disk image, downloaded on Jan 15, 2024."), QString::fromUtf8("Checking the ~/Downloads folder…")},
+         QStringLiteral("Disk image, downloaded on Jan 15, 2024."), QString::fromUtf8("Checking the Downloads folder…")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
