@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
+#include <mutex>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
@@ -115,22 +116,44 @@ private:
     std::vector<Made> made_;
 };
 
-// Whether the group `gid` is this user's own: the user's primary group, named
-// after the user, with no other member. Systems that give each user such a
-// group leave its write bit on by default (umask 002), so other Trash
-// programs make their folders 0775 there; nobody else can write through it.
+// Whether the group `gid` is this user's own: the user's primary group,
+// named after the user, with no other member, and no other user's primary
+// group. Systems that give each user such a group leave its write bit on by
+// default (umask 002), so other Trash programs make their folders 0775 there;
+// nobody else can write through it. Every user and group the name service
+// enumerates counts (getpwent, getgrent: local files and NSS sources alike),
+// as the kernel grants a group's rights to whoever the name service puts in it.
 bool isThisUsersOwnGroup(gid_t gid)
 {
-    long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    const uid_t me = ::geteuid();
+    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(std::size_t(hint > 0 ? hint : 16384));
     passwd user {};
     passwd* foundUser = nullptr;
-    if (::getpwuid_r(::geteuid(), &user, buffer.data(), buffer.size(), &foundUser) != 0 || !foundUser
-        || user.pw_gid != gid)
+    if (::getpwuid_r(me, &user, buffer.data(), buffer.size(), &foundUser) != 0 || !foundUser || user.pw_gid != gid)
         return false;
     const std::string name = user.pw_name;
-    hint = ::sysconf(_SC_GETGR_R_SIZE_MAX);
-    buffer.assign(std::size_t(hint > 0 ? hint : 16384), '\0');
+    // Enumerating walks process-wide state: one at a time.
+    static std::mutex enumeration;
+    const std::lock_guard<std::mutex> hold(enumeration);
+    bool primaryOfOther = false;
+    ::setpwent();
+    while (const passwd* other = ::getpwent())
+        primaryOfOther = primaryOfOther || (other->pw_uid != me && other->pw_gid == gid);
+    ::endpwent();
+    if (primaryOfOther)
+        return false;
+    const auto onlyThisUser = [&name](const group& entry) {
+        if (name != entry.gr_name)
+            return false;
+        for (char** member = entry.gr_mem; member && *member; ++member) {
+            if (name != *member)
+                return false;
+        }
+        return true;
+    };
+    const long groupHint = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+    buffer.assign(std::size_t(groupHint > 0 ? groupHint : 16384), '\0');
     group entry {};
     group* foundGroup = nullptr;
     // A group of many members needs more room; its size is bounded all the same.
@@ -138,13 +161,15 @@ bool isThisUsersOwnGroup(gid_t gid)
     while ((error = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &foundGroup)) == ERANGE
            && buffer.size() < (std::size_t(1) << 24))
         buffer.resize(buffer.size() * 2);
-    if (error != 0 || !foundGroup || name != entry.gr_name)
+    if (error != 0 || !foundGroup || !onlyThisUser(entry))
         return false;
-    for (char** member = entry.gr_mem; member && *member; ++member) {
-        if (name != *member)
-            return false;
-    }
-    return true;
+    // Every source that lists the group (local files and NSS alike) must list it so.
+    bool othersListed = false;
+    ::setgrent();
+    while (const group* listed = ::getgrent())
+        othersListed = othersListed || (listed->gr_gid == gid && !onlyThisUser(*listed));
+    ::endgrent();
+    return !othersListed;
 }
 
 // A folder of a shared volume's Trash must be this user's alone: anybody
