@@ -1,9 +1,11 @@
 #include "Trash.h"
 
-#include "model/NativePath.h"
 #include "model/MountTable.h"
+#include "model/NativePath.h"
+#include "model/OtherFileSystemText.h"
 #include "UserFolders.h"
 #include "Volume.h"
+#include "walk/FileStatus.h"
 #include "walk/MountSafe.h"
 #include "model/FS.h"
 #include "model/L10n.h"
@@ -21,10 +23,12 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/magic.h>
 #include <mutex>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -59,11 +63,16 @@ QString cannotCreateText(int error)
                       error);
 }
 
+// "cannot move to the Trash: " and why.
+QString cannotMoveBecause(const QString& why)
+{
+    return L10n::text(QStringLiteral("impossibile spostare nel Cestino"), QStringLiteral("cannot move to the Trash"))
+           + QStringLiteral(": ") + why;
+}
+
 QString cannotMoveText(int error)
 {
-    return withReason(L10n::text(QStringLiteral("impossibile spostare nel Cestino"),
-                                 QStringLiteral("cannot move to the Trash")),
-                      error);
+    return cannotMoveBecause(reasonText(error));
 }
 
 QString unexpectedPlaceText()
@@ -76,6 +85,17 @@ QString mountedInsideText()
 {
     return L10n::text(QStringLiteral("un altro volume è montato al suo interno"),
                       QStringLiteral("another volume is mounted inside it"));
+}
+
+// Why an entry on another file system than its folder does not go, in words.
+QString cannotMoveOtherFileSystemText(int folderFd, const FileStatus& entry)
+{
+    struct statfs fs;
+    const QString why = entry.mountRoot ? OtherFileSystemText::mountedHere()
+        : S_ISDIR(entry.st.st_mode) && ::fstatfs(folderFd, &fs) == 0 && fs.f_type == BTRFS_SUPER_MAGIC
+            ? OtherFileSystemText::isSubvolume()
+            : OtherFileSystemText::elsewhere();
+    return cannotMoveBecause(why);
 }
 
 QString nameTooLongText()
@@ -548,14 +568,15 @@ std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QBy
 {
     if (!NativePath::isPlainName(name))
         return cannotMoveText(EINVAL);
-    struct stat folderStatus;
-    struct stat entry;
-    bool mountRoot = false;
-    if (::fstat(folderFd, &folderStatus) != 0 || !MountSafe::look(folderFd, name.constData(), entry, mountRoot))
+    FileStatus folderStatus;
+    FileStatus entryStatus;
+    if (!FileStatus::read(folderFd, "", false, folderStatus)
+        || !FileStatus::read(folderFd, name.constData(), false, entryStatus))
         return cannotMoveText(errno);
     // What is mounted here belongs to another volume (or place) and stays.
-    if (!S_ISLNK(entry.st_mode) && (entry.st_dev != folderStatus.st_dev || mountRoot))
-        return cannotMoveText(EBUSY);
+    if (entryStatus.mountedIn(folderStatus))
+        return cannotMoveOtherFileSystemText(folderFd, entryStatus);
+    const struct stat& entry = entryStatus.st;
 
     // The Trash of the volume holding the entry: its folder's, never a link target's.
     int error = 0;
@@ -610,7 +631,9 @@ std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QBy
             return unexpectedPlaceText();
         // A mount that appeared inside the entry since it was judged went with
         // it: it goes back where it was, as does the entry, and nothing moved.
-        if (S_ISDIR(entry.st_mode) && MountTable::read().mountInside(bin.files.get(), candidate)) {
+        const MountTable::Inside inside = S_ISDIR(entry.st_mode) ? MountTable::read().mountInside(bin.files.get(), candidate)
+                                                                 : MountTable::Inside{true, std::nullopt};
+        if (!inside.known || inside.at) {
             if (renameNoReplace(bin.files.get(), candidate.constData(), folderFd, name.constData()) == 0)
                 ::unlinkat(bin.info.get(), infoName.constData(), 0);
             return mountedInsideText();

@@ -2,7 +2,6 @@
 
 #include "model/FS.h"
 #include "model/NativePath.h"
-#include "walk/MountSafe.h"
 
 #include <cerrno>
 #include <climits>
@@ -59,23 +58,23 @@ Location Location::of(const QString& offered)
 
     // What the canonical path named when it was resolved must be what is
     // opened: a folder put in its place in between is not the judged one.
-    struct stat seen;
-    if (::lstat(canonicalParent.constData(), &seen) != 0) {
+    FileStatus seen;
+    if (!FileStatus::read(AT_FDCWD, canonicalParent.constData(), false, seen)) {
         where.folderError = errno;
         return where;
     }
     where.folder = NativePath::openFolderWithoutLinks(canonicalParent, where.folderError);
     if (!where.folder)
         return where;
-    struct stat opened;
-    if (::fstat(where.folder.get(), &opened) != 0 || opened.st_dev != seen.st_dev || opened.st_ino != seen.st_ino) {
+    FileStatus& opened = where.folderStatus;
+    if (!FileStatus::read(where.folder.get(), "", false, opened) || opened.st.st_dev != seen.st.st_dev
+        || opened.st.st_ino != seen.st.st_ino) {
         where.folder.reset();
         where.folderError = EAGAIN;
         return where;
     }
     // As the kernel holds it: a mount point there that stops answering must not hold the removal.
-    bool mountRoot = false;
-    if (!MountSafe::look(where.folder.get(), where.name.constData(), where.entry, mountRoot))
+    if (!FileStatus::read(where.folder.get(), where.name.constData(), false, where.entry))
         where.entryError = errno;
     return where;
 }
