@@ -774,6 +774,12 @@ bool isTrashFolder(int folderFd, const QByteArray& name)
         if (homeTrash && isBinFolder(homeTrash.get()))
             return true;
     }
+    // A volume's Trash folders bear one of these names; finding the volume's
+    // top is left to the entries that do. (One shown under another name by a
+    // bind mount is a mount point, which no removal takes or empties.)
+    const QByteArray uid = userFolderName();
+    if (name != ".Trash" && name != ".Trash-" + uid && name != uid && name != "files" && name != "info")
+        return false;
     Volume::Top top;
     int error = 0;
     if (!Volume::findTop(folderFd, top, error))
