@@ -1,6 +1,7 @@
 #include "Scanner.h"
 
 #include "model/L10n.h"
+#include "platform/UserFolders.h"
 #include "probes/Android.h"
 #include "probes/Attachments.h"
 #include "probes/DevTools.h"
@@ -21,6 +22,8 @@
 
 ScanResult Scanner::scan(const ScanOptions& options)
 {
+    // The desktop's folders as they are when the scan starts.
+    const UserFolders userFolders = UserFolders::read();
     // Measured candidates, handed to this thread in the order they finish.
     QPromise<std::optional<CleanItem>> measured;
     // The scan's own threads, declared after everything their work touches:
@@ -102,7 +105,8 @@ ScanResult Scanner::scan(const ScanOptions& options)
                               "and UTM virtual machines.")));
     }
 
-    const QList<Candidate> remaining = removeOverlaps(candidates);
+    const QList<Candidate> remaining =
+        offerable(removeOverlaps(candidates), options.projectRoots, userFolders, measuringPool);
     const qsizetype n = remaining.isEmpty() ? 1 : remaining.size();
 
     measured.start();
