@@ -25,10 +25,17 @@
 
 #include <QFileInfo>
 
+#include <chrono>
+#include <condition_variable>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <linux/magic.h>
 #include <mutex>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
+#include <system_error>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -211,36 +218,201 @@ std::optional<Refusal> subvolumeInside(const Location& location)
     return std::nullopt;
 }
 
+
+using PlaceIdentity = std::pair<quint64, quint64>;
+
+// How long one kept place may take to be read before it is passed over: far
+// beyond any file system that answers at all.
+constexpr std::chrono::seconds placePatience{5};
+
+// What is read of one kept place: the entry its path names (a link too), the
+// folder it leads to, and the folders above that one, nearest first.
+struct PlaceReading {
+    std::optional<PlaceIdentity> entry;
+    std::optional<PlaceIdentity> folder;
+    std::vector<PlaceIdentity> above;
+    bool answered = true; // false: part of it is not in the kernel's caches
+};
+
+// A place to read: its path, and whether the folders above it are kept too.
+struct PlaceToRead {
+    QByteArray path;
+    bool withAbove = true;
+};
+
+// Opens the path (O_PATH), a link at its end followed or not. With
+// `cachedOnly`, only from what the kernel already holds: where the answer
+// would have to be asked of a file system, it fails with EAGAIN at once.
+int openPlacePath(const QByteArray& path, bool followLink, bool cachedOnly)
+{
+    open_how how{};
+    how.flags = O_PATH | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW);
+    how.resolve = cachedOnly ? RESOLVE_CACHED : 0;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, path.constData(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EINVAL && errno != E2BIG && errno != EPERM))
+        return int(fd);
+    // A kernel without it: what it holds cannot be asked for alone.
+    if (cachedOnly) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return ::open(path.constData(), O_PATH | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+}
+
+PlaceReading readPlace(const PlaceToRead& place, bool cachedOnly)
+{
+    PlaceReading reading;
+    const auto opened = [&](bool followLink) {
+        UniqueFd fd(openPlacePath(place.path, followLink, cachedOnly));
+        if (!fd && errno == EAGAIN)
+            reading.answered = false;
+        return fd;
+    };
+    FileStatus status;
+    if (const UniqueFd own = opened(false); own && FileStatus::read(own.get(), "", false, status))
+        reading.entry = identityOf(status);
+    const UniqueFd real = opened(true);
+    if (!real || !FileStatus::read(real.get(), "", false, status))
+        return reading;
+    reading.folder = identityOf(status);
+    if (!place.withAbove || !S_ISDIR(status.st.st_mode))
+        return reading;
+    // ".." as this namespace leads, asking no file system: from the root of a
+    // bind mount, to the mount point's parent. So a kept place reached
+    // through a binding makes the folders around that binding holders too,
+    // which they are.
+    UniqueFd current(::fcntl(real.get(), F_DUPFD_CLOEXEC, 0));
+    for (int step = 0; step < maxClimb && current; ++step) {
+        UniqueFd up(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+        FileStatus above;
+        if (!up || !FileStatus::read(up.get(), "", false, above) || identityOf(above) == identityOf(status))
+            break;
+        reading.above.push_back(identityOf(above));
+        current = std::move(up);
+        status = above;
+    }
+    return reading;
+}
+
+// What a thread reading places hands back, one place after the other.
+struct PlaceReader {
+    std::mutex lock;
+    std::condition_variable progressed;
+    std::vector<PlaceReading> done;
+};
+
+// Reads the places: from what the kernel already holds at once, the rest on
+// a thread of its own, each place within its patience. A place behind a file
+// system that never answers (a network or FUSE mount whose server is gone)
+// holds that thread, left to the end of the process, and is passed over: no
+// entry elsewhere can be what lies beyond such a mount, and an entry that
+// holds it holds the mount, which no removal takes.
+std::vector<PlaceReading> readPlaces(const std::vector<PlaceToRead>& places)
+{
+    std::vector<PlaceReading> readings;
+    std::vector<std::size_t> unanswered;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        readings.push_back(readPlace(places[i], true));
+        if (!readings.back().answered)
+            unanswered.push_back(i);
+    }
+    std::size_t next = 0;
+    while (next < unanswered.size()) {
+        std::vector<PlaceToRead> todo;
+        for (std::size_t k = next; k < unanswered.size(); ++k) {
+            const PlaceToRead& place = places[unanswered[k]];
+            todo.push_back({QByteArray(place.path.constData(), place.path.size()), place.withAbove});
+        }
+        const auto reader = std::make_shared<PlaceReader>();
+        try {
+            std::thread([reader, todo] {
+                for (const PlaceToRead& place : todo) {
+                    PlaceReading reading = readPlace(place, false);
+                    const std::lock_guard<std::mutex> hold(reader->lock);
+                    reader->done.push_back(std::move(reading));
+                    reader->progressed.notify_all();
+                }
+            }).detach();
+        } catch (const std::system_error&) {
+            // No thread to spare: read here, as every other lookup is.
+            for (std::size_t k = 0; k < todo.size(); ++k)
+                readings[unanswered[next + k]] = readPlace(todo[k], false);
+            break;
+        }
+        std::unique_lock<std::mutex> hold(reader->lock);
+        std::size_t seen = 0;
+        while (seen < todo.size()
+               && reader->progressed.wait_for(hold, placePatience, [&] { return reader->done.size() > seen; }))
+            seen = reader->done.size();
+        for (std::size_t k = 0; k < seen; ++k)
+            readings[unanswered[next + k]] = reader->done[k];
+        // The one that did not answer is passed over.
+        next += seen < todo.size() ? seen + 1 : seen;
+    }
+    return readings;
+}
+
 }
 
 SafetyGuard::SafetyGuard(const QStringList& projectRoots, const UserFolders& userFolders)
 {
-    const std::optional<QByteArray> home = NativePath::encode(FS::home());
-    const UniqueFd homeFd(home && home->startsWith('/') ? ::open(home->constData(), O_PATH | O_DIRECTORY | O_CLOEXEC)
-                                                        : -1);
-    FileStatus homeStatus;
-    if (homeFd && FileStatus::read(homeFd.get(), "", false, homeStatus)) {
-        home_ = identityOf(homeStatus);
-        keepFolderAndAbove(homeFd.get(), Kept::always);
-    } else {
-        homeUnreadable_ = L10n::text(QStringLiteral("la cartella Inizio non è leggibile: "),
-                                     QStringLiteral("the home folder cannot be read: "))
-                          + guardErrorText(homeFd ? errno : (home ? errno : EILSEQ));
-    }
-
+    struct Wanted {
+        QString path;
+        Kept kind;
+        bool withAbove;
+    };
+    std::vector<Wanted> wanted = {{FS::home(), Kept::always, true}};
     for (const QString& relative : protectedTable() + linuxDataFolders())
-        keep(FS::homeURL(relative), Kept::wholeOnly);
+        wanted.push_back({FS::homeURL(relative), Kept::wholeOnly, true});
     for (const QString& base : {UserFolders::dataHome(), UserFolders::configHome(), UserFolders::stateHome()})
-        keep(base, Kept::wholeOnly);
+        wanted.push_back({base, Kept::wholeOnly, true});
     for (const UserFolders::Kind kind : UserFolders::allKinds)
-        keep(userFolders.path(kind), Kept::wholeOnly);
+        wanted.push_back({userFolders.path(kind), Kept::wholeOnly, true});
     // Its own folders are judged by the Trash; what holds them is kept here.
-    keep(Trash::folder(), Kept::wholeOnly);
-
+    wanted.push_back({Trash::folder(), Kept::wholeOnly, true});
     // A project folder is never removed or emptied itself; what lies inside,
     // or around it, is the rules' to judge.
     for (const QString& root : projectRoots)
-        keep(root, Kept::always, Holders::none);
+        wanted.push_back({root, Kept::always, false});
+
+    // Each path read once (~/Music is a protected folder and the desktop's music folder).
+    std::vector<PlaceToRead> places;
+    std::vector<std::size_t> placeOf; // of each wanted one, in `places`
+    QHash<QByteArray, std::size_t> read;
+    for (const Wanted& place : wanted) {
+        const std::optional<QByteArray> native = place.path.isEmpty() ? std::nullopt : NativePath::encode(place.path);
+        const QByteArray path = native && native->startsWith('/') ? *native : QByteArray();
+        const auto known = read.constFind(path);
+        if (known == read.constEnd()) {
+            read.insert(path, places.size());
+            placeOf.push_back(places.size());
+            places.push_back({path, place.withAbove});
+        } else {
+            placeOf.push_back(*known);
+            places[*known].withAbove = places[*known].withAbove || place.withAbove;
+        }
+        // By name too, for what is not there: a missing ~/.ssh is still refused as ~/.ssh.
+        const QString standard = FS::standardized(place.path);
+        keptPaths_.insert(standard);
+        if (standard.startsWith(FS::home() + '/'))
+            keptPaths_.insert(FS::canonicalHome() + standard.mid(FS::home().size()));
+    }
+    const std::vector<PlaceReading> readings = readPlaces(places);
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        const PlaceReading& reading = readings[placeOf[i]];
+        for (const std::optional<PlaceIdentity>& place : {reading.entry, reading.folder}) {
+            if (place && (wanted[i].kind == Kept::always || !kept_.contains(*place)))
+                kept_.insert(*place, wanted[i].kind);
+        }
+        for (const PlaceIdentity& above : reading.above)
+            holders_.insert(above);
+    }
+    // The home folder is the one place that must be known: every judgement climbs to it.
+    if (readings[placeOf.front()].folder)
+        home_ = readings[placeOf.front()].folder;
+    else
+        homeUnreadable_ = L10n::text(QStringLiteral("la cartella home non è leggibile o non risponde"),
+                                     QStringLiteral("the home folder cannot be read or does not answer"));
 
     for (const QString& root : FS::tempRoots()) {
         const std::optional<QByteArray> native = NativePath::encode(root);
@@ -250,55 +422,6 @@ SafetyGuard::SafetyGuard(const QStringList& projectRoots, const UserFolders& use
     }
     const QStringList folders = Applications::applicationFolders();
     applications_ = fullyResolved(folders.isEmpty() ? QStringLiteral("/Applications") : folders.first());
-}
-
-void SafetyGuard::keepIdentity(const FileStatus& status, Kept kind)
-{
-    const Identity place = identityOf(status);
-    if (kind == Kept::always || !kept_.contains(place))
-        kept_.insert(place, kind);
-}
-
-void SafetyGuard::keep(const QString& path, Kept kind, Holders holders)
-{
-    const std::optional<QByteArray> native = path.isEmpty() ? std::nullopt : NativePath::encode(path);
-    if (!native || !native->startsWith('/'))
-        return;
-    keptPaths_.insert(FS::standardized(path));
-    keptPaths_.insert(FS::canonicalPath(path));
-    // The entry itself, a link too: ~/Documents as a link is still refused by that name.
-    FileStatus own;
-    if (FileStatus::read(AT_FDCWD, native->constData(), false, own))
-        keepIdentity(own, kind);
-    // And the folder it leads to, wherever that is.
-    const UniqueFd fd(::open(native->constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    FileStatus real;
-    if (!fd || !FileStatus::read(fd.get(), "", false, real))
-        return;
-    keepIdentity(real, kind);
-    if (holders == Holders::above)
-        keepFolderAndAbove(fd.get(), kind);
-}
-
-void SafetyGuard::keepFolderAndAbove(int folderFd, Kept kind)
-{
-    FileStatus here;
-    if (!FileStatus::read(folderFd, "", false, here))
-        return;
-    keepIdentity(here, kind);
-    // ".." as this namespace leads: from the root of a bind mount, to the
-    // mount point's parent. So a kept place reached through a binding makes
-    // the folders around that binding holders too, which they are.
-    UniqueFd current(::fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
-    for (int step = 0; step < maxClimb && current; ++step) {
-        UniqueFd up(::openat(current.get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
-        FileStatus above;
-        if (!up || !FileStatus::read(up.get(), "", false, above) || identityOf(above) == identityOf(here))
-            return;
-        holders_.insert(identityOf(above));
-        current = std::move(up);
-        here = above;
-    }
 }
 
 bool SafetyGuard::stepsToHome(int folderFd, std::optional<int>& steps, int& error) const

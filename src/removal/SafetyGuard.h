@@ -10,7 +10,6 @@
 #include <optional>
 #include <utility>
 
-struct FileStatus;
 struct Location;
 class MountTable;
 class UserFolders;
@@ -77,18 +76,10 @@ private:
     QString homeUnreadable_; // why the home folder's identity is unknown
     QHash<Identity, Kept> kept_;
     QSet<Identity> holders_; // every folder above a kept place
-    QSet<QString> keptPaths_; // how the kept places were named, for entries that are not there
+    QSet<QString> keptPaths_; // how the kept places are named, for entries that are not there
     QList<TempRoot> tempRoots_;
     QString applications_; // the system application folder, links resolved
 
-    // Whether the folders above a kept place are kept as its holders.
-    enum class Holders { above, none };
-
-    void keepIdentity(const FileStatus& status, Kept kind);
-    // The place at `path` (the entry, and the folder a link there leads to).
-    void keep(const QString& path, Kept kind, Holders holders = Holders::above);
-    // The open folder, and every folder above it as a holder.
-    void keepFolderAndAbove(int folderFd, Kept kind);
     // How many folders up from the open folder the home folder lies: 0 when
     // it is the home folder, nothing when the way up ends at the root
     // without meeting it. False with `error` when a step cannot be read.

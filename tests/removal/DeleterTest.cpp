@@ -887,6 +887,29 @@ TEST_F(DeleterTest, AMountThatNeverAnswersIsRefusedWithoutWaitingOnIt)
     }
 }
 
+// A kept place behind a file system that never answers (~/Music, a link into
+// an sshfs mount whose server is gone) holds no cleanup: it is passed over
+// after a while, the link itself is still kept by its own identity, and what
+// may go goes, in both ways.
+TEST_F(DeleterTest, AKeptPlaceBehindAFileSystemThatNeverAnswersHoldsNothing)
+{
+    RemovalSupport::PrivateMounts mounts;
+    if (!mounts.hungFuse(tools("nas")))
+        GTEST_SKIP() << "no FUSE mounts here";
+    makeSymlink(home("Music"), tools("nas/Music"));
+    for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
+        writeFile(home("cache/x"), 10);
+        Deleter::Outcome outcome;
+        ASSERT_TRUE(RemovalSupport::returnsWithoutWaitingOnMounts(mounts, [&] {
+            outcome = run({filesItem("x", {home("cache/x")}), filesItem("music", {home("Music")})}, disposal);
+        })) << "the cleanup waited on a mount that never answers";
+        EXPECT_EQ(outcome.errors, QStringList({"Blocked for safety: ~/Music"}));
+        EXPECT_EQ(outcome.deletedIDs, QStringList({"x"}));
+        EXPECT_FALSE(present(home("cache/x")));
+        EXPECT_TRUE(QFileInfo(home("Music")).isSymLink());
+    }
+}
+
 // The home folder bound again inside itself is never carried into the Trash
 // nor removed through (emptying the Trash would then have taken the home's
 // files), also where an item is reached through such a binding, which does
