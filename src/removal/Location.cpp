@@ -7,6 +7,28 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// The absolute path of the folder open at `folderFd`, as the kernel names it
+// (every link resolved); the C library's resolution of `path`, which led
+// there, where /proc/self/fd cannot tell. Nothing, with errno set, when
+// neither can.
+std::optional<QByteArray> placeOfOpenFolder(int folderFd, const QByteArray& path)
+{
+    char target[PATH_MAX];
+    const std::string link = "/proc/self/fd/" + std::to_string(folderFd);
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target);
+    if (n > 0 && n < ssize_t(sizeof target) && target[0] == '/')
+        return QByteArray(target, qsizetype(n));
+    if (!::realpath(path.constData(), target))
+        return std::nullopt;
+    return QByteArray(target);
+}
+
+}
 
 Location Location::of(const QString& offered)
 {
@@ -38,15 +60,16 @@ Location Location::of(const QString& offered)
     }
 
     const QByteArray parent = slash == 0 ? QByteArray("/") : where.nativePath.left(slash);
-    char resolved[PATH_MAX];
-    if (!::realpath(parent.constData(), resolved)) {
+    // The folder the path leads to, every link on the way followed.
+    const UniqueFd reached(::open(parent.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::optional<QByteArray> canonicalParent = reached ? placeOfOpenFolder(reached.get(), parent) : std::nullopt;
+    if (!canonicalParent) {
         // Nothing of the path resolves beyond this point; the guard judges what does.
         where.folderError = errno;
         where.canonicalPath = FS::canonicalPath(where.path);
         return where;
     }
-    const QByteArray canonicalParent(resolved);
-    where.canonicalNativePath = (canonicalParent == "/" ? QByteArray() : canonicalParent) + '/' + where.name;
+    where.canonicalNativePath = (*canonicalParent == "/" ? QByteArray() : *canonicalParent) + '/' + where.name;
     // The canonical text is what is judged: it must name exactly these bytes.
     const std::optional<QString> canonicalText = NativePath::decode(where.canonicalNativePath);
     if (!canonicalText) {
@@ -56,14 +79,15 @@ Location Location::of(const QString& offered)
     }
     where.canonicalPath = *canonicalText;
 
-    // What the canonical path named when it was resolved must be what is
-    // opened: a folder put in its place in between is not the judged one.
+    // The folder opened along the canonical path, no link followed, must be
+    // the very folder the path led to: one put in its place in between is
+    // not the judged one.
     FileStatus seen;
-    if (!FileStatus::read(AT_FDCWD, canonicalParent.constData(), false, seen)) {
+    if (!FileStatus::read(reached.get(), "", false, seen)) {
         where.folderError = errno;
         return where;
     }
-    where.folder = NativePath::openFolderWithoutLinks(canonicalParent, where.folderError);
+    where.folder = NativePath::openFolderWithoutLinks(*canonicalParent, where.folderError);
     if (!where.folder)
         return where;
     FileStatus& opened = where.folderStatus;
