@@ -107,31 +107,6 @@ std::optional<EntryError> removeLocated(const Location& where, Disposal disposal
     return removeAt(where.folder.get(), where.name, where.canonicalNativePath, disposal, installer);
 }
 
-// The guarded removal of one path by the run's guard.
-std::optional<QString> removeOneGuarded(const QString& path, const SafetyGuard& guard, Disposal disposal)
-{
-    const Location where = Location::of(path);
-    if (!where.faithful)
-        return NativePath::refusalText();
-    if (const std::optional<Refusal> refusal =
-            guard.removalRefusal(where, SafetyGuard::Reach::whole, MountTable::read())) {
-        switch (refusal->reason) {
-        case Refusal::Reason::kept:
-        case Refusal::Reason::outsideHome:
-        case Refusal::Reason::trashFolder:
-            return refusal->reasonText();
-        case Refusal::Reason::mounted:
-        case Refusal::Reason::subvolume:
-        case Refusal::Reason::otherFileSystem:
-        case Refusal::Reason::unknown:
-            return refusal->text(where.nativePath);
-        }
-    }
-    if (const std::optional<EntryError> error = removeLocated(where, disposal))
-        return error->below.isEmpty() ? error->reason : errorLine(where.nativePath, *error);
-    return std::nullopt;
-}
-
 // Opens a located folder entry to list it: still the folder that was judged,
 // and not a mount point put there since. Invalid, with `error`, otherwise.
 UniqueFd openLocatedFolder(const Location& where, int& error)
@@ -261,7 +236,7 @@ void removeOllama(const CleanItem& item, const RemovalKind::Ollama& ollama, cons
         return;
     }
     const QStringList errors = Ollama::remove(ollama, run.disposal, [&run](const QString& path) {
-        return removeOneGuarded(path, run.guard, run.disposal);
+        return Deleter::removeGuarded(path, run.guard, run.disposal);
     });
     if (errors.isEmpty())
         run.outcome.deletedIDs.append(item.id);
@@ -401,9 +376,28 @@ Outcome deleteItems(const QList<CleanItem>& items, Disposal disposal, const QStr
     return outcome;
 }
 
-std::optional<QString> removeGuarded(const QString& path, const QStringList& projectRoots, Disposal disposal)
+std::optional<QString> removeGuarded(const QString& path, const SafetyGuard& guard, Disposal disposal)
 {
-    return removeOneGuarded(path, SafetyGuard(projectRoots, UserFolders::read()), disposal);
+    const Location where = Location::of(path);
+    if (!where.faithful)
+        return NativePath::refusalText();
+    if (const std::optional<Refusal> refusal =
+            guard.removalRefusal(where, SafetyGuard::Reach::whole, MountTable::read())) {
+        switch (refusal->reason) {
+        case Refusal::Reason::kept:
+        case Refusal::Reason::outsideHome:
+        case Refusal::Reason::trashFolder:
+            return refusal->reasonText();
+        case Refusal::Reason::mounted:
+        case Refusal::Reason::subvolume:
+        case Refusal::Reason::otherFileSystem:
+        case Refusal::Reason::unknown:
+            return refusal->text(where.nativePath);
+        }
+    }
+    if (const std::optional<EntryError> error = removeLocated(where, disposal))
+        return error->below.isEmpty() ? error->reason : errorLine(where.nativePath, *error);
+    return std::nullopt;
 }
 
 }

@@ -516,7 +516,7 @@ TEST_F(HostileShapes, PathsWithoutFaithfulBytesAreRefused)
                                      c.contentsOnly ? SafetyGuard::Reach::contents : SafetyGuard::Reach::whole)
                             .has_value());
             const Disposal disposal = toTrash ? Disposal::toTrash : Disposal::permanently;
-            EXPECT_EQ(Deleter::removeGuarded(c.path, {}, disposal), NativePath::refusalText());
+            EXPECT_EQ(RemovalSupport::removeGuarded(c.path, {}, disposal), NativePath::refusalText());
         }
     }
 }

@@ -265,7 +265,7 @@ TEST_F(DeleterTest, EmptyingTheTrashTakesOnlyWhatTheScanCounted)
         {"trashed-later.txt",
          [&] {
              writeFile(home("cache/trashed-later.txt"), 10);
-             ASSERT_EQ(Deleter::removeGuarded(home("cache/trashed-later.txt"), {}, Disposal::toTrash), std::nullopt);
+             ASSERT_EQ(RemovalSupport::removeGuarded(home("cache/trashed-later.txt"), {}, Disposal::toTrash), std::nullopt);
          },
          true},
         {"restored.txt",
@@ -273,7 +273,7 @@ TEST_F(DeleterTest, EmptyingTheTrashTakesOnlyWhatTheScanCounted)
              // Out and back in under the same name: the same file, trashed again after the scan.
              ASSERT_EQ(::rename((files + "/restored.txt").constData(), QFile::encodeName(home("restored.txt")).constData()), 0);
              ASSERT_EQ(::unlink((info + "restored.txt.trashinfo").constData()), 0);
-             ASSERT_EQ(Deleter::removeGuarded(home("restored.txt"), {}, Disposal::toTrash), std::nullopt);
+             ASSERT_EQ(RemovalSupport::removeGuarded(home("restored.txt"), {}, Disposal::toTrash), std::nullopt);
          },
          true},
         {"written.txt", [&] { ASSERT_TRUE(RemovalSupport::writeBytesFile(files + "/written.txt", "changed")); }, true},
@@ -376,7 +376,7 @@ TEST_F(DeleterTest, EmptiedTrashKeepsNoRecordOrFolderSizeOfWhatWent)
     writeText(info + "late-ghost.trashinfo", "[Trash Info]\nPath=/x/late-ghost\n"); // after the scan
     writeFile(files + "/comes-back", 10);
     writeFile(home("cache/stays/f"), 10);
-    ASSERT_EQ(Deleter::removeGuarded(home("cache/stays"), {}, Disposal::toTrash), std::nullopt);
+    ASSERT_EQ(RemovalSupport::removeGuarded(home("cache/stays"), {}, Disposal::toTrash), std::nullopt);
     QFile sizes(Trash::folder() + "/directorysizes");
     ASSERT_TRUE(sizes.open(QIODevice::Append));
     sizes.write("4096 1700000002 stays-too\n");
@@ -485,11 +485,11 @@ TEST_F(DeleterTest, GuardedRemovalRefusesWithTheSafetyText)
 {
     writeFile(home("Documents/a"), 10);
     writeFile(home("cache/b"), 10);
-    EXPECT_EQ(Deleter::removeGuarded(home("Documents"), {}, Disposal::permanently), std::optional<QString>("Blocked for safety"));
-    EXPECT_EQ(Deleter::removeGuarded(home("cache/../Documents"), {}, Disposal::toTrash), std::optional<QString>("Blocked for safety"));
-    EXPECT_EQ(Deleter::removeGuarded(home("cache"), {home("cache")}, Disposal::permanently), std::optional<QString>("Blocked for safety"));
+    EXPECT_EQ(RemovalSupport::removeGuarded(home("Documents"), {}, Disposal::permanently), std::optional<QString>("Blocked for safety"));
+    EXPECT_EQ(RemovalSupport::removeGuarded(home("cache/../Documents"), {}, Disposal::toTrash), std::optional<QString>("Blocked for safety"));
+    EXPECT_EQ(RemovalSupport::removeGuarded(home("cache"), {home("cache")}, Disposal::permanently), std::optional<QString>("Blocked for safety"));
     EXPECT_TRUE(present(home("Documents/a")));
-    EXPECT_EQ(Deleter::removeGuarded(home("cache/b"), {}, Disposal::permanently), std::nullopt);
+    EXPECT_EQ(RemovalSupport::removeGuarded(home("cache/b"), {}, Disposal::permanently), std::nullopt);
     EXPECT_FALSE(present(home("cache/b")));
 }
 
@@ -500,7 +500,7 @@ TEST_F(DeleterTest, RemovalTakesAbsolutePathsOnly)
     ASSERT_TRUE(QDir::setCurrent(home.path()));
     for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
         for (const QString& path : {QStringLiteral("victim"), QStringLiteral("./victim/file"), QStringLiteral("/")}) {
-            EXPECT_NE(Deleter::removeGuarded(path, {}, disposal), std::nullopt) << path.toStdString() << " " << int(disposal);
+            EXPECT_NE(RemovalSupport::removeGuarded(path, {}, disposal), std::nullopt) << path.toStdString() << " " << int(disposal);
             const Deleter::Outcome outcome = run({filesItem("relative", {path})}, disposal);
             EXPECT_EQ(outcome.deletedIDs, QStringList()) << path.toStdString();
         }
@@ -518,7 +518,7 @@ TEST_F(DeleterTest, ItalianTexts)
     EXPECT_EQ(outcome.errors, QStringList({"Bloccato per sicurezza: ~/Documents"}));
     outcome = run({filesItem("y", {home("cache/gone")})}, Disposal::toTrash);
     EXPECT_EQ(progress, QStringList({"Sposto nel Cestino: y"}));
-    EXPECT_EQ(Deleter::removeGuarded(home("Documents"), {}, Disposal::permanently), std::optional<QString>("Bloccato per sicurezza"));
+    EXPECT_EQ(RemovalSupport::removeGuarded(home("Documents"), {}, Disposal::permanently), std::optional<QString>("Bloccato per sicurezza"));
 }
 
 TEST_F(DeleterTest, ReadOnlyTreeIsRemovedOnTheSecondAttempt)

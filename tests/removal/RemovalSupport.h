@@ -4,6 +4,9 @@
 #include "model/CleanItem.h"
 #include "model/SmallFile.h"
 #include "platform/Trash.h"
+#include "platform/UserFolders.h"
+#include "removal/Deleter.h"
+#include "removal/SafetyGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,6 +41,12 @@ inline CleanItem filesItem(const QString& id, const QStringList& urls, Category 
     item.urls = urls;
     item.contentsOnly = contentsOnly;
     return item;
+}
+
+// The guarded removal of one path, by a guard gathered for it alone.
+inline std::optional<QString> removeGuarded(const QString& path, const QStringList& projectRoots, Disposal disposal)
+{
+    return Deleter::removeGuarded(path, SafetyGuard(projectRoots, UserFolders::read()), disposal);
 }
 
 // The home Trash with its two folders, as the first move to the Trash makes it.
