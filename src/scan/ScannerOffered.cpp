@@ -7,8 +7,9 @@
 #include "removal/Location.h"
 #include "removal/SafetyGuard.h"
 
+#include <QFuture>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -124,16 +125,23 @@ QList<Candidate> Scanner::offerable(const QList<Candidate>& candidates, const QS
         QString path; // the path refused
     };
     // Each candidate apart, several at once: a judgement reads the disk.
-    const QList<Judged> judged =
-        QtConcurrent::blockingMapped<QList<Judged>>(&pool, candidates, [&guard, &mounts](const Candidate& candidate) {
-            Judged verdict;
-            const std::optional<SafetyGuard::Reach> reach = reachOfOffer(candidate);
-            for (qsizetype i = 0; reach && !verdict.refusal && i < candidate.urls.size(); ++i) {
-                verdict.refusal = guard.removalRefusal(Location::of(candidate.urls.at(i)), *reach, mounts);
-                verdict.path = candidate.urls.at(i);
-            }
-            return verdict;
-        });
+    const auto judge = [&guard, &mounts](const Candidate& candidate) {
+        Judged verdict;
+        const std::optional<SafetyGuard::Reach> reach = reachOfOffer(candidate);
+        for (qsizetype i = 0; reach && !verdict.refusal && i < candidate.urls.size(); ++i) {
+            verdict.refusal = guard.removalRefusal(Location::of(candidate.urls.at(i)), *reach, mounts);
+            verdict.path = candidate.urls.at(i);
+        }
+        return verdict;
+    };
+    QList<QFuture<Judged>> judging;
+    judging.reserve(candidates.size());
+    for (const Candidate& candidate : candidates)
+        judging.append(QtConcurrent::run(&pool, [&judge, candidate] { return judge(candidate); }));
+    QList<Judged> judged;
+    judged.reserve(candidates.size());
+    for (const QFuture<Judged>& verdict : std::as_const(judging))
+        judged.append(verdict.result());
 
     struct LeftOut {
         Category category;
