@@ -18,7 +18,7 @@
 #include <vector>
 
 class QThreadPool;
-class UserFolders;
+class SafetyGuard;
 
 // The object of one scan: progress callback, warnings and the Full Disk Access
 // hint. The scanner's own probes are its operations.
@@ -44,9 +44,9 @@ public:
     // as the deleter judges it before anything goes, and one it would refuse
     // is left out, with one warning per category and reason that says how
     // many and why. A Trash folder among them is no finding and goes unsaid.
-    // The judgements run on `pool`.
-    QList<Candidate> offerable(const QList<Candidate>& candidates, const QStringList& projectRoots,
-                               const UserFolders& userFolders, QThreadPool& pool);
+    // `guard` keeps what this scan's removal would keep; the judgements run
+    // on `pool`.
+    QList<Candidate> offerable(const QList<Candidate>& candidates, const SafetyGuard& guard, QThreadPool& pool);
 
     // The whole scan.
     ScanResult scan(const ScanOptions& options);

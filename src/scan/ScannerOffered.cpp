@@ -3,7 +3,6 @@
 #include "model/FS.h"
 #include "model/L10n.h"
 #include "model/MountTable.h"
-#include "platform/UserFolders.h"
 #include "removal/Location.h"
 #include "removal/SafetyGuard.h"
 
@@ -114,11 +113,8 @@ QString leftOutText(Refusal::Reason reason, qsizetype count, const QString& plac
 
 }
 
-QList<Candidate> Scanner::offerable(const QList<Candidate>& candidates, const QStringList& projectRoots,
-                                    const UserFolders& userFolders, QThreadPool& pool)
+QList<Candidate> Scanner::offerable(const QList<Candidate>& candidates, const SafetyGuard& guard, QThreadPool& pool)
 {
-    // Read once for the whole scan, as a deletion run reads the places once.
-    const SafetyGuard guard(projectRoots, userFolders);
     const MountTable mounts = MountTable::read();
     struct Judged {
         std::optional<Refusal> refusal;

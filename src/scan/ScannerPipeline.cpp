@@ -9,6 +9,7 @@
 #include "probes/ModelCaches.h"
 #include "probes/SystemData.h"
 #include "probes/VirtualMachines.h"
+#include "removal/SafetyGuard.h"
 #include "tools/Docker.h"
 #include "tools/Ollama.h"
 
@@ -22,8 +23,6 @@
 
 ScanResult Scanner::scan(const ScanOptions& options)
 {
-    // The desktop's folders as they are when the scan starts.
-    const UserFolders userFolders = UserFolders::read();
     // Measured candidates, handed to this thread in the order they finish.
     QPromise<std::optional<CleanItem>> measured;
     // The scan's own threads, declared after everything their work touches:
@@ -38,6 +37,11 @@ ScanResult Scanner::scan(const ScanOptions& options)
     QThreadPool measuringPool;
     measuringPool.setObjectName(QStringLiteral("pulvo-measure"));
     measuringPool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+
+    // What the removal's guard keeps, with the desktop's folders as they are
+    // when the scan starts, read while the probes run.
+    QFuture<SafetyGuard> guard = QtConcurrent::run(
+        &measuringPool, [roots = options.projectRoots, folders = UserFolders::read()] { return SafetyGuard(roots, folders); });
 
     QList<Candidate> candidates;
     const std::optional<QString> brew = DevTools::brewURL();
@@ -105,8 +109,7 @@ ScanResult Scanner::scan(const ScanOptions& options)
                               "and UTM virtual machines.")));
     }
 
-    const QList<Candidate> remaining =
-        offerable(removeOverlaps(candidates), options.projectRoots, userFolders, measuringPool);
+    const QList<Candidate> remaining = offerable(removeOverlaps(candidates), guard.result(), measuringPool);
     const qsizetype n = remaining.isEmpty() ? 1 : remaining.size();
 
     measured.start();
