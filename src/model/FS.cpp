@@ -306,10 +306,9 @@ QStringList subfolders(const QString& folder)
 
 bool isExecutableFile(const QString& path)
 {
-    struct stat st;
+    const std::optional<FileStatus> found = status(path);
     const std::optional<QByteArray> native = nativeOf(path);
-    return native && ::stat(native->constData(), &st) == 0 && S_ISREG(st.st_mode)
-           && ::access(native->constData(), X_OK) == 0;
+    return found && native && S_ISREG(found->st.st_mode) && ::access(native->constData(), X_OK) == 0;
 }
 
 std::optional<QString> expandedFolder(const QString& value)

@@ -1,6 +1,7 @@
 #include "MountTable.h"
 
 #include "model/SmallFile.h"
+#include "walk/FileStatus.h"
 
 #include <QString>
 
@@ -73,11 +74,10 @@ std::optional<QByteArray> placeOfFolder(int folderFd)
 
 std::optional<quint64> mountIdOfFolder(int folderFd)
 {
-    struct statx sx;
-    if (::statx(folderFd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MNT_ID, &sx) != 0
-        || (sx.stx_mask & STATX_MNT_ID) == 0)
+    FileStatus own;
+    if (!FileStatus::read(folderFd, "", false, own) || own.mount == 0)
         return std::nullopt;
-    return sx.stx_mnt_id;
+    return own.mount;
 }
 
 }
@@ -176,22 +176,22 @@ std::optional<QByteArray> MountTable::servedFromElsewhereAt(const QByteArray& pa
     return holding->point;
 }
 
-std::optional<QByteArray> MountTable::mountInside(int folderFd, const QByteArray& name) const
+MountTable::Inside MountTable::mountInside(int folderFd, const QByteArray& name) const
 {
     const std::optional<QByteArray> folder = placeOfFolder(folderFd);
-    if (!folder || name.isEmpty() || name.contains('/'))
-        return std::nullopt;
+    if (!readable_ || !folder || name.isEmpty() || name.contains('/'))
+        return {};
     const QByteArray entry = pathJoined(*folder, name);
 
     // The entry's place in its own file system: its mount's root, and the
-    // path from that mount's point down to it.
+    // path from that mount's point down to it. Without it, a bind mount of
+    // that file system elsewhere would hide what is mounted below the entry.
     const std::optional<quint64> id = mountIdOfFolder(folderFd);
     const Mount* holding = id ? byId(*id) : nullptr;
-    std::optional<QByteArray> inFileSystem;
-    if (holding) {
-        if (const std::optional<QByteArray> rest = pathBelow(entry, holding->point))
-            inFileSystem = pathJoined(holding->root, *rest);
-    }
+    const std::optional<QByteArray> rest = holding ? pathBelow(entry, holding->point) : std::nullopt;
+    if (!rest)
+        return {};
+    const QByteArray inFileSystem = pathJoined(holding->root, *rest);
 
     std::optional<QByteArray> found;
     const auto consider = [&found](const QByteArray& relative) {
@@ -200,18 +200,18 @@ std::optional<QByteArray> MountTable::mountInside(int folderFd, const QByteArray
     };
     for (const Mount& mount : mounts_) {
         // Mounted at or below the entry, as this namespace names them.
-        if (const std::optional<QByteArray> rest = pathBelow(mount.point, entry))
-            consider(*rest);
+        if (const std::optional<QByteArray> under = pathBelow(mount.point, entry))
+            consider(*under);
         // Mounted at or below the entry's place in its file system, on the
         // same file system, whatever mount of it the entry was reached through.
         const Mount* parent = byId(mount.parent);
-        if (!inFileSystem || !parent || parent == &mount || parent->device != holding->device)
+        if (!parent || parent == &mount || parent->device != holding->device)
             continue;
         const std::optional<QByteArray> inParent = pathBelow(mount.point, parent->point);
         if (!inParent)
             continue;
-        if (const std::optional<QByteArray> rest = pathBelow(pathJoined(parent->root, *inParent), *inFileSystem))
-            consider(*rest);
+        if (const std::optional<QByteArray> below = pathBelow(pathJoined(parent->root, *inParent), inFileSystem))
+            consider(*below);
     }
-    return found;
+    return {true, found};
 }

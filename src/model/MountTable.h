@@ -46,13 +46,22 @@ public:
     // system anything.
     [[nodiscard]] std::optional<QByteArray> servedFromElsewhereAt(const QByteArray& path) const;
 
-    // Where a mount lies at or below the entry `name` of the folder open at
-    // `folderFd`: its path relative to that entry, empty for the entry
-    // itself; the outermost one when there are several. A mount counts that
-    // lies below the entry's place in its file system however the entry was
-    // reached, through a bind mount of that file system too. Nothing when
-    // there is none, or when the folder's place cannot be told.
-    [[nodiscard]] std::optional<QByteArray> mountInside(int folderFd, const QByteArray& name) const;
+    // What the table tells of the mounts at or below one entry.
+    struct Inside {
+        // False when it cannot tell: the table, or the folder's place in this
+        // namespace (/proc/self/fd), or the mount holding it, could not be read.
+        bool known = false;
+        // The outermost mount's path relative to the entry, empty for the
+        // entry itself; nothing when there is none.
+        std::optional<QByteArray> at;
+    };
+
+    // The mounts at or below the entry `name` of the folder open at
+    // `folderFd`. A mount counts that lies below the entry's place in its
+    // file system however the entry was reached, through a bind mount of
+    // that file system too. A btrfs subvolume is no mount: the table does
+    // not list it.
+    [[nodiscard]] Inside mountInside(int folderFd, const QByteArray& name) const;
 
 private:
     struct Mount {

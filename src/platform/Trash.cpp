@@ -1,9 +1,11 @@
 #include "Trash.h"
 
-#include "model/NativePath.h"
 #include "model/MountTable.h"
+#include "model/NativePath.h"
+#include "model/OtherFileSystemText.h"
 #include "UserFolders.h"
 #include "Volume.h"
+#include "walk/FileStatus.h"
 #include "walk/MountSafe.h"
 #include "model/FS.h"
 #include "model/L10n.h"
@@ -21,9 +23,12 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <grp.h>
+#include <linux/magic.h>
+#include <mutex>
 #include <pwd.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #include <vector>
 
@@ -58,11 +63,16 @@ QString cannotCreateText(int error)
                       error);
 }
 
+// "cannot move to the Trash: " and why.
+QString cannotMoveBecause(const QString& why)
+{
+    return L10n::text(QStringLiteral("impossibile spostare nel Cestino"), QStringLiteral("cannot move to the Trash"))
+           + QStringLiteral(": ") + why;
+}
+
 QString cannotMoveText(int error)
 {
-    return withReason(L10n::text(QStringLiteral("impossibile spostare nel Cestino"),
-                                 QStringLiteral("cannot move to the Trash")),
-                      error);
+    return cannotMoveBecause(reasonText(error));
 }
 
 QString unexpectedPlaceText()
@@ -75,6 +85,17 @@ QString mountedInsideText()
 {
     return L10n::text(QStringLiteral("un altro volume è montato al suo interno"),
                       QStringLiteral("another volume is mounted inside it"));
+}
+
+// Why an entry on another file system than its folder does not go, in words.
+QString cannotMoveOtherFileSystemText(int folderFd, const FileStatus& entry)
+{
+    struct statfs fs;
+    const QString why = entry.mountRoot ? OtherFileSystemText::mountedHere()
+        : S_ISDIR(entry.st.st_mode) && ::fstatfs(folderFd, &fs) == 0 && fs.f_type == BTRFS_SUPER_MAGIC
+            ? OtherFileSystemText::isSubvolume()
+            : OtherFileSystemText::elsewhere();
+    return cannotMoveBecause(why);
 }
 
 QString nameTooLongText()
@@ -115,22 +136,44 @@ private:
     std::vector<Made> made_;
 };
 
-// Whether the group `gid` is this user's own: the user's primary group, named
-// after the user, with no other member. Systems that give each user such a
-// group leave its write bit on by default (umask 002), so other Trash
-// programs make their folders 0775 there; nobody else can write through it.
+// Whether the group `gid` is this user's own: the user's primary group,
+// named after the user, with no other member, and no other user's primary
+// group. Systems that give each user such a group leave its write bit on by
+// default (umask 002), so other Trash programs make their folders 0775 there;
+// nobody else can write through it. Every user and group the name service
+// enumerates counts (getpwent, getgrent: local files and NSS sources alike),
+// as the kernel grants a group's rights to whoever the name service puts in it.
 bool isThisUsersOwnGroup(gid_t gid)
 {
-    long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    const uid_t me = ::geteuid();
+    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(std::size_t(hint > 0 ? hint : 16384));
     passwd user {};
     passwd* foundUser = nullptr;
-    if (::getpwuid_r(::geteuid(), &user, buffer.data(), buffer.size(), &foundUser) != 0 || !foundUser
-        || user.pw_gid != gid)
+    if (::getpwuid_r(me, &user, buffer.data(), buffer.size(), &foundUser) != 0 || !foundUser || user.pw_gid != gid)
         return false;
     const std::string name = user.pw_name;
-    hint = ::sysconf(_SC_GETGR_R_SIZE_MAX);
-    buffer.assign(std::size_t(hint > 0 ? hint : 16384), '\0');
+    // Enumerating walks process-wide state: one at a time.
+    static std::mutex enumeration;
+    const std::lock_guard<std::mutex> hold(enumeration);
+    bool primaryOfOther = false;
+    ::setpwent();
+    while (const passwd* other = ::getpwent())
+        primaryOfOther = primaryOfOther || (other->pw_uid != me && other->pw_gid == gid);
+    ::endpwent();
+    if (primaryOfOther)
+        return false;
+    const auto onlyThisUser = [&name](const group& entry) {
+        if (name != entry.gr_name)
+            return false;
+        for (char** member = entry.gr_mem; member && *member; ++member) {
+            if (name != *member)
+                return false;
+        }
+        return true;
+    };
+    const long groupHint = ::sysconf(_SC_GETGR_R_SIZE_MAX);
+    buffer.assign(std::size_t(groupHint > 0 ? groupHint : 16384), '\0');
     group entry {};
     group* foundGroup = nullptr;
     // A group of many members needs more room; its size is bounded all the same.
@@ -138,13 +181,15 @@ bool isThisUsersOwnGroup(gid_t gid)
     while ((error = ::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &foundGroup)) == ERANGE
            && buffer.size() < (std::size_t(1) << 24))
         buffer.resize(buffer.size() * 2);
-    if (error != 0 || !foundGroup || name != entry.gr_name)
+    if (error != 0 || !foundGroup || !onlyThisUser(entry))
         return false;
-    for (char** member = entry.gr_mem; member && *member; ++member) {
-        if (name != *member)
-            return false;
-    }
-    return true;
+    // Every source that lists the group (local files and NSS alike) must list it so.
+    bool othersListed = false;
+    ::setgrent();
+    while (const group* listed = ::getgrent())
+        othersListed = othersListed || (listed->gr_gid == gid && !onlyThisUser(*listed));
+    ::endgrent();
+    return !othersListed;
 }
 
 // A folder of a shared volume's Trash must be this user's alone: anybody
@@ -523,14 +568,15 @@ std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QBy
 {
     if (!NativePath::isPlainName(name))
         return cannotMoveText(EINVAL);
-    struct stat folderStatus;
-    struct stat entry;
-    bool mountRoot = false;
-    if (::fstat(folderFd, &folderStatus) != 0 || !MountSafe::look(folderFd, name.constData(), entry, mountRoot))
+    FileStatus folderStatus;
+    FileStatus entryStatus;
+    if (!FileStatus::read(folderFd, "", false, folderStatus)
+        || !FileStatus::read(folderFd, name.constData(), false, entryStatus))
         return cannotMoveText(errno);
     // What is mounted here belongs to another volume (or place) and stays.
-    if (!S_ISLNK(entry.st_mode) && (entry.st_dev != folderStatus.st_dev || mountRoot))
-        return cannotMoveText(EBUSY);
+    if (entryStatus.mountedIn(folderStatus))
+        return cannotMoveOtherFileSystemText(folderFd, entryStatus);
+    const struct stat& entry = entryStatus.st;
 
     // The Trash of the volume holding the entry: its folder's, never a link target's.
     int error = 0;
@@ -585,7 +631,9 @@ std::optional<QString> moveEntry(int folderFd, const QByteArray& name, const QBy
             return unexpectedPlaceText();
         // A mount that appeared inside the entry since it was judged went with
         // it: it goes back where it was, as does the entry, and nothing moved.
-        if (S_ISDIR(entry.st_mode) && MountTable::read().mountInside(bin.files.get(), candidate)) {
+        const MountTable::Inside inside = S_ISDIR(entry.st_mode) ? MountTable::read().mountInside(bin.files.get(), candidate)
+                                                                 : MountTable::Inside{true, std::nullopt};
+        if (!inside.known || inside.at) {
             if (renameNoReplace(bin.files.get(), candidate.constData(), folderFd, name.constData()) == 0)
                 ::unlinkat(bin.info.get(), infoName.constData(), 0);
             return mountedInsideText();
@@ -726,6 +774,12 @@ bool isTrashFolder(int folderFd, const QByteArray& name)
         if (homeTrash && isBinFolder(homeTrash.get()))
             return true;
     }
+    // A volume's Trash folders bear one of these names; finding the volume's
+    // top is left to the entries that do. (One shown under another name by a
+    // bind mount is a mount point, which no removal takes or empties.)
+    const QByteArray uid = userFolderName();
+    if (name != ".Trash" && name != ".Trash-" + uid && name != uid && name != "files" && name != "info")
+        return false;
     Volume::Top top;
     int error = 0;
     if (!Volume::findTop(folderFd, top, error))

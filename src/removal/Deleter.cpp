@@ -1,6 +1,8 @@
 #include "Deleter.h"
 
 #include "Location.h"
+#include "Refusal.h"
+#include "RemovalFailure.h"
 #include "SafetyGuard.h"
 #include "TreeRemoval.h"
 #include "model/FS.h"
@@ -9,6 +11,7 @@
 #include "model/MountTable.h"
 #include "model/NativePath.h"
 #include "platform/Trash.h"
+#include "platform/UserFolders.h"
 #include "tools/Docker.h"
 #include "tools/Ollama.h"
 #include "tools/Shell.h"
@@ -32,11 +35,6 @@ QString errorText(int code)
     return QString::fromStdString(systemErrorText(code));
 }
 
-QString blockedText()
-{
-    return L10n::text(QStringLiteral("Bloccato per sicurezza"), QStringLiteral("Blocked for safety"));
-}
-
 // The "~" form of a path for error texts; bytes that are not UTF-8 stay visible.
 QString shown(const QByteArray& nativePath)
 {
@@ -54,34 +52,55 @@ QString shown(const Location& where)
     return where.faithful ? shown(where.nativePath) : shownRefused(where.path);
 }
 
+// Why an entry, or one below it, did not go.
+struct EntryError {
+    QByteArray below; // relative to the entry; empty for the entry itself
+    QString reason;
+};
+
+// "<path>: <reason>" for an error met at or below the entry at `nativePath`.
+QString errorLine(const QByteArray& nativePath, const EntryError& error)
+{
+    return shown(error.below.isEmpty() ? nativePath : nativePath + '/' + error.below) + QStringLiteral(": ")
+           + error.reason;
+}
+
+EntryError fromFailure(const RemovalFailure& failure)
+{
+    return {failure.where, failure.reasonText()};
+}
+
 // Removes the entry `name` of the open folder: to the Trash, or for good with
-// a second attempt after widening. `originalPath` is where it lies.
-std::optional<QString> removeAt(int folderFd, const QByteArray& name, const QByteArray& originalPath, Disposal disposal,
-                                bool installer)
+// a second attempt after widening its folders. `originalPath` is where it lies.
+std::optional<EntryError> removeAt(int folderFd, const QByteArray& name, const QByteArray& originalPath,
+                                   Disposal disposal, bool installer)
 {
     // This platform has one way to the Trash: a second way would be the same move.
-    if (disposal == Disposal::toTrash)
-        return Trash::moveEntry(folderFd, name, originalPath);
-    if (TreeRemoval::remove(folderFd, name) == 0)
+    if (disposal == Disposal::toTrash) {
+        if (std::optional<QString> error = Trash::moveEntry(folderFd, name, originalPath))
+            return EntryError{{}, *error};
+        return std::nullopt;
+    }
+    if (!TreeRemoval::remove(folderFd, name))
         return std::nullopt;
     TreeRemoval::widen(folderFd, name);
-    const int second = TreeRemoval::remove(folderFd, name);
-    if (second == 0)
+    const std::optional<RemovalFailure> second = TreeRemoval::remove(folderFd, name);
+    if (!second)
         return std::nullopt;
     if (installer && Trash::moveEntry(folderFd, name, originalPath) == std::nullopt)
         return std::nullopt;
-    return errorText(second);
+    return fromFailure(*second);
 }
 
 // Removes a located entry that the caller may remove.
-std::optional<QString> removeLocated(const Location& where, Disposal disposal)
+std::optional<EntryError> removeLocated(const Location& where, Disposal disposal)
 {
     if (!where.faithful)
-        return NativePath::refusalText();
+        return EntryError{{}, NativePath::refusalText()};
     if (where.gone())
         return std::nullopt;
     if (!where.present())
-        return errorText(where.error());
+        return EntryError{{}, errorText(where.error())};
     // Known before anything is removed: a failed attempt may already have
     // taken the bundle's Info.plist with it.
     const bool installer = disposal == Disposal::permanently && Installers::isMacOSInstaller(where.canonicalPath);
@@ -94,13 +113,12 @@ UniqueFd openLocatedFolder(const Location& where, int& error)
 {
     UniqueFd folder(MountSafe::open(where.folder.get(), where.name.constData(), O_RDONLY | O_DIRECTORY));
     error = folder ? 0 : errno;
-    struct stat own;
-    bool mountRoot = false;
-    if (!error && !MountSafe::look(folder.get(), "", own, mountRoot))
+    FileStatus own;
+    if (!error && !FileStatus::read(folder.get(), "", false, own))
         error = errno;
-    if (!error && (own.st_dev != where.entry.st_dev || own.st_ino != where.entry.st_ino))
+    if (!error && (own.st.st_dev != where.entry.st.st_dev || own.st.st_ino != where.entry.st.st_ino))
         error = EAGAIN;
-    if (!error && mountRoot)
+    if (!error && own.mountedIn(where.folderStatus))
         error = EBUSY;
     if (error)
         folder.reset();
@@ -123,8 +141,8 @@ bool emptyFolder(const Location& where, Disposal disposal, QStringList& errors)
     bool failed = false;
     for (const QByteArray& name : *names) {
         const QByteArray originalPath = where.canonicalNativePath + '/' + name;
-        if (const std::optional<QString> failure = removeAt(folder.get(), name, originalPath, disposal, false)) {
-            errors.append(shown(where.nativePath + '/' + name) + QStringLiteral(": ") + *failure);
+        if (const std::optional<EntryError> failure = removeAt(folder.get(), name, originalPath, disposal, false)) {
+            errors.append(errorLine(where.nativePath + '/' + name, *failure));
             failed = true;
         }
     }
@@ -147,12 +165,19 @@ bool emptyTrash(const Location& where, const TrashContents& seen, QStringList& e
     bool failed = false;
     for (const TrashContents::Entry& entry : seen.entries) {
         const QByteArray originalPath = where.canonicalNativePath + '/' + entry.name;
-        const auto remove = [&originalPath](int folderFd, const QByteArray& name) {
-            return removeAt(folderFd, name, originalPath, Disposal::permanently, false);
+        // Where below the entry its removal failed, told apart from the reason.
+        QByteArray failedBelow;
+        const auto remove = [&](int folderFd, const QByteArray& name) -> std::optional<QString> {
+            failedBelow.clear();
+            const std::optional<EntryError> failure = removeAt(folderFd, name, originalPath, Disposal::permanently, false);
+            if (!failure)
+                return std::nullopt;
+            failedBelow = failure->below;
+            return failure->reason;
         };
         bool went = false;
         if (const std::optional<QString> failure = Trash::removeSeen(folder.get(), entry, remove, went)) {
-            errors.append(shown(where.nativePath + '/' + entry.name) + QStringLiteral(": ") + *failure);
+            errors.append(errorLine(where.nativePath + '/' + entry.name, {failedBelow, *failure}));
             failed = true;
         } else if (went) {
             removed.append(entry.name);
@@ -180,7 +205,7 @@ int sortKey(const CleanItem& item)
 // What every kind's removal works with, and where it reports.
 struct DeleteRun {
     Disposal disposal;
-    const QStringList& projectRoots;
+    const SafetyGuard& guard;
     const Deleter::Progress& report;
     Deleter::Outcome& outcome;
 };
@@ -211,7 +236,7 @@ void removeOllama(const CleanItem& item, const RemovalKind::Ollama& ollama, cons
         return;
     }
     const QStringList errors = Ollama::remove(ollama, run.disposal, [&run](const QString& path) {
-        return Deleter::removeGuarded(path, run.projectRoots, run.disposal);
+        return Deleter::removeGuarded(path, run.guard, run.disposal);
     });
     if (errors.isEmpty())
         run.outcome.deletedIDs.append(item.id);
@@ -243,23 +268,15 @@ void reportPaths(const CleanItem& item, const DeleteRun& run)
                    : L10n::text(QStringLiteral("Elimino: "), QStringLiteral("Deleting: ")) + item.name);
 }
 
-// "<path>: another volume is mounted here", for a mount at or below a
-// located entry (`inside`: the mount's path relative to the entry).
-QString mountedText(const QByteArray& nativePath, const QByteArray& inside)
-{
-    return shown(inside.isEmpty() ? nativePath : nativePath + '/' + inside) + QStringLiteral(": ")
-           + L10n::text(QString::fromUtf8("un altro volume è montato qui"),
-                        QStringLiteral("another volume is mounted here"));
-}
-
-// Judged and acted on: the same bytes, the same opened folder. `allowed` is
-// the guard's answer for the kind of item; `act` removes what the item holds
-// at a located path that is there, and says whether it all went. An item
-// that holds another volume anywhere (a mount point of any kind, a bind mount
-// of its own file system too) is refused whole, before anything is moved or
-// removed: what is mounted there belongs elsewhere.
-template <typename Allowed, typename Act>
-void removePaths(const CleanItem& item, const DeleteRun& run, const Allowed& allowed, const Act& act)
+// Judged and acted on: the same bytes, the same opened folder. `reach` is
+// how far the kind of item reaches into each path; `act` removes what the
+// item holds at a located path that is there, and says whether it all went.
+// An item that holds another file system anywhere (a mount point of any kind,
+// a bind mount of its own file system too, a btrfs subvolume) is refused
+// whole, before anything is moved or removed: what is mounted there belongs
+// elsewhere.
+template <typename Act>
+void removePaths(const CleanItem& item, const DeleteRun& run, SafetyGuard::Reach reach, const Act& act)
 {
     struct Judged {
         Location where;
@@ -267,35 +284,30 @@ void removePaths(const CleanItem& item, const DeleteRun& run, const Allowed& all
     };
     std::vector<Judged> judged;
     judged.reserve(size_t(item.urls.size()));
+    // Read for each item: a mount made since the last one is known here.
+    const MountTable mounts = MountTable::read();
+    bool holdsOtherFileSystem = false;
     for (const QString& url : item.urls) {
         Judged path{Location::of(url), std::nullopt};
         const Location& where = path.where;
-        if (!where.faithful)
+        if (!where.faithful) {
             path.refusal = shown(where) + QStringLiteral(": ") + NativePath::refusalText();
-        else if (!allowed(where))
-            path.refusal = blockedText() + QStringLiteral(": ") + shown(where);
-        else if (!where.gone() && !where.present())
-            path.refusal = shown(where) + QStringLiteral(": ") + errorText(where.error());
-        judged.push_back(std::move(path));
-    }
-    const MountTable mounts = MountTable::read();
-    bool holdsMount = false;
-    for (Judged& path : judged) {
-        if (path.refusal || !path.where.present())
-            continue;
-        if (const std::optional<QByteArray> inside = mounts.mountInside(path.where.folder.get(), path.where.name)) {
-            path.refusal = mountedText(path.where.nativePath, *inside);
-            holdsMount = true;
+        } else if (const std::optional<Refusal> refusal = run.guard.removalRefusal(where, reach, mounts)) {
+            path.refusal = refusal->text(where.nativePath);
+            holdsOtherFileSystem = holdsOtherFileSystem || refusal->reason == Refusal::Reason::mounted
+                                   || refusal->reason == Refusal::Reason::subvolume
+                                   || refusal->reason == Refusal::Reason::otherFileSystem;
         }
+        judged.push_back(std::move(path));
     }
 
     Deleter::Outcome& outcome = run.outcome;
-    bool failed = holdsMount;
+    bool failed = holdsOtherFileSystem;
     for (const Judged& path : judged) {
         if (path.refusal) {
             outcome.errors.append(*path.refusal);
             failed = true;
-        } else if (!holdsMount && path.where.present() && !act(path.where)) {
+        } else if (!holdsOtherFileSystem && path.where.present() && !act(path.where)) {
             failed = true;
         }
         // An entry already gone is no failure; a dangling link is still there and goes.
@@ -307,27 +319,25 @@ void removePaths(const CleanItem& item, const DeleteRun& run, const Allowed& all
 void removeFiles(const CleanItem& item, const DeleteRun& run)
 {
     reportPaths(item, run);
-    removePaths(
-        item, run,
-        [&](const Location& where) { return SafetyGuard::isAllowed(where, item.contentsOnly, run.projectRoots); },
-        [&](const Location& where) {
-            if (item.contentsOnly)
-                return emptyFolder(where, run.disposal, run.outcome.errors);
-            if (const std::optional<QString> error = removeLocated(where, run.disposal)) {
-                run.outcome.errors.append(shown(where) + QStringLiteral(": ") + *error);
-                return false;
-            }
-            return true;
-        });
+    removePaths(item, run, item.contentsOnly ? SafetyGuard::Reach::contents : SafetyGuard::Reach::whole,
+                [&](const Location& where) {
+                    if (item.contentsOnly)
+                        return emptyFolder(where, run.disposal, run.outcome.errors);
+                    if (const std::optional<EntryError> error = removeLocated(where, run.disposal)) {
+                        run.outcome.errors.append(error->below.isEmpty() ? shown(where) + QStringLiteral(": ") + error->reason
+                                                                         : errorLine(where.nativePath, *error));
+                        return false;
+                    }
+                    return true;
+                });
 }
 
 // What is already in the Trash is deleted for good.
 void removeTrashItem(const CleanItem& item, const RemovalKind::EmptyTrash& trash, const DeleteRun& run)
 {
     reportPaths(item, run);
-    removePaths(
-        item, run, [&](const Location& where) { return SafetyGuard::mayEmptyTrash(where, run.projectRoots); },
-        [&](const Location& where) { return emptyTrash(where, trash.seen, run.outcome.errors); });
+    removePaths(item, run, SafetyGuard::Reach::trashItems,
+                [&](const Location& where) { return emptyTrash(where, trash.seen, run.outcome.errors); });
 }
 
 // One function per kind of removal: a kind without its function does not compile.
@@ -358,24 +368,36 @@ Outcome deleteItems(const QList<CleanItem>& items, Disposal disposal, const QStr
                      [](const CleanItem& a, const CleanItem& b) { return sortKey(a) < sortKey(b); });
 
     Outcome outcome;
-    const DeleteRun run{disposal, projectRoots, report, outcome};
+    // The places the guard keeps, read once for the whole run.
+    const SafetyGuard guard(projectRoots, UserFolders::read());
+    const DeleteRun run{disposal, guard, report, outcome};
     for (const CleanItem& item : std::as_const(ordered))
         std::visit(RemovalOfKind{item, run}, item.removal);
     return outcome;
 }
 
-std::optional<QString> removeGuarded(const QString& path, const QStringList& projectRoots, Disposal disposal)
+std::optional<QString> removeGuarded(const QString& path, const SafetyGuard& guard, Disposal disposal)
 {
     const Location where = Location::of(path);
     if (!where.faithful)
         return NativePath::refusalText();
-    if (!SafetyGuard::isAllowed(where, false, projectRoots))
-        return blockedText();
-    if (where.present()) {
-        if (const std::optional<QByteArray> inside = MountTable::read().mountInside(where.folder.get(), where.name))
-            return mountedText(where.nativePath, *inside);
+    if (const std::optional<Refusal> refusal =
+            guard.removalRefusal(where, SafetyGuard::Reach::whole, MountTable::read())) {
+        switch (refusal->reason) {
+        case Refusal::Reason::kept:
+        case Refusal::Reason::outsideHome:
+        case Refusal::Reason::trashFolder:
+            return refusal->reasonText();
+        case Refusal::Reason::mounted:
+        case Refusal::Reason::subvolume:
+        case Refusal::Reason::otherFileSystem:
+        case Refusal::Reason::unknown:
+            return refusal->text(where.nativePath);
+        }
     }
-    return removeLocated(where, disposal);
+    if (const std::optional<EntryError> error = removeLocated(where, disposal))
+        return error->below.isEmpty() ? error->reason : errorLine(where.nativePath, *error);
+    return std::nullopt;
 }
 
 }

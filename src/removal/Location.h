@@ -1,12 +1,12 @@
 #pragma once
 
+#include "walk/FileStatus.h"
 #include "walk/UniqueFd.h"
 
 #include <QByteArray>
 #include <QString>
 
 #include <cerrno>
-#include <sys/stat.h>
 
 // An offered path made ready to be judged and acted on. Its text is turned
 // into native bytes once; the folder holding its last component is resolved
@@ -24,7 +24,8 @@ struct Location {
     QByteArray name;         // the last component
     UniqueFd folder;         // the holding folder (O_PATH); invalid when it cannot be opened
     int folderError = 0;     // why not: ENOENT when it is gone, and the entry with it
-    struct stat entry = {};  // the entry itself, a link not followed
+    FileStatus folderStatus; // the holding folder's own, once it is open
+    FileStatus entry;        // the entry itself, a link not followed
     int entryError = 0;      // 0 when `entry` holds its status; ENOENT when it is gone
 
     [[nodiscard]] static Location of(const QString& path);

@@ -20,6 +20,9 @@
 #include <vector>
 #include <sys/stat.h>
 
+class QThreadPool;
+class SafetyGuard;
+
 // The object of one scan: progress callback, warnings and the Full Disk Access
 // hint. The scanner's own probes are its operations.
 class Scanner final {
@@ -40,6 +43,13 @@ public:
 
     static std::optional<CleanItem> makeItem(const Candidate& candidate);
     static QList<Candidate> removeOverlaps(const QList<Candidate>& candidates);
+    // The candidates the removal would let go: each one with files is judged
+    // as the deleter judges it before anything goes, and one it would refuse
+    // is left out, with one warning per category and reason that says how
+    // many and why. A Trash folder among them is no finding and goes unsaid.
+    // `guard` keeps what this scan's removal would keep; the judgements run
+    // on `pool`.
+    QList<Candidate> offerable(const QList<Candidate>& candidates, const SafetyGuard& guard, QThreadPool& pool);
 
     // The whole scan.
     ScanResult scan(const ScanOptions& options);

@@ -4,6 +4,7 @@
 #include "model/L10n.h"
 #include "model/MountDeadline.h"
 #include "model/MountTable.h"
+#include "platform/UserFolders.h"
 #include "probes/Android.h"
 #include "probes/Attachments.h"
 #include "probes/DevTools.h"
@@ -11,6 +12,7 @@
 #include "probes/ModelCaches.h"
 #include "probes/SystemData.h"
 #include "probes/VirtualMachines.h"
+#include "removal/SafetyGuard.h"
 #include "tools/Docker.h"
 #include "tools/Ollama.h"
 
@@ -44,6 +46,11 @@ ScanResult Scanner::scan(const ScanOptions& options)
     QThreadPool measuringPool;
     measuringPool.setObjectName(QStringLiteral("pulvo-measure"));
     measuringPool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+
+    // What the removal's guard keeps, with the desktop's folders as they are
+    // when the scan starts, read while the probes run.
+    QFuture<SafetyGuard> guard = QtConcurrent::run(
+        &measuringPool, [roots = options.projectRoots, folders = userFolders_] { return SafetyGuard(roots, folders); });
 
     QList<Candidate> candidates;
     const std::optional<QString> brew = DevTools::brewURL();
@@ -122,7 +129,7 @@ ScanResult Scanner::scan(const ScanOptions& options)
                               "and UTM virtual machines.")));
     }
 
-    const QList<Candidate> remaining = removeOverlaps(candidates);
+    const QList<Candidate> remaining = offerable(removeOverlaps(candidates), guard.result(), measuringPool);
     const qsizetype n = remaining.isEmpty() ? 1 : remaining.size();
 
     measured.start();

@@ -224,14 +224,21 @@ public:
             return head_[i] + tail_[i];
         cut = true;
         QByteArray head = head_[i];
+        const qsizetype excess = tail_[i].size() - outputTailBound;
         QByteArray tail = tail_[i].right(outputTailBound);
+        // Whether the kept tail starts a line: then its first line is whole.
+        const bool startsLine = excess > 0 ? tail_[i].at(excess - 1) == '\n' : afterBreak_[i];
         // A line cut by the gap is dropped with it; a single line as long as
-        // the whole part is kept as it is.
-        if (const qsizetype lastBreak = head.lastIndexOf('\n'); lastBreak >= 0)
+        // the whole part is kept as it is, but for the room its line break takes.
+        if (const qsizetype lastBreak = head.lastIndexOf('\n'); lastBreak >= 0) {
             head.truncate(lastBreak + 1);
-        else
+        } else {
+            if (head.size() + 1 + tail.size() > outputBound)
+                head.chop(1);
             head.append('\n');
-        if (const qsizetype firstBreak = tail.indexOf('\n'); firstBreak >= 0 && firstBreak + 1 < tail.size())
+        }
+        if (const qsizetype firstBreak = tail.indexOf('\n');
+            !startsLine && firstBreak >= 0 && firstBreak + 1 < tail.size())
             tail.remove(0, firstBreak + 1);
         return head + tail;
     }
@@ -253,6 +260,8 @@ private:
     QByteArray head_[2];
     QByteArray tail_[2];
     bool dropped_[2] = {false, false};
+    // Whether the byte just before the tail's first one ended a line.
+    bool afterBreak_[2] = {false, false};
 
     void keep(int i, const char* bytes, qsizetype n)
     {
@@ -263,7 +272,9 @@ private:
             return;
         tail_[i].append(bytes + toHead, n - toHead);
         if (tail_[i].size() > 2 * outputTailBound) {
-            tail_[i].remove(0, tail_[i].size() - outputTailBound);
+            const qsizetype drop = tail_[i].size() - outputTailBound;
+            afterBreak_[i] = tail_[i].at(drop - 1) == '\n';
+            tail_[i].remove(0, drop);
             dropped_[i] = true;
         }
     }

@@ -24,6 +24,9 @@ struct FileStatus {
     // The file is the root of a mount: another file system, or another place
     // of the same one (a bind mount, which keeps the device), is mounted here.
     bool mountRoot = false;
+    // The immutable or append-only attribute is set: nobody, root included,
+    // may remove the file, or change what the folder holds, until it is cleared.
+    bool locked = false;
 
     // Both lie on one file system and one mount of it: neither another
     // device (a btrfs subvolume has one of its own) nor another mount.
@@ -32,18 +35,27 @@ struct FileStatus {
         return st.st_dev == other.st.st_dev && mount == other.mount;
     }
 
+    // This entry of `folder` belongs to another file system than the folder:
+    // another device, another mount, or the root of a mount (a bind mount
+    // of the folder's own file system keeps its device). The one rule for
+    // "something is mounted here" (a link is never a mount).
+    [[nodiscard]] bool mountedIn(const FileStatus& folder) const
+    {
+        return !S_ISLNK(st.st_mode) && (mountRoot || !sameMountAs(folder));
+    }
+
     // Reads `name` relative to the folder open at `folderFd` (AT_FDCWD: a
     // path; an empty name: the folder itself). A link at the end of the path
     // is followed only with `followLink`. False when it cannot be read, with
     // errno set.
     [[nodiscard]] static bool read(int folderFd, const char* name, bool followLink, FileStatus& status)
     {
-        return readStatx(folderFd, name, followLink, status.st, status.mountRoot, &status.mount);
+        return readStatx(folderFd, name, followLink, status.st, status.mountRoot, &status.mount, &status.locked);
     }
 
     // The same into a bare record, for the walk's hot path.
     static bool readStatx(int folderFd, const char* name, bool followLink, struct stat& st, bool& mountRoot,
-                          std::uint64_t* mount = nullptr)
+                          std::uint64_t* mount = nullptr, bool* locked = nullptr)
     {
         struct statx sx;
         const int flags = AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC | (followLink ? 0 : AT_SYMLINK_NOFOLLOW)
@@ -66,6 +78,8 @@ struct FileStatus {
         mountRoot = (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
         if (mount)
             *mount = (sx.stx_mask & STATX_MNT_ID) ? sx.stx_mnt_id : 0;
+        if (locked)
+            *locked = (sx.stx_attributes & sx.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) != 0;
         return true;
     }
 };

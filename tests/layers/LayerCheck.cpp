@@ -34,8 +34,9 @@ const QList<Floor>& floors()
         {QStringLiteral("tools"), {QStringLiteral("platform")}},
         {QStringLiteral("probes"), {QStringLiteral("tools")}},
         {QStringLiteral("removal"), {QStringLiteral("tools")}},
-        // The scan finds and never removes.
-        {QStringLiteral("scan"), {QStringLiteral("probes")}},
+        // The scan finds and never removes; it asks the removal's guard only
+        // what may go, so that it offers nothing the removal would refuse.
+        {QStringLiteral("scan"), {QStringLiteral("probes"), QStringLiteral("removal")}},
         {QStringLiteral("app"), {QStringLiteral("scan"), QStringLiteral("removal"), QStringLiteral("diskmap")}},
         // The platform's services that need the GUI libraries: nothing of the
         // core stands on them.

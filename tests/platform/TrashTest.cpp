@@ -290,6 +290,38 @@ TEST_F(TrashTest, EntryOnAnotherVolumeGoesToThatVolumesTrash)
     }
 }
 
+// A volume's Trash folder that its group may write is the user's alone only
+// where nobody else is in that group: another user whose primary group it is
+// (as the name service lists users: here a line added to /etc/passwd) could
+// delete or rename what was trashed there. Such a folder is not used, and the
+// move fails, the entry where it was.
+TEST_F(TrashTest, AGroupWritableVolumeTrashIsRefusedWhereItIsAnotherUsersPrimaryGroup)
+{
+    ScratchDir scratch;
+    RemovalSupport::PrivateMounts mounts;
+    if (!mounts.tmpfs(scratch("volume")))
+        GTEST_SKIP() << "no private mounts here";
+    const QString volumeTrash = scratch("volume/.Trash-") + QString::number(::getuid());
+    for (const char* part : {"", "/files", "/info"}) {
+        makeDir(volumeTrash + part);
+        ::chmod(QFile::encodeName(volumeTrash + part).constData(), 0775);
+    }
+    writeText(scratch("volume/dir/first"), "a");
+    writeText(scratch("volume/dir/second"), "b");
+    EXPECT_EQ(trash(scratch("volume/dir"), "first"), std::nullopt);
+
+    QFile passwd(QStringLiteral("/etc/passwd"));
+    ASSERT_TRUE(passwd.open(QIODevice::ReadOnly));
+    writeText(scratch("passwd"), passwd.readAll() + "intruder:x:" + QByteArray::number(::getuid() + 4242) + ':'
+                                     + QByteArray::number(::getgid()) + "::/nonexistent:/usr/sbin/nologin\n");
+    if (!mounts.bind(scratch("passwd"), QStringLiteral("/etc/passwd")))
+        GTEST_SKIP() << "/etc/passwd cannot be bound over here";
+    EXPECT_EQ(trash(scratch("volume/dir"), "second"),
+              QStringLiteral("cannot create the Trash folder: ") + QString::fromLocal8Bit(std::strerror(EACCES)));
+    EXPECT_TRUE(QFileInfo::exists(scratch("volume/dir/second")));
+    EXPECT_FALSE(QFileInfo::exists(volumeTrash + "/files/second"));
+}
+
 // On another volume the Trash that an administrator made for every user is
 // taken first: "$top/.Trash/$uid", made when missing, where "$top/.Trash" is a
 // real folder with the sticky bit; otherwise "$top/.Trash-$uid". A user

@@ -16,7 +16,9 @@
 #include "platform/Applications.h"
 #include "model/NativePath.h"
 #include "platform/Trash.h"
+#include "platform/UserFolders.h"
 #include "removal/Deleter.h"
+#include "removal/Location.h"
 #include "removal/SafetyGuard.h"
 #include "removal/TreeRemoval.h"
 #include "tools/Shell.h"
@@ -509,9 +511,12 @@ TEST_F(HostileShapes, PathsWithoutFaithfulBytesAreRefused)
             EXPECT_EQ(runAndCompare({filesItem("x", {c.path}, Category::appCaches, c.contentsOnly)}, toTrash), QStringList());
             EXPECT_EQ(outcome.deletedIDs, QStringList());
             EXPECT_EQ(outcome.errors, QStringList({c.shown + ": the path holds a character that no file name can hold"}));
-            EXPECT_FALSE(SafetyGuard::isAllowed(c.path, c.contentsOnly, {}));
+            EXPECT_TRUE(SafetyGuard({}, UserFolders::read())
+                            .refusal(Location::of(c.path),
+                                     c.contentsOnly ? SafetyGuard::Reach::contents : SafetyGuard::Reach::whole)
+                            .has_value());
             const Disposal disposal = toTrash ? Disposal::toTrash : Disposal::permanently;
-            EXPECT_EQ(Deleter::removeGuarded(c.path, {}, disposal), NativePath::refusalText());
+            EXPECT_EQ(RemovalSupport::removeGuarded(c.path, {}, disposal), NativePath::refusalText());
         }
     }
 }
@@ -604,12 +609,12 @@ TEST_F(HostileShapes, AMountAppearingWhileTheTreeIsRemovedIsNeverEnteredOrChange
     ::chmod(native(root("outside/ro")).constData(), 0555);
     const UniqueFd cache(::open(native(home(".cache")).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
 
-    int removal = 0;
+    std::optional<RemovalFailure> removal;
     ASSERT_TRUE(RemovalSupport::returnsWithoutWaitingOnMounts(mounts, [&] {
         TreeRemoval::widen(cache.get(), "item");
         removal = TreeRemoval::remove(cache.get(), "item");
     })) << "the removal waited on a mount that never answers";
-    EXPECT_NE(removal, 0);
+    EXPECT_TRUE(removal.has_value());
     EXPECT_FALSE(QFileInfo::exists(home(".cache/item/plain")));
     EXPECT_EQ(lstatOf(home(".cache/item/deep/volume")).st_mode & 07777, 0555u);
     EXPECT_EQ(lstatOf(home(".cache/item/bound")).st_mode & 07777, 0555u);
@@ -713,10 +718,10 @@ TEST_F(HostileShapes, LinkInThePathThatTheFirstAttemptRemoves)
 {
     makeSymlink(home(".cache/a/up"), QStringLiteral("../.."));
     writeFile(home(".cache/a/blocker/file"), 10);
-    RemovalSupport::ClearFlagsAtEnd clear{{home(".cache/a/blocker/file")}};
-    // What stops the first attempt: an immutable file, or for a user a closed folder.
+    RemovalSupport::ClearFlagsAtEnd clear{{home(".cache/a/blocker")}};
+    // What stops the first attempt: an immutable folder, or for a user a closed one.
     if (runningAsRoot()) {
-        if (!RemovalSupport::setFlag(home(".cache/a/blocker/file"), FS_IMMUTABLE_FL, true))
+        if (!RemovalSupport::setFlag(home(".cache/a/blocker"), FS_IMMUTABLE_FL, true))
             GTEST_SKIP() << "the immutable flag cannot be set here";
     } else {
         ::chmod(native(home(".cache/a/blocker")).constData(), 0500);
@@ -788,5 +793,176 @@ TEST_F(HostileShapes, FolderSwappedForALinkWhileABigTreeIsRemoved)
         TestSupport::removeTree(home(".cache/p"));
         TestSupport::removeTree(home(".cache/p-link"));
         TestSupport::removeTree(Trash::itemsFolder());
+    }
+}
+
+namespace {
+
+// What the climb hook of the test below does, the first time the removal
+// climbs back to a folder it closed: the folder it climbs from is moved out
+// of the item into the look-alike tree, and with `swapAbove` a folder further
+// up the way trades places with its look-alike.
+struct ClimbTrap {
+    QByteArray item;      // the removed folder: ".../deep", its folders "d/d/…"
+    QByteArray lookAlike; // the same shape outside: ".../look", "d/d/…"
+    bool swapAbove = false;
+    int sprung = 0;
+    std::size_t depth = 0;
+};
+ClimbTrap climbTrap;
+
+QByteArray levels(const QByteArray& top, std::size_t depth)
+{
+    QByteArray path = top;
+    for (std::size_t i = 0; i < depth; ++i)
+        path += "/d";
+    return path;
+}
+
+void springClimbTrap(std::size_t depth)
+{
+    if (climbTrap.sprung++ > 0)
+        return;
+    climbTrap.depth = depth;
+    // The folder the climb starts from, emptied by now, goes where its ".."
+    // is a look-alike whose files bear the names still to be removed here.
+    ::rename(levels(climbTrap.item, depth + 1).constData(), (levels(climbTrap.lookAlike, depth) + "/moved").constData());
+    if (climbTrap.swapAbove)
+        ::renameat2(AT_FDCWD, levels(climbTrap.item, 5).constData(), AT_FDCWD, levels(climbTrap.lookAlike, 5).constData(),
+                    RENAME_EXCHANGE);
+}
+
+}
+
+// The removal climbs back by ".." to the folders it closed for the
+// descriptor budget, and takes only the very folder it left: where ".." is
+// another folder (the one below was moved meanwhile), it goes down again from
+// the removed entry, each step checked, and stops where that way leads
+// elsewhere (a folder on it swapped). A test seam moves and swaps folders
+// between two steps, into and with a look-alike tree whose files bear the
+// item's names: nothing of it may go (with the check reduced to "a descriptor
+// was opened", its files were removed).
+TEST_F(HostileShapes, TheClimbBackTakesOnlyTheFolderItLeft)
+{
+    constexpr std::size_t depth = 40; // more than the 16 folders kept open under the limit below
+    const auto build = [](const QString& top) {
+        QString folder = top;
+        for (std::size_t level = 0; level < depth; ++level, folder += "/d")
+            for (int f = 0; f < 30; ++f)
+                writeFile(folder + "/f" + QString::number(f), 1);
+    };
+    const struct {
+        const char* what;
+        bool swapAbove;
+    } cases[] = {{"a folder moved out under the climb", false}, {"and a folder above swapped on the way down", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        build(home(".cache/deep"));
+        build(root("outside/look"));
+        const Snapshot before = snapshotOf(root("outside"));
+        climbTrap = {native(home(".cache/deep")), native(root("outside/look")), c.swapAbove};
+        TreeRemoval::Testing::setClimbHook(springClimbTrap);
+        std::optional<RemovalFailure> failure;
+        {
+            TestSupport::DescriptorLimit limit(64);
+            const UniqueFd cache(::open(native(home(".cache")).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            failure = TreeRemoval::remove(cache.get(), "deep");
+        }
+        TreeRemoval::Testing::setClimbHook(nullptr);
+        ASSERT_GT(climbTrap.sprung, 0) << "the removal never climbed back to a closed folder";
+        if (c.swapAbove)
+            ::renameat2(AT_FDCWD, levels(climbTrap.item, 5).constData(), AT_FDCWD,
+                        levels(climbTrap.lookAlike, 5).constData(), RENAME_EXCHANGE);
+        const QByteArray moved = levels(climbTrap.lookAlike, climbTrap.depth) + "/moved";
+        EXPECT_EQ(changesOutside(before, snapshotOf(root("outside")),
+                                 [&](const QByteArray& path) { return isWithin(path, moved); }),
+                  QStringList());
+        if (c.swapAbove) {
+            ASSERT_TRUE(failure.has_value());
+            EXPECT_EQ(failure->cause, RemovalFailure::Cause::changed);
+        } else {
+            EXPECT_FALSE(failure.has_value()) << failure->where.toStdString() << ": " << failure->reasonText().toStdString();
+            EXPECT_TRUE(gone(home(".cache/deep")));
+        }
+        TestSupport::removeTree(home(".cache/deep"));
+        TestSupport::removeTree(root("outside/look"));
+    }
+}
+
+// The home reached by a bind mount, of itself inside it or of the folder
+// above it under a temporary root: nothing the guard keeps goes by such a
+// path, in either mode (~/Documents, ~/.ssh and the home itself once went).
+TEST_F(HostileShapes, KeptPlacesReachedByABindMountStay)
+{
+    RemovalSupport::PrivateMounts mounts;
+    writeFile(home("Documents/letter"), 10);
+    writeFile(home(".ssh/id"), 10);
+    if (!mounts.bind(root(), root("tmp/pb")) || !mounts.bind(home(), home(".cache/cycle")))
+        GTEST_SKIP() << "no private mounts here";
+    const QStringList offered = {root("tmp/pb/home"), root("tmp/pb/home/Documents"), root("tmp/pb/home/.ssh"),
+                                 root("tmp/pb"), home(".cache/cycle"), home(".cache/cycle/Documents"),
+                                 home(".cache/cycle/.ssh"), home(".cache/cycle/.local/share/Trash")};
+    for (const bool toTrash : {false, true}) {
+        for (const QString& path : offered) {
+            SCOPED_TRACE(path.toStdString() + (toTrash ? " to the Trash" : " permanently"));
+            EXPECT_EQ(runAndCompare({filesItem("x", {path})}, toTrash), QStringList());
+            EXPECT_EQ(outcome.deletedIDs, QStringList());
+            EXPECT_EQ(outcome.errors.size(), 1);
+        }
+    }
+}
+
+// A data home inside ~/.cache (XDG_DATA_HOME=~/.cache/xdg) holds the Trash
+// and every application's data: neither it nor the folder around it goes, in
+// either mode (deleting "~/.cache › xdg" once took the Trash, entries and
+// records, with it).
+TEST_F(HostileShapes, ADataHomeInsideTheCacheStays)
+{
+    qputenv("XDG_DATA_HOME", native(home(".cache/xdg")));
+    RemovalSupport::makeHomeTrash();
+    writeFile(Trash::itemsFolder() + "/old", 10);
+    writeText(Trash::folder() + "/info/old.trashinfo", "[Trash Info]\nPath=/x/old\n");
+    writeFile(home(".cache/xdg/app/data.db"), 10);
+    for (const bool toTrash : {false, true}) {
+        for (const QString& path : {home(".cache"), home(".cache/xdg")}) {
+            SCOPED_TRACE(path.toStdString() + (toTrash ? " to the Trash" : " permanently"));
+            EXPECT_EQ(runAndCompare({filesItem("x", {path})}, toTrash), QStringList());
+            EXPECT_EQ(outcome.errors, QStringList({"Blocked for safety: " + FS::displayPath(path)}));
+        }
+    }
+}
+
+// Where /proc/self/mountinfo cannot be read (here an empty file bound over it,
+// then /dev/null), the deleter cannot tell what is mounted inside an item:
+// it refuses every item that is there, naming why, in either mode. Once the
+// table read as empty and an item holding a volume was deleted up to the
+// mount, or moved to the Trash with the volume inside.
+TEST_F(HostileShapes, AnUnreadableMountTableRefusesEveryItem)
+{
+    RemovalSupport::PrivateMounts mounts;
+    writeFile(home(".cache/item/own"), 10);
+    writeText(root("empty-table"), "");
+    if (!mounts.tmpfs(home(".cache/item/volume")))
+        GTEST_SKIP() << "no private mounts here";
+    writeFile(home(".cache/item/volume/keep"), 10);
+    const struct {
+        QString over;
+        QString why;
+    } tables[] = {{root("empty-table"), "the table of mounted volumes does not list the one that holds it"},
+                  {QStringLiteral("/dev/null"), "the table of mounted volumes cannot be read"}};
+    for (const auto& table : tables) {
+        if (!mounts.bind(table.over, QStringLiteral("/proc/self/mountinfo")))
+            GTEST_SKIP() << "the mount table cannot be bound over here";
+        for (const bool toTrash : {false, true}) {
+            SCOPED_TRACE(table.over.toStdString() + (toTrash ? " to the Trash" : " permanently"));
+            EXPECT_EQ(runAndCompare({filesItem("item", {home(".cache/item")}), filesItem("plain", {home(".cache/a")})},
+                                    toTrash),
+                      QStringList());
+            EXPECT_EQ(outcome.deletedIDs, QStringList());
+            EXPECT_EQ(outcome.errors,
+                      QStringList({"~/.cache/item: cannot be checked: " + table.why + " (/proc/self/mountinfo)",
+                                   "~/.cache/a: cannot be checked: " + table.why + " (/proc/self/mountinfo)"}));
+        }
+        mounts.unmount(QStringLiteral("/proc/self/mountinfo"));
     }
 }

@@ -7,13 +7,16 @@
 #include "platform/Applications.h"
 #include "platform/Trash.h"
 #include "removal/Deleter.h"
+#include "removal/TreeRemoval.h"
 #include "scan/Scanner.h"
 #include "tools/Shell.h"
+#include "walk/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -262,7 +265,7 @@ TEST_F(DeleterTest, EmptyingTheTrashTakesOnlyWhatTheScanCounted)
         {"trashed-later.txt",
          [&] {
              writeFile(home("cache/trashed-later.txt"), 10);
-             ASSERT_EQ(Deleter::removeGuarded(home("cache/trashed-later.txt"), {}, Disposal::toTrash), std::nullopt);
+             ASSERT_EQ(RemovalSupport::removeGuarded(home("cache/trashed-later.txt"), {}, Disposal::toTrash), std::nullopt);
          },
          true},
         {"restored.txt",
@@ -270,7 +273,7 @@ TEST_F(DeleterTest, EmptyingTheTrashTakesOnlyWhatTheScanCounted)
              // Out and back in under the same name: the same file, trashed again after the scan.
              ASSERT_EQ(::rename((files + "/restored.txt").constData(), QFile::encodeName(home("restored.txt")).constData()), 0);
              ASSERT_EQ(::unlink((info + "restored.txt.trashinfo").constData()), 0);
-             ASSERT_EQ(Deleter::removeGuarded(home("restored.txt"), {}, Disposal::toTrash), std::nullopt);
+             ASSERT_EQ(RemovalSupport::removeGuarded(home("restored.txt"), {}, Disposal::toTrash), std::nullopt);
          },
          true},
         {"written.txt", [&] { ASSERT_TRUE(RemovalSupport::writeBytesFile(files + "/written.txt", "changed")); }, true},
@@ -373,7 +376,7 @@ TEST_F(DeleterTest, EmptiedTrashKeepsNoRecordOrFolderSizeOfWhatWent)
     writeText(info + "late-ghost.trashinfo", "[Trash Info]\nPath=/x/late-ghost\n"); // after the scan
     writeFile(files + "/comes-back", 10);
     writeFile(home("cache/stays/f"), 10);
-    ASSERT_EQ(Deleter::removeGuarded(home("cache/stays"), {}, Disposal::toTrash), std::nullopt);
+    ASSERT_EQ(RemovalSupport::removeGuarded(home("cache/stays"), {}, Disposal::toTrash), std::nullopt);
     QFile sizes(Trash::folder() + "/directorysizes");
     ASSERT_TRUE(sizes.open(QIODevice::Append));
     sizes.write("4096 1700000002 stays-too\n");
@@ -482,11 +485,11 @@ TEST_F(DeleterTest, GuardedRemovalRefusesWithTheSafetyText)
 {
     writeFile(home("Documents/a"), 10);
     writeFile(home("cache/b"), 10);
-    EXPECT_EQ(Deleter::removeGuarded(home("Documents"), {}, Disposal::permanently), std::optional<QString>("Blocked for safety"));
-    EXPECT_EQ(Deleter::removeGuarded(home("cache/../Documents"), {}, Disposal::toTrash), std::optional<QString>("Blocked for safety"));
-    EXPECT_EQ(Deleter::removeGuarded(home("cache"), {home("cache")}, Disposal::permanently), std::optional<QString>("Blocked for safety"));
+    EXPECT_EQ(RemovalSupport::removeGuarded(home("Documents"), {}, Disposal::permanently), std::optional<QString>("Blocked for safety"));
+    EXPECT_EQ(RemovalSupport::removeGuarded(home("cache/../Documents"), {}, Disposal::toTrash), std::optional<QString>("Blocked for safety"));
+    EXPECT_EQ(RemovalSupport::removeGuarded(home("cache"), {home("cache")}, Disposal::permanently), std::optional<QString>("Blocked for safety"));
     EXPECT_TRUE(present(home("Documents/a")));
-    EXPECT_EQ(Deleter::removeGuarded(home("cache/b"), {}, Disposal::permanently), std::nullopt);
+    EXPECT_EQ(RemovalSupport::removeGuarded(home("cache/b"), {}, Disposal::permanently), std::nullopt);
     EXPECT_FALSE(present(home("cache/b")));
 }
 
@@ -497,7 +500,7 @@ TEST_F(DeleterTest, RemovalTakesAbsolutePathsOnly)
     ASSERT_TRUE(QDir::setCurrent(home.path()));
     for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
         for (const QString& path : {QStringLiteral("victim"), QStringLiteral("./victim/file"), QStringLiteral("/")}) {
-            EXPECT_NE(Deleter::removeGuarded(path, {}, disposal), std::nullopt) << path.toStdString() << " " << int(disposal);
+            EXPECT_NE(RemovalSupport::removeGuarded(path, {}, disposal), std::nullopt) << path.toStdString() << " " << int(disposal);
             const Deleter::Outcome outcome = run({filesItem("relative", {path})}, disposal);
             EXPECT_EQ(outcome.deletedIDs, QStringList()) << path.toStdString();
         }
@@ -515,7 +518,7 @@ TEST_F(DeleterTest, ItalianTexts)
     EXPECT_EQ(outcome.errors, QStringList({"Bloccato per sicurezza: ~/Documents"}));
     outcome = run({filesItem("y", {home("cache/gone")})}, Disposal::toTrash);
     EXPECT_EQ(progress, QStringList({"Sposto nel Cestino: y"}));
-    EXPECT_EQ(Deleter::removeGuarded(home("Documents"), {}, Disposal::permanently), std::optional<QString>("Bloccato per sicurezza"));
+    EXPECT_EQ(RemovalSupport::removeGuarded(home("Documents"), {}, Disposal::permanently), std::optional<QString>("Bloccato per sicurezza"));
 }
 
 TEST_F(DeleterTest, ReadOnlyTreeIsRemovedOnTheSecondAttempt)
@@ -535,18 +538,38 @@ TEST_F(DeleterTest, ReadOnlyTreeIsRemovedOnTheSecondAttempt)
     EXPECT_FALSE(present(home("cache/tree")));
 }
 
-TEST_F(DeleterTest, ImmutableFileIsRemovedOnTheSecondAttempt)
+// An immutable folder, as root may find one, is opened up by the second
+// attempt and goes; a file whose immutable or append-only flag keeps it is
+// never changed (the flag once went, and with it the flag of every other link
+// to the file) and is an error that names it, in words.
+TEST_F(DeleterTest, AnImmutableFolderGoesButALockedFileIsNamed)
 {
     writeFile(home("cache/locked/file"), 100);
+    writeFile(home("cache/immutable/file"), 100);
+    writeFile(home("cache/appended/file"), 100);
     // Should the deleter fail, the fixture must still go away afterwards.
-    RemovalSupport::ClearFlagsAtEnd clear{{home("cache/locked/file")}};
-    if (!RemovalSupport::setFlag(home("cache/locked/file"), FS_IMMUTABLE_FL, true))
-        GTEST_SKIP() << "the immutable flag cannot be set here";
+    RemovalSupport::ClearFlagsAtEnd clear{
+        {home("cache/locked"), home("cache/immutable/file"), home("cache/appended/file")}};
+    if (!RemovalSupport::setFlag(home("cache/locked"), FS_IMMUTABLE_FL, true)
+        || !RemovalSupport::setFlag(home("cache/immutable/file"), FS_IMMUTABLE_FL, true)
+        || !RemovalSupport::setFlag(home("cache/appended/file"), FS_APPEND_FL, true))
+        GTEST_SKIP() << "the immutable and append-only flags cannot be set here";
     ASSERT_NE(::unlink(QFile::encodeName(home("cache/locked/file")).constData()), 0); // it really is locked
-    const Deleter::Outcome outcome = run({filesItem("locked", {home("cache/locked")})}, Disposal::permanently);
-    EXPECT_EQ(outcome.errors, QStringList());
+    Deleter::Outcome outcome =
+        run({filesItem("locked", {home("cache/locked")}), filesItem("immutable", {home("cache/immutable")}),
+             filesItem("appended", {home("cache/appended")})},
+            Disposal::permanently);
+    EXPECT_EQ(outcome.errors,
+              QStringList({"~/cache/immutable/file: it is protected from removal (immutable or append-only)",
+                           "~/cache/appended/file: it is protected from removal (immutable or append-only)"}));
     EXPECT_EQ(outcome.deletedIDs, QStringList({"locked"}));
     EXPECT_FALSE(present(home("cache/locked")));
+    EXPECT_TRUE(RemovalSupport::hasFlag(home("cache/immutable/file"), FS_IMMUTABLE_FL));
+    EXPECT_TRUE(RemovalSupport::hasFlag(home("cache/appended/file"), FS_APPEND_FL));
+    L10n::setItalianForTesting(true);
+    outcome = run({filesItem("immutable", {home("cache/immutable")})}, Disposal::permanently);
+    EXPECT_EQ(outcome.errors,
+              QStringList({QString::fromUtf8("~/cache/immutable/file: è protetto dalla rimozione (immutabile o solo in aggiunta)")}));
 }
 
 TEST_F(DeleterTest, PermanentRemovalNeverFollowsLinksInsideTheTree)
@@ -750,24 +773,45 @@ TEST_F(DeleterTest, InstallerRefusedByPermanentRemovalIsRecycled)
     EXPECT_FALSE(present(Trash::itemsFolder() + "/Install Something.app"));
 }
 
-// The second attempt widens what it removes (owner's rights, the immutable
-// flag), never what a link in the tree points to.
-TEST_F(DeleterTest, TheSecondAttemptWidensTheTreeButNotWhatItsLinksPointTo)
+// The second attempt widens the folders it removes and nothing else: not
+// what a link in the tree points to, and not a file, whose mode and flags its
+// other links share: a read-only module folder holding a hard link to
+// ~/keep/secret (0400) once left that file 0600, and an immutable file linked
+// from outside lost its flag. On Linux, removing an entry needs rights on its
+// folder only.
+TEST_F(DeleterTest, TheSecondAttemptWidensFoldersOnly)
 {
-    writeFile(home("cache/locked/file"), 10);
-    writeFile(home("cache/locked/closed/inner"), 10);
+    const QString module = home("cache/gomod/mod@v1");
+    writeFile(module + "/file.go", 10);
+    writeFile(home("keep/secret"), 10);
+    writeFile(home("keep/locked"), 10);
     writeFile(tools("target"), 10);
-    makeSymlink(home("cache/locked/link"), tools("target"));
-    ::chmod(QFile::encodeName(home("cache/locked/closed")).constData(), 0555);
+    ::chmod(QFile::encodeName(home("keep/secret")).constData(), 0400);
     ::chmod(QFile::encodeName(tools("target")).constData(), 0444);
-    RemovalSupport::ClearFlagsAtEnd clear{{home("cache/locked/file")}};
-    if (!RemovalSupport::setFlag(home("cache/locked/file"), FS_IMMUTABLE_FL, true))
+    makeSymlink(module + "/link", tools("target"));
+    ASSERT_EQ(::link(QFile::encodeName(home("keep/secret")).constData(), QFile::encodeName(module + "/secret").constData()), 0);
+    ASSERT_EQ(::link(QFile::encodeName(home("keep/locked")).constData(), QFile::encodeName(module + "/locked").constData()), 0);
+    RemovalSupport::ClearFlagsAtEnd clear{{module, home("keep/locked")}};
+    // What stops the first attempt: a closed folder, or for root an immutable one.
+    const bool root = runningAsRoot();
+    if (root && (!RemovalSupport::setFlag(home("keep/locked"), FS_IMMUTABLE_FL, true)
+                 || !RemovalSupport::setFlag(module, FS_IMMUTABLE_FL, true)))
         GTEST_SKIP() << "the immutable flag cannot be set here";
+    ::chmod(QFile::encodeName(module).constData(), 0555);
 
-    const Deleter::Outcome outcome = run({filesItem("locked", {home("cache/locked")})}, Disposal::permanently);
-    EXPECT_EQ(outcome.errors, QStringList());
-    EXPECT_FALSE(present(home("cache/locked")));
+    const Deleter::Outcome outcome = run({filesItem("gomod", {home("cache/gomod")})}, Disposal::permanently);
+    EXPECT_EQ(mode(home("keep/secret")), 0400);
     EXPECT_EQ(mode(tools("target")), 0444);
+    EXPECT_FALSE(present(module + "/secret"));
+    EXPECT_FALSE(present(module + "/file.go"));
+    if (root) {
+        EXPECT_TRUE(RemovalSupport::hasFlag(home("keep/locked"), FS_IMMUTABLE_FL));
+        EXPECT_EQ(outcome.errors,
+                  QStringList({"~/cache/gomod/mod@v1/locked: it is protected from removal (immutable or append-only)"}));
+    } else {
+        EXPECT_EQ(outcome.errors, QStringList());
+        EXPECT_FALSE(present(home("cache/gomod")));
+    }
 }
 
 // What the desktop's Trash programs put in the home Trash, Pulvo counts and
@@ -843,6 +887,29 @@ TEST_F(DeleterTest, AMountThatNeverAnswersIsRefusedWithoutWaitingOnIt)
     }
 }
 
+// A kept place behind a file system that never answers (~/Music, a link into
+// an sshfs mount whose server is gone) holds no cleanup: it is passed over
+// after a while, the link itself is still kept by its own identity, and what
+// may go goes, in both ways.
+TEST_F(DeleterTest, AKeptPlaceBehindAFileSystemThatNeverAnswersHoldsNothing)
+{
+    RemovalSupport::PrivateMounts mounts;
+    if (!mounts.hungFuse(tools("nas")))
+        GTEST_SKIP() << "no FUSE mounts here";
+    makeSymlink(home("Music"), tools("nas/Music"));
+    for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
+        writeFile(home("cache/x"), 10);
+        Deleter::Outcome outcome;
+        ASSERT_TRUE(RemovalSupport::returnsWithoutWaitingOnMounts(mounts, [&] {
+            outcome = run({filesItem("x", {home("cache/x")}), filesItem("music", {home("Music")})}, disposal);
+        })) << "the cleanup waited on a mount that never answers";
+        EXPECT_EQ(outcome.errors, QStringList({"Blocked for safety: ~/Music"}));
+        EXPECT_EQ(outcome.deletedIDs, QStringList({"x"}));
+        EXPECT_FALSE(present(home("cache/x")));
+        EXPECT_TRUE(QFileInfo(home("Music")).isSymLink());
+    }
+}
+
 // The home folder bound again inside itself is never carried into the Trash
 // nor removed through (emptying the Trash would then have taken the home's
 // files), also where an item is reached through such a binding, which does
@@ -867,6 +934,51 @@ TEST_F(DeleterTest, AHomeBoundInsideItselfIsNeverCarriedAwayNorRemovedThrough)
         EXPECT_TRUE(present(home("cache/app1/own")));
         EXPECT_TRUE(present(home("cache/app1/volume/keep")));
     }
+}
+
+// A btrfs subvolume is another file system for every removal, as a mount is,
+// though no mount table lists it: an item that holds one is refused whole
+// before anything is moved or removed, in both modes, naming it (its other
+// files once went, then the item failed with a bare "Invalid cross-device
+// link"); an item that is one is refused, saying so. A subvolume that appears
+// once the item was judged stops the removal there, named alike.
+TEST_F(DeleterTest, ABtrfsSubvolumeIsRefusedWholeAndNamed)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs")).isEmpty())
+        GTEST_SKIP() << "no mkfs.btrfs here (btrfs-progs)";
+    RemovalSupport::PrivateMounts mounts;
+    if (!mounts.btrfs(tools("btrfs.img"), home("code")))
+        GTEST_SKIP() << "no btrfs, or no loop device, here";
+    writeFile(home("code/app/node_modules/left-pad/index.js"), 10);
+    ASSERT_TRUE(RemovalSupport::PrivateMounts::subvolume(home("code/app/node_modules/subsv")));
+    ASSERT_TRUE(RemovalSupport::PrivateMounts::subvolume(home("code/sv")));
+    writeFile(home("code/app/node_modules/subsv/keep"), 10);
+    writeFile(home("code/sv/keep"), 10);
+    writeFile(home("code/plain/x"), 10);
+    const QList<CleanItem> items = {filesItem("modules", {home("code/app/node_modules")}),
+                                    filesItem("sv", {home("code/sv")}), filesItem("plain", {home("code/plain")})};
+    for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
+        const Deleter::Outcome outcome = run(items, disposal);
+        EXPECT_EQ(outcome.errors, QStringList({"~/code/app/node_modules/subsv: a btrfs subvolume is inside",
+                                               "~/code/sv: it is a btrfs subvolume"}));
+        EXPECT_EQ(outcome.deletedIDs, QStringList({"plain"}));
+        EXPECT_TRUE(present(home("code/app/node_modules/left-pad/index.js")));
+        EXPECT_TRUE(present(home("code/app/node_modules/subsv/keep")));
+        EXPECT_TRUE(present(home("code/sv/keep")));
+    }
+    L10n::setItalianForTesting(true);
+    EXPECT_EQ(run({items.first(), items.at(1)}, Disposal::permanently).errors,
+              QStringList({QString::fromUtf8("~/code/app/node_modules/subsv: c'è un sottovolume btrfs al suo interno"),
+                           QString::fromUtf8("~/code/sv: è un sottovolume btrfs")}));
+    L10n::setItalianForTesting(false);
+
+    // Past the judgement, the removal itself never enters one.
+    const UniqueFd app(::open(QFile::encodeName(home("code/app")).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const std::optional<RemovalFailure> failure = TreeRemoval::remove(app.get(), "node_modules");
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->where, "subsv");
+    EXPECT_EQ(failure->reasonText(), "it is a btrfs subvolume");
+    EXPECT_TRUE(present(home("code/app/node_modules/subsv/keep")));
 }
 
 // A Trash that holds a mount inside an entry (moved there by another program,

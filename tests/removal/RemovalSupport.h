@@ -4,6 +4,9 @@
 #include "model/CleanItem.h"
 #include "model/SmallFile.h"
 #include "platform/Trash.h"
+#include "platform/UserFolders.h"
+#include "removal/Deleter.h"
+#include "removal/SafetyGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -38,6 +41,12 @@ inline CleanItem filesItem(const QString& id, const QStringList& urls, Category 
     item.urls = urls;
     item.contentsOnly = contentsOnly;
     return item;
+}
+
+// The guarded removal of one path, by a guard gathered for it alone.
+inline std::optional<QString> removeGuarded(const QString& path, const QStringList& projectRoots, Disposal disposal)
+{
+    return Deleter::removeGuarded(path, SafetyGuard(projectRoots, UserFolders::read()), disposal);
 }
 
 // The home Trash with its two folders, as the first move to the Trash makes it.
@@ -144,6 +153,18 @@ inline bool setFlag(const QString& path, int flag, bool on)
     return done;
 }
 
+// Whether a file flag is set; false where it cannot be read.
+inline bool hasFlag(const QString& path, int flag)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    const bool read = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    ::close(fd);
+    return read && (flags & flag);
+}
+
 // Clears a flag at the end of a test, so that the fixture can go.
 struct ClearFlagsAtEnd {
     QStringList paths;
@@ -201,6 +222,24 @@ public:
         return succeeds(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image})
             && loop(image, at);
     }
+    // A fresh btrfs volume in the file `image`, mounted at `at` through a
+    // loop device: a file system whose subvolumes have devices of their own
+    // without being mounts. mkfs.btrfs (btrfs-progs) may be missing.
+    bool btrfs(const QString& image, const QString& at)
+    {
+        QFile file(image);
+        if (!available || !file.open(QIODevice::WriteOnly) || !file.resize(120 * 1024 * 1024))
+            return false;
+        file.close();
+        return succeeds(QStringLiteral("mkfs.btrfs"), {QStringLiteral("-q"), image}) && loop(image, at);
+    }
+    // A btrfs subvolume made at `at`, on a btrfs volume.
+    static bool subvolume(const QString& at)
+    {
+        return succeeds(QStringLiteral("btrfs"), {QStringLiteral("-q"), QStringLiteral("subvolume"),
+                                                  QStringLiteral("create"), at});
+    }
+
     // A fresh exFAT volume in the file `image`, mounted at `at` with the
     // mount options `options` (say "umask=022"): a file system that keeps no
     // owners or modes, every entry showing those of the mount. The kernel's

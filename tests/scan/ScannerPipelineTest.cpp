@@ -11,12 +11,14 @@
 #include "tools/Shell.h"
 #include "walk/TreeWalk.h"
 #include "fixtures/TestSupport.h"
+#include "removal/RemovalSupport.h"
 
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QScopeGuard>
+#include <QStandardPaths>
 #include <QThread>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -627,9 +629,9 @@ TEST(ScanPipeline, OldDownloadsAreThoseOfTheFolderTheDesktopNames)
 // one inside a project's node_modules, and a read-only snapshot of the whole
 // home in ~/snaps. Each is another file system, as a mount point is: the
 // first is not offered (it once was, at 8 MB, and could then be neither
-// deleted nor moved), the second counts nothing in the size of the
-// node_modules that holds it, as du -s -x counts it, and no search enters the
-// snapshot, whose copies of the home would be found again.
+// deleted nor moved), the node_modules that holds the second cannot go whole
+// and is left out, said once, and no search enters the snapshot, whose copies
+// of the home would be found again.
 TEST(ScanPipeline, BtrfsSubvolumesInTheHomeAreNeitherEnteredNorOfferedNorCounted)
 {
     PipelineHome home;
@@ -657,13 +659,99 @@ TEST(ScanPipeline, BtrfsSubvolumesInTheHomeAreNeitherEnteredNorOfferedNorCounted
     options.largeFileThreshold = 6'000'000;
     const ScanResult result = scanner.scan(options);
     QStringList ids;
-    for (const CleanItem& item : result.items) {
+    for (const CleanItem& item : result.items)
         ids.append(item.id);
-        if (item.id == home("code/app/node_modules")) {
-            EXPECT_EQ(item.size, TestSupport::duOneFileSystem(item.id));
-        }
-    }
     ids.sort();
-    EXPECT_EQ(ids.join('\n').toStdString(),
-              QStringList({home(".cache/pip"), home("code/app/node_modules")}).join('\n').toStdString());
+    // The node_modules that holds a subvolume cannot go whole: it is left out, said once.
+    EXPECT_EQ(ids.join('\n').toStdString(), home(".cache/pip").toStdString());
+    EXPECT_EQ(result.warnings.join('\n').toStdString(),
+              "1 item in ~/code/app is or holds a btrfs subvolume and cannot be cleaned");
+}
+
+// What the scan offers, the guard lets go: a candidate the removal would
+// refuse is left out, and one warning per kind says how many and why
+// (projects on a disk outside the home folder were offered, sized and then
+// always "Blocked for safety"; a data home inside ~/.cache was offered as a
+// tool's cache, and deleting it took the Trash with it). Everything offered
+// then goes.
+TEST(ScanPipeline, WhatTheScanOffersTheGuardLetsGo)
+{
+    PipelineHome home;
+    const TestSupport::ScratchDir disk(QStringLiteral("disk"));
+    constexpr qint64 large = 6'000'000;
+    for (const char* project : {"a", "b", "c"}) {
+        TestSupport::writeFile(disk(QStringLiteral("projects/%1/package.json").arg(project)), 10);
+        TestSupport::writeFile(disk(QStringLiteral("projects/%1/node_modules/x/index.js").arg(project)), large);
+    }
+    TestSupport::writeFile(home("Projects/app/package.json"), 10);
+    TestSupport::writeFile(home("Projects/app/node_modules/x/index.js"), large);
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home(".cache/xdg")));
+    TestSupport::writeFile(home(".cache/xdg/app/data.db"), large);
+    TestSupport::writeFile(home(".cache/tool/blob"), large);
+
+    ScanOptions options;
+    options.projectRoots = {disk("projects"), home("Projects")};
+    options.wholeHome = false;
+    options.fullDiskAccess = true;
+    const ScanResult result = Scanner().scan(options);
+    QStringList ids;
+    for (const CleanItem& item : result.items)
+        ids.append(item.id);
+    ids.sort();
+    EXPECT_EQ(ids, QStringList({home(".cache/tool"), home("Projects/app/node_modules")}));
+    EXPECT_TRUE(result.warnings.contains("3 items in " + disk("projects") + " lie outside your home folder and cannot be cleaned"))
+        << result.warnings.join('\n').toStdString();
+    EXPECT_TRUE(result.warnings.contains("1 item in ~/.cache is or holds a folder that is never cleaned"))
+        << result.warnings.join('\n').toStdString();
+
+    const Deleter::Outcome outcome = Deleter::deleteItems(result.items, Disposal::permanently, options.projectRoots);
+    EXPECT_EQ(outcome.errors, QStringList());
+    EXPECT_EQ(outcome.deletedIDs.size(), result.items.size());
+
+    L10n::setItalianForTesting(true);
+    const ScanResult italian = Scanner().scan(options);
+    L10n::setItalianForTesting(false);
+    EXPECT_TRUE(italian.warnings.contains(
+        "3 elementi in " + disk("projects") + " si trovano fuori dalla cartella home e non si possono pulire"))
+        << italian.warnings.join('\n').toStdString();
+}
+
+// A Trash folder among the caches is no finding: the Trash of a ~/.cache on
+// a volume of its own (made there by Pulvo's own Move to Trash) was offered
+// as a tool's cache, and then always blocked. A btrfs subvolume among them is
+// not offered either.
+TEST(ScanPipeline, TrashFoldersAndSubvolumesAmongTheCachesAreNotOffered)
+{
+    std::string why;
+    if (!TestSupport::ownMountNamespace(why))
+        GTEST_SKIP() << why;
+    PipelineHome home;
+    const TestSupport::ScratchDir images(QStringLiteral("images"));
+    RemovalSupport::PrivateMounts mounts;
+    const bool btrfs = !QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs")).isEmpty()
+                       && mounts.btrfs(images("cache.img"), home(".cache"));
+    if (!btrfs && !mounts.tmpfs(home(".cache")))
+        GTEST_SKIP() << "no private mounts here";
+    constexpr qint64 large = 6'000'000;
+    const QString volumeTrash = home(".cache/.Trash-") + QString::number(::getuid());
+    TestSupport::writeFile(volumeTrash + "/files/old.bin", large);
+    TestSupport::writeText(volumeTrash + "/info/old.bin.trashinfo", "[Trash Info]\nPath=old.bin\n");
+    TestSupport::writeFile(home(".cache/tool/blob"), large);
+    if (btrfs) {
+        ASSERT_TRUE(RemovalSupport::PrivateMounts::subvolume(home(".cache/sv")));
+        TestSupport::writeFile(home(".cache/sv/blob"), large);
+    }
+
+    ScanOptions options;
+    options.wholeHome = false;
+    options.fullDiskAccess = true;
+    const ScanResult result = Scanner().scan(options);
+    QStringList ids;
+    for (const CleanItem& item : result.items)
+        ids.append(item.id);
+    EXPECT_EQ(ids, QStringList({home(".cache/tool")}));
+    // A subvolume is never entered nor listed, as a mount is not: nothing to say.
+    EXPECT_EQ(result.warnings, QStringList());
+    if (!btrfs)
+        GTEST_SKIP() << "no btrfs here: only the volume's Trash was tried";
 }

@@ -358,6 +358,35 @@ TEST(Shell, FakeToolsKeepBoundedOutputAndLeaveNothingBehind)
     L10n::setItalianForTesting(std::nullopt);
 }
 
+// The cut keeps every whole line that fits in the kept tail, its first one
+// too where the tail starts on a line (it was once dropped), and never passes
+// the bound, also where the head is one line without a break (the break put
+// after it once made the output one byte too long).
+TEST(Shell, TheCutKeepsEveryWholeLineOfItsTailWithinTheBound)
+{
+    static_assert(Shell::outputTailBound == 262144, "the tools print exactly one tail");
+    const QString lines = QStringLiteral("t\n").repeated(Shell::outputTailBound / 2);
+    const QString oneLine = QString(Shell::outputTailBound - 1, QLatin1Char('t')) + QLatin1Char('\n');
+    const struct {
+        const char* what;
+        QByteArray body;
+        QString tail; // what the output ends with, after a line break
+    } cases[] = {
+        {"lines, the tail starting on one", "yes h | head -c 4000000\nyes t | head -c 262144\n", lines},
+        {"a head without a break", "head -c 4000000 /dev/zero | tr '\\0' x\necho\nyes t | head -c 262144\n", lines},
+        {"a head without a break, a tail of one line",
+         "head -c 4000000 /dev/zero | tr '\\0' x\necho\nhead -c 262143 /dev/zero | tr '\\0' t\necho\n", oneLine},
+    };
+    ScratchDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Shell::Result r = Shell::run(writeScript(dir(QStringLiteral("tool")), c.body), {}, 60s);
+        EXPECT_TRUE(r.outputCut);
+        EXPECT_LE(r.out.size(), Shell::outputBound);
+        EXPECT_TRUE(r.out.endsWith(QLatin1Char('\n') + c.tail));
+    }
+}
+
 TEST(Shell, MissingExecutableFailsToLaunch)
 {
     ScratchDir dir;
