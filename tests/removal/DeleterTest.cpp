@@ -944,14 +944,13 @@ TEST_F(DeleterTest, AHomeBoundInsideItselfIsNeverCarriedAwayNorRemovedThrough)
 // once the item was judged stops the removal there, named alike.
 TEST_F(DeleterTest, ABtrfsSubvolumeIsRefusedWholeAndNamed)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs")).isEmpty())
-        GTEST_SKIP() << "no mkfs.btrfs here (btrfs-progs)";
-    RemovalSupport::PrivateMounts mounts;
-    if (!mounts.btrfs(tools("btrfs.img"), home("code")))
-        GTEST_SKIP() << "no btrfs, or no loop device, here";
+    makeDir(home("code"));
+    const TestSupport::BtrfsVolume btrfs(tools("btrfs.img"), home("code"));
+    if (!btrfs.mounted())
+        GTEST_SKIP() << btrfs.why;
     writeFile(home("code/app/node_modules/left-pad/index.js"), 10);
-    ASSERT_TRUE(RemovalSupport::PrivateMounts::subvolume(home("code/app/node_modules/subsv")));
-    ASSERT_TRUE(RemovalSupport::PrivateMounts::subvolume(home("code/sv")));
+    btrfs.makeSubvolume(home("code/app/node_modules/subsv"));
+    btrfs.makeSubvolume(home("code/sv"));
     writeFile(home("code/app/node_modules/subsv/keep"), 10);
     writeFile(home("code/sv/keep"), 10);
     writeFile(home("code/plain/x"), 10);

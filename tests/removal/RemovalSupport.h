@@ -222,24 +222,6 @@ public:
         return succeeds(QStringLiteral("mkfs.ext4"), {QStringLiteral("-q"), QStringLiteral("-F"), image})
             && loop(image, at);
     }
-    // A fresh btrfs volume in the file `image`, mounted at `at` through a
-    // loop device: a file system whose subvolumes have devices of their own
-    // without being mounts. mkfs.btrfs (btrfs-progs) may be missing.
-    bool btrfs(const QString& image, const QString& at)
-    {
-        QFile file(image);
-        if (!available || !file.open(QIODevice::WriteOnly) || !file.resize(120 * 1024 * 1024))
-            return false;
-        file.close();
-        return succeeds(QStringLiteral("mkfs.btrfs"), {QStringLiteral("-q"), image}) && loop(image, at);
-    }
-    // A btrfs subvolume made at `at`, on a btrfs volume.
-    static bool subvolume(const QString& at)
-    {
-        return succeeds(QStringLiteral("btrfs"), {QStringLiteral("-q"), QStringLiteral("subvolume"),
-                                                  QStringLiteral("create"), at});
-    }
-
     // A fresh exFAT volume in the file `image`, mounted at `at` with the
     // mount options `options` (say "umask=022"): a file system that keeps no
     // owners or modes, every entry showing those of the mount. The kernel's

@@ -727,9 +727,10 @@ TEST(ScanPipeline, TrashFoldersAndSubvolumesAmongTheCachesAreNotOffered)
         GTEST_SKIP() << why;
     PipelineHome home;
     const TestSupport::ScratchDir images(QStringLiteral("images"));
+    TestSupport::makeDir(home(".cache"));
+    const TestSupport::BtrfsVolume volume(images("cache.img"), home(".cache"));
+    const bool btrfs = volume.mounted();
     RemovalSupport::PrivateMounts mounts;
-    const bool btrfs = !QStandardPaths::findExecutable(QStringLiteral("mkfs.btrfs")).isEmpty()
-                       && mounts.btrfs(images("cache.img"), home(".cache"));
     if (!btrfs && !mounts.tmpfs(home(".cache")))
         GTEST_SKIP() << "no private mounts here";
     constexpr qint64 large = 6'000'000;
@@ -738,7 +739,7 @@ TEST(ScanPipeline, TrashFoldersAndSubvolumesAmongTheCachesAreNotOffered)
     TestSupport::writeText(volumeTrash + "/info/old.bin.trashinfo", "[Trash Info]\nPath=old.bin\n");
     TestSupport::writeFile(home(".cache/tool/blob"), large);
     if (btrfs) {
-        ASSERT_TRUE(RemovalSupport::PrivateMounts::subvolume(home(".cache/sv")));
+        volume.makeSubvolume(home(".cache/sv"));
         TestSupport::writeFile(home(".cache/sv/blob"), large);
     }
 
