@@ -403,7 +403,8 @@ Measurement measure(const QStringList& paths)
     }
     const DiskUsage::Total total =
         roots.empty() ? DiskUsage::Total{} : DiskUsage::count(roots, DiskUsage::Totals::oneForAll).front();
-    return {total.bytes, QDateTime::fromSecsSinceEpoch(total.newest, Qt::UTC)};
+    return {total.bytes, QDateTime::fromSecsSinceEpoch(total.newest, Qt::UTC), total.otherDeviceBelow,
+            total.unreadableBelow};
 }
 
 qint64 totalSize(const QStringList& paths)

@@ -19,6 +19,8 @@ namespace FS {
 struct Measurement {
     qint64 bytes = 0;
     QDateTime newest; // UTC; the Unix epoch when nothing was counted
+    bool otherDeviceBelow = false; // a btrfs subvolume or snapshot lies below, uncounted
+    bool unreadableBelow = false;  // a folder below could not be read
 };
 
 QString home();          // standardized, no trailing slash

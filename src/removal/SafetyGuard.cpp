@@ -540,7 +540,8 @@ std::optional<Refusal> SafetyGuard::refusal(const Location& location, Reach reac
     return std::nullopt;
 }
 
-std::optional<Refusal> SafetyGuard::removalRefusal(const Location& location, Reach reach, const MountTable& mounts) const
+std::optional<Refusal> SafetyGuard::removalRefusal(const Location& location, Reach reach, const MountTable& mounts,
+                                                   bool lookThrough) const
 {
     if (std::optional<Refusal> refusal = this->refusal(location, reach))
         return refusal;
@@ -569,7 +570,7 @@ std::optional<Refusal> SafetyGuard::removalRefusal(const Location& location, Rea
         return refused(onBtrfs && S_ISDIR(location.entry.st.st_mode) ? Refusal::Reason::subvolume
                                                                      : Refusal::Reason::otherFileSystem);
     }
-    return subvolumeInside(location);
+    return lookThrough ? subvolumeInside(location) : std::nullopt;
 }
 
 QStringList SafetyGuard::protectedPaths()

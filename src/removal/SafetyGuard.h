@@ -52,9 +52,11 @@ public:
     // then what the entry holds of other file systems, which a removal never
     // crosses nor carries away: a mount of any kind (from `mounts`; refused
     // where the table cannot tell) and, on btrfs, a subvolume. The deleter
-    // makes it for every path, and the scan for every offered one.
-    [[nodiscard]] std::optional<Refusal> removalRefusal(const Location& location, Reach reach,
-                                                        const MountTable& mounts) const;
+    // makes it for every path, and the scan for every offered one. Without
+    // `lookThrough`, a folder on btrfs is not walked through for subvolumes:
+    // for a caller whose own walk of it tells when that look is needed.
+    [[nodiscard]] std::optional<Refusal> removalRefusal(const Location& location, Reach reach, const MountTable& mounts,
+                                                        bool lookThrough = true) const;
 
     // Paths relative to the home folder that are never removed as a whole.
     [[nodiscard]] static QStringList protectedPaths();

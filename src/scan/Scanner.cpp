@@ -33,7 +33,7 @@ void Scanner::progress(const QString& message, std::optional<double> fraction) c
         report(message, fraction);
 }
 
-std::optional<CleanItem> Scanner::makeItem(const Candidate& candidate)
+std::optional<CleanItem> Scanner::makeItem(const Candidate& candidate, bool* lookThrough)
 {
     QString id;
     if (candidate.id)
@@ -70,6 +70,8 @@ std::optional<CleanItem> Scanner::makeItem(const Candidate& candidate)
     } else {
         const FS::Measurement measured = FS::measure(item.sizedPaths());
         size = measured.bytes;
+        if (lookThrough)
+            *lookThrough = measured.otherDeviceBelow || measured.unreadableBelow;
         if (!item.date && measured.newest.toMSecsSinceEpoch() > 0)
             item.date = measured.newest;
     }

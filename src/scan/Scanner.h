@@ -6,6 +6,7 @@
 #include "model/ScanResult.h"
 #include "platform/Applications.h"
 #include "platform/UserFolders.h"
+#include "removal/Refusal.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -20,6 +21,7 @@
 #include <vector>
 #include <sys/stat.h>
 
+class MountTable;
 class QThreadPool;
 class SafetyGuard;
 
@@ -41,15 +43,37 @@ public:
     // Sends a progress report when a callback is set.
     void progress(const QString& message, std::optional<double> fraction = std::nullopt) const;
 
-    static std::optional<CleanItem> makeItem(const Candidate& candidate);
+    // The item a candidate makes, measured; nothing when it is too small.
+    // `lookThrough`, when given, says whether measuring met below it a folder
+    // of another device that is no mount point, or one it could not read.
+    static std::optional<CleanItem> makeItem(const Candidate& candidate, bool* lookThrough = nullptr);
     static QList<Candidate> removeOverlaps(const QList<Candidate>& candidates);
-    // The candidates the removal would let go: each one with files is judged
-    // as the deleter judges it before anything goes, and one it would refuse
-    // is left out, with one warning per category and reason that says how
-    // many and why. A Trash folder among them is no finding and goes unsaid.
-    // `guard` keeps what this scan's removal would keep; the judgements run
-    // on `pool`.
-    QList<Candidate> offerable(const QList<Candidate>& candidates, const SafetyGuard& guard, QThreadPool& pool);
+
+    // A candidate the removal would refuse, left out of what is offered.
+    struct LeftOut {
+        Category category;
+        Refusal::Reason reason;
+        QString path; // the path refused
+        QString why;  // what cannot be checked, for Refusal::Reason::unknown
+    };
+    // The deleter's judgement of each path of a candidate with files, before
+    // anything goes; `lookThrough` as SafetyGuard::removalRefusal takes it.
+    static std::optional<LeftOut> refusalOf(const Candidate& candidate, const SafetyGuard& guard,
+                                            const MountTable& mounts, bool lookThrough);
+    // The candidates the removal would let go; the others are added to
+    // `leftOut`. `guard` keeps what this scan's removal would keep; the
+    // judgements run on `pool`. A candidate that measuring walks is looked
+    // through for subvolumes only where measuredItem finds it needed.
+    static QList<Candidate> offerable(const QList<Candidate>& candidates, const SafetyGuard& guard,
+                                      const MountTable& mounts, QThreadPool& pool, QList<LeftOut>& leftOut);
+    // The item of an offerable candidate, measured, and judged in full where
+    // its measuring found it needed; nothing, with `leftOut` set, where the
+    // removal would then refuse it.
+    static std::optional<CleanItem> measuredItem(const Candidate& candidate, const SafetyGuard& guard,
+                                                 const MountTable& mounts, std::optional<LeftOut>& leftOut);
+    // One warning per category and reason, saying how many were left out,
+    // where and why. A Trash folder among them is no finding and goes unsaid.
+    void warnLeftOut(const QList<LeftOut>& leftOut);
 
     // The whole scan.
     ScanResult scan(const ScanOptions& options);

@@ -113,60 +113,81 @@ QString leftOutText(Refusal::Reason reason, qsizetype count, const QString& plac
 
 }
 
-QList<Candidate> Scanner::offerable(const QList<Candidate>& candidates, const SafetyGuard& guard, QThreadPool& pool)
+std::optional<Scanner::LeftOut> Scanner::refusalOf(const Candidate& candidate, const SafetyGuard& guard,
+                                                  const MountTable& mounts, bool lookThrough)
 {
-    const MountTable mounts = MountTable::read();
-    struct Judged {
-        std::optional<Refusal> refusal;
-        QString path; // the path refused
-    };
-    // Each candidate apart, several at once: a judgement reads the disk.
-    const auto judge = [&guard, &mounts](const Candidate& candidate) {
-        Judged verdict;
-        const std::optional<SafetyGuard::Reach> reach = reachOfOffer(candidate);
-        for (qsizetype i = 0; reach && !verdict.refusal && i < candidate.urls.size(); ++i) {
-            verdict.refusal = guard.removalRefusal(Location::of(candidate.urls.at(i)), *reach, mounts);
-            verdict.path = candidate.urls.at(i);
-        }
-        return verdict;
-    };
-    QList<QFuture<Judged>> judging;
-    judging.reserve(candidates.size());
-    for (const Candidate& candidate : candidates)
-        judging.append(QtConcurrent::run(&pool, [&judge, candidate] { return judge(candidate); }));
-    QList<Judged> judged;
-    judged.reserve(candidates.size());
-    for (const QFuture<Judged>& verdict : std::as_const(judging))
-        judged.append(verdict.result());
+    const std::optional<SafetyGuard::Reach> reach = reachOfOffer(candidate);
+    if (!reach)
+        return std::nullopt;
+    for (const QString& path : candidate.urls) {
+        if (const std::optional<Refusal> refusal = guard.removalRefusal(Location::of(path), *reach, mounts, lookThrough))
+            return LeftOut{candidate.category, refusal->reason, path, refusal->why};
+    }
+    return std::nullopt;
+}
 
-    struct LeftOut {
+QList<Candidate> Scanner::offerable(const QList<Candidate>& candidates, const SafetyGuard& guard,
+                                    const MountTable& mounts, QThreadPool& pool, QList<LeftOut>& leftOut)
+{
+    // Each candidate apart, several at once: a judgement reads the disk. The
+    // look through a folder on btrfs for subvolumes is a walk of the whole
+    // candidate: it is left to the measuring walk to call for where the
+    // candidate is measured so (see measuredItem), and made here for the others.
+    QList<QFuture<std::optional<LeftOut>>> judging;
+    judging.reserve(candidates.size());
+    for (const Candidate& candidate : candidates) {
+        const bool measuredByWalk = !candidate.knownSize && !candidate.unknownSize;
+        judging.append(QtConcurrent::run(&pool, [&guard, &mounts, candidate, measuredByWalk] {
+            return refusalOf(candidate, guard, mounts, !measuredByWalk);
+        }));
+    }
+    QList<Candidate> offered;
+    offered.reserve(candidates.size());
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        if (std::optional<LeftOut> refused = judging.at(i).result())
+            leftOut.append(std::move(*refused));
+        else
+            offered.append(candidates.at(i));
+    }
+    return offered;
+}
+
+std::optional<CleanItem> Scanner::measuredItem(const Candidate& candidate, const SafetyGuard& guard,
+                                               const MountTable& mounts, std::optional<LeftOut>& leftOut)
+{
+    bool lookThrough = false;
+    std::optional<CleanItem> item = makeItem(candidate, &lookThrough);
+    // The walk met a folder of another device below, or one it could not
+    // read: only the guard's own look through it can tell whether it may go.
+    if (item && lookThrough) {
+        leftOut = refusalOf(candidate, guard, mounts, true);
+        if (leftOut)
+            item.reset();
+    }
+    return item;
+}
+
+void Scanner::warnLeftOut(const QList<LeftOut>& leftOut)
+{
+    struct Kind {
         Category category;
         Refusal::Reason reason;
         QStringList paths;
         QString why; // the first one's, for what cannot be checked
     };
-    QList<LeftOut> leftOut;
-    QList<Candidate> offered;
-    offered.reserve(candidates.size());
-    for (qsizetype i = 0; i < candidates.size(); ++i) {
-        const Candidate& candidate = candidates.at(i);
-        const std::optional<Refusal>& refusal = judged.at(i).refusal;
-        if (!refusal) {
-            offered.append(candidate);
-            continue;
-        }
+    QList<Kind> kinds;
+    for (const LeftOut& refused : leftOut) {
         // A Trash folder among other findings is simply none: only the Trash item empties a Trash.
-        if (refusal->reason == Refusal::Reason::trashFolder)
+        if (refused.reason == Refusal::Reason::trashFolder)
             continue;
-        const auto group = std::find_if(leftOut.begin(), leftOut.end(), [&](const LeftOut& kind) {
-            return kind.category == candidate.category && kind.reason == refusal->reason;
+        const auto kind = std::find_if(kinds.begin(), kinds.end(), [&](const Kind& seen) {
+            return seen.category == refused.category && seen.reason == refused.reason;
         });
-        if (group == leftOut.end())
-            leftOut.append({candidate.category, refusal->reason, {judged.at(i).path}, refusal->why});
+        if (kind == kinds.end())
+            kinds.append({refused.category, refused.reason, {refused.path}, refused.why});
         else
-            group->paths.append(judged.at(i).path);
+            kind->paths.append(refused.path);
     }
-    for (const LeftOut& kind : std::as_const(leftOut))
+    for (const Kind& kind : std::as_const(kinds))
         warnings.append(leftOutText(kind.reason, kind.paths.size(), folderHoldingAll(kind.paths), kind.why));
-    return offered;
 }

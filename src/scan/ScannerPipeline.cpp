@@ -24,6 +24,16 @@
 
 #include <algorithm>
 
+namespace {
+
+// One candidate measured: its item, or why the removal would refuse it.
+struct Measured {
+    std::optional<CleanItem> item;
+    std::optional<Scanner::LeftOut> leftOut;
+};
+
+}
+
 ScanResult Scanner::scan(const ScanOptions& options)
 {
     // The probes' reads of a folder that a network or FUSE server serves are
@@ -32,8 +42,12 @@ ScanResult Scanner::scan(const ScanOptions& options)
     const MountTable mounts = MountTable::read();
     const MountDeadline deadline([&mounts](const QByteArray& path) { return mounts.servedFromElsewhereAt(path); });
     userFolders_ = UserFolders::read();
+    // What the removal's guard keeps, and the mounts as they are once the
+    // probes have run: every measuring task judges by them.
+    std::optional<SafetyGuard> keeper;
+    std::optional<MountTable> mountsNow;
     // Measured candidates, handed to this thread in the order they finish.
-    QPromise<std::optional<CleanItem>> measured;
+    QPromise<Measured> measured;
     // The scan's own threads, declared after everything their work touches:
     // leaving the scan destroys them first, and a pool's destruction waits for
     // its work, so no thread of the scan outlives it. The tool probes block on
@@ -129,20 +143,32 @@ ScanResult Scanner::scan(const ScanOptions& options)
                               "and UTM virtual machines.")));
     }
 
-    const QList<Candidate> remaining = offerable(removeOverlaps(candidates), guard.result(), measuringPool);
+    keeper = guard.result();
+    mountsNow = MountTable::read();
+    QList<LeftOut> leftOut;
+    const QList<Candidate> remaining =
+        offerable(removeOverlaps(candidates), *keeper, *mountsNow, measuringPool, leftOut);
     const qsizetype n = remaining.isEmpty() ? 1 : remaining.size();
 
     measured.start();
     for (const Candidate& candidate : remaining) {
         // Awaited through `measured`, which every run adds exactly one result to.
-        (void)QtConcurrent::run(&measuringPool, [&measured, candidate] { measured.addResult(makeItem(candidate)); });
+        (void)QtConcurrent::run(&measuringPool, [&measured, &keeper, &mountsNow, candidate] {
+            Measured made;
+            made.item = measuredItem(candidate, *keeper, *mountsNow, made.leftOut);
+            measured.addResult(std::move(made));
+        });
     }
 
     ScanResult result;
-    const QFuture<std::optional<CleanItem>> finished = measured.future();
+    const QFuture<Measured> finished = measured.future();
+    QList<LeftOut> leftWhileMeasured;
     for (qsizetype i = 1; i <= remaining.size(); ++i) {
         // Results are numbered as they are added: result i - 1 is the i-th to finish.
-        std::optional<CleanItem> item = finished.resultAt(int(i - 1));
+        Measured made = finished.resultAt(int(i - 1));
+        std::optional<CleanItem>& item = made.item;
+        if (made.leftOut)
+            leftWhileMeasured.append(std::move(*made.leftOut));
         progress(L10n::text(QString::fromUtf8("Calcolo le dimensioni (%1 di %2)…"),
                             QString::fromUtf8("Measuring sizes (%1 of %2)…"))
                      .arg(i)
@@ -152,6 +178,10 @@ ScanResult Scanner::scan(const ScanOptions& options)
             result.items.append(std::move(*item));
     }
     measured.finish();
+    // In an order of their own, not the order measuring finished in.
+    std::sort(leftWhileMeasured.begin(), leftWhileMeasured.end(),
+              [](const LeftOut& a, const LeftOut& b) { return a.path < b.path; });
+    warnLeftOut(leftOut + leftWhileMeasured);
     result.warnings = warnings;
     result.needsFullDiskAccess = needsFullDiskAccess;
     return result;

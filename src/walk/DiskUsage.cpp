@@ -14,6 +14,8 @@ namespace {
 struct Sum {
     std::atomic<std::int64_t> bytes{0};
     std::atomic<std::int64_t> newest{0};
+    std::atomic<bool> otherDeviceBelow{false};
+    std::atomic<bool> unreadableBelow{false};
 
     void add(std::int64_t moreBytes, std::int64_t newestSeen)
     {
@@ -23,7 +25,11 @@ struct Sum {
         }
     }
 
-    Total total() const { return {bytes.load(std::memory_order_relaxed), newest.load(std::memory_order_relaxed)}; }
+    Total total() const
+    {
+        return {bytes.load(std::memory_order_relaxed), newest.load(std::memory_order_relaxed),
+                otherDeviceBelow.load(std::memory_order_relaxed), unreadableBelow.load(std::memory_order_relaxed)};
+    }
 };
 
 // One entry into the running sums of one thread's folder: the date moves
@@ -54,11 +60,20 @@ void takeFolder(TreeWalk& walk, std::size_t scope, const TreeWalk::Folder& folde
     std::int64_t bytes = 0;
     std::int64_t newest = 0;
     const dev_t device = folder.status().st_dev;
+    bool otherDevice = false;
     for (const TreeWalk::Entry& entry : folder.entries()) {
-        if (entry.status && !entry.closesCycle && !anotherFileSystem(entry, device))
+        if (!entry.status || entry.closesCycle)
+            continue;
+        if (!anotherFileSystem(entry, device))
             take(walk, scope, *entry.status, bytes, newest);
+        else if (!entry.mountPoint)
+            otherDevice = true;
     }
     sum.add(bytes, newest);
+    if (otherDevice)
+        sum.otherDeviceBelow.store(true, std::memory_order_relaxed);
+    if (!folder.readable())
+        sum.unreadableBelow.store(true, std::memory_order_relaxed);
 }
 
 }

@@ -30,6 +30,11 @@ namespace DiskUsage {
 struct Total {
     std::int64_t bytes = 0;
     std::int64_t newest = 0; // whole seconds since 1970; 0 when nothing was counted
+    // Below a root lies a folder of another device that is no mount point (a
+    // btrfs subvolume or snapshot), which counts nothing.
+    bool otherDeviceBelow = false;
+    // A folder of the walk could not be read: what it holds counts nothing.
+    bool unreadableBelow = false;
 };
 
 enum class Totals {

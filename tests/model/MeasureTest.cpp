@@ -179,6 +179,9 @@ TEST(Measure, UnreadableFolderCountsItselfButNotItsContents)
     EXPECT_EQ(m.bytes, whole - hidden);
     expectSame(m, reference, {root});
     EXPECT_EQ(lockedAlone, lockedOwn); // an unreadable starting folder counts its own entry
+    EXPECT_TRUE(m.unreadableBelow);
+    EXPECT_FALSE(m.otherDeviceBelow);
+    EXPECT_FALSE(FS::measure({root + "/a/b/readable.bin"}).unreadableBelow);
 }
 
 // A measurement stays on the file system and the mount where it starts, as
@@ -246,5 +249,9 @@ TEST(Measure, ASubvolumeOrSnapshotBelowCountsNothing)
         EXPECT_EQ(FS::size(path), duOneFileSystem(path));
     }
     EXPECT_LT(FS::measure({tree}).newest, future);
+    // Said, so that whoever removes what was measured knows to look closer.
+    EXPECT_TRUE(FS::measure({tree}).otherDeviceBelow);
+    EXPECT_FALSE(FS::measure({tree + "/sub"}).otherDeviceBelow);
+    EXPECT_FALSE(FS::measure({tree}).unreadableBelow);
     EXPECT_EQ(FS::ownContents(tree, true), QStringList{tree + "/own.bin"});
 }
