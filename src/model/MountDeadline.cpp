@@ -4,16 +4,21 @@
 
 #include <QDir>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <pthread.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
 std::atomic<std::int64_t> shortenedDeadlineMs{0};
+// As many links as the kernel follows in one look-up.
+constexpr int maxLinks = 40;
 thread_local bool onItsOwnThread = false;
 
 std::chrono::milliseconds deadlineInForce()
@@ -68,8 +73,46 @@ std::optional<QByteArray> MountDeadline::servedFromElsewhere(const QString& path
     const std::optional<QByteArray> native = NativePath::encode(QDir::cleanPath(path));
     if (!native || !native->startsWith('/'))
         return std::nullopt;
-    std::optional<QByteArray> mount = place_(*native);
-    if (mount && read == Read::lookUp && *mount == *native)
+    // The path as a read reaches it: every link on the way followed by its
+    // own text, from the root down, and no further than the first place on a
+    // file system served from elsewhere, so that resolving asks none of them
+    // anything. ~/Downloads linked into an sshfs mount is that mount.
+    QByteArray reached;
+    QList<QByteArray> rest = native->split('/');
+    int links = 0;
+    std::optional<QByteArray> mount;
+    while (!rest.isEmpty()) {
+        const QByteArray component = rest.takeFirst();
+        if (component.isEmpty() || component == ".")
+            continue;
+        if (component == "..") {
+            reached.truncate(std::max<qsizetype>(0, reached.lastIndexOf('/')));
+            continue;
+        }
+        const QByteArray next = reached + '/' + component;
+        if ((mount = place_(next))) {
+            reached = next;
+            for (const QByteArray& below : std::as_const(rest)) {
+                if (!below.isEmpty())
+                    reached += '/' + below;
+            }
+            break;
+        }
+        char target[PATH_MAX];
+        const ssize_t n = ++links <= maxLinks ? ::readlink(next.constData(), target, sizeof target) : -1;
+        if (n <= 0 || n >= ssize_t(sizeof target)) {
+            reached = next;
+            continue;
+        }
+        // The link's text stands for it: from the root when absolute, else beside it.
+        const QByteArray text(target, qsizetype(n));
+        if (text.startsWith('/'))
+            reached.clear();
+        rest = text.split('/') + rest;
+    }
+    if (!mount)
+        mount = place_(reached.isEmpty() ? QByteArray("/") : reached);
+    if (mount && read == Read::lookUp && *mount == reached)
         return std::nullopt;
     return mount;
 }

@@ -7,6 +7,7 @@
 
 #include <sys/sysmacros.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -160,6 +161,11 @@ bool MountTable::servedFromElsewhere(const QByteArray& type)
                                          "davfs", "virtiofs"};
     // "nfsd" is the kernel's own view of its NFS server, nothing mounted from elsewhere.
     return served.contains(type) || type.startsWith("fuse.") || (type.startsWith("nfs") && type != "nfsd");
+}
+
+bool MountTable::anyServedFromElsewhere() const
+{
+    return std::any_of(mounts_.begin(), mounts_.end(), [](const Mount& mount) { return servedFromElsewhere(mount.type); });
 }
 
 std::optional<QByteArray> MountTable::servedFromElsewhereAt(const QByteArray& path) const

@@ -45,6 +45,8 @@ public:
     // point. Nothing for a path on any other file system. Asks no file
     // system anything.
     [[nodiscard]] std::optional<QByteArray> servedFromElsewhereAt(const QByteArray& path) const;
+    // Whether any mount of the table is served from elsewhere.
+    [[nodiscard]] bool anyServedFromElsewhere() const;
 
     // What the table tells of the mounts at or below one entry.
     struct Inside {

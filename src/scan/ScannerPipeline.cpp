@@ -23,6 +23,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -40,7 +41,11 @@ ScanResult Scanner::scan(const ScanOptions& options)
     // made within a deadline, on threads of their own that no pool below
     // waits for: a server that stopped answering holds one of those, not the scan.
     const MountTable mounts = MountTable::read();
-    const MountDeadline deadline([&mounts](const QByteArray& path) { return mounts.servedFromElsewhereAt(path); });
+    MountDeadline::Place served;
+    // Where nothing is served from elsewhere, no read needs to know where it leads.
+    if (mounts.anyServedFromElsewhere())
+        served = [&mounts](const QByteArray& path) { return mounts.servedFromElsewhereAt(path); };
+    const MountDeadline deadline(std::move(served));
     userFolders_ = UserFolders::read();
     // What the removal's guard keeps, and the mounts as they are once the
     // probes have run: every measuring task judges by them.

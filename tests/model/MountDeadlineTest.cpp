@@ -10,6 +10,7 @@
 #include <QScopeGuard>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using namespace TestSupport;
 
@@ -61,6 +62,18 @@ TEST(MountDeadline, AReadOfAMountThatStoppedAnsweringEndsAtTheDeadline)
     EXPECT_EQ(heldReads(), 1);
 
     EXPECT_EQ(FS::contents(dir("local"), false), QStringList{dir("local/file")});
+    EXPECT_EQ(deadline.silentFolders(), QStringList{dir("remote")});
+
+    // A link that leads there, as ~/Downloads linked into an sshfs mount, is
+    // the same place: given up with it, at once (it once held the read until
+    // the server's connection was cut).
+    ASSERT_EQ(::symlink(QFile::encodeName(dir("remote")).constData(), QFile::encodeName(dir("local/away")).constData()), 0);
+    ASSERT_EQ(::symlink("../local/away/sub", QFile::encodeName(dir("local/deeper")).constData()), 0);
+    EXPECT_TRUE(FS::isDirectory(dir("local/away")));
+    EXPECT_TRUE(FS::contents(dir("local/away"), true).isEmpty());
+    EXPECT_TRUE(FS::contents(dir("local/deeper"), true).isEmpty());
+    EXPECT_FALSE(SmallFile::read(dir("local/deeper/x"), SmallFile::configBound));
+    EXPECT_EQ(heldReads(), 1);
     EXPECT_EQ(deadline.silentFolders(), QStringList{dir("remote")});
     EXPECT_FALSE(fuse.cutOff());
 }
