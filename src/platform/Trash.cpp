@@ -29,6 +29,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -192,17 +193,30 @@ bool isThisUsersOwnGroup(gid_t gid)
     return !othersListed;
 }
 
+// Whether the folder open at `fd` carries an access list beyond its mode.
+// Its group bits are then the list's mask: what its named users and groups
+// may do, not only its group (a default list on a shared volume gives one to
+// every folder made there). What cannot be told counts as a list.
+bool hasAccessList(int fd)
+{
+    const std::string path = "/proc/self/fd/" + std::to_string(fd);
+    if (::getxattr(path.c_str(), "system.posix_acl_access", nullptr, 0) >= 0)
+        return true;
+    return errno != ENODATA && errno != EOPNOTSUPP;
+}
+
 // A folder of a shared volume's Trash must be this user's alone: anybody
 // could have made it first. Owned by this user (where the file system keeps
 // no owners, every entry shows the mount's owner, so the same test holds) and
 // closed to writes by anyone else: a group may write only when it is the
-// user's own group. The read bits other programs leave (trash programs make
-// these folders 0755) take nothing from the user.
-bool isThisUsersAlone(const struct stat& st)
+// user's own group and no access list lets others in. The read bits other
+// programs leave (trash programs make these folders 0755) take nothing from
+// the user.
+bool isThisUsersAlone(int fd, const struct stat& st)
 {
     if (!S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & S_IWOTH))
         return false;
-    return !(st.st_mode & S_IWGRP) || isThisUsersOwnGroup(st.st_gid);
+    return !(st.st_mode & S_IWGRP) || (!hasAccessList(fd) && isThisUsersOwnGroup(st.st_gid));
 }
 
 // The folder `name` inside `parentFd`, made (mode 700) when missing, never
@@ -229,7 +243,7 @@ UniqueFd openOrMakeFolder(int parentFd, const char* name, bool ownerOnly, MadeFo
         error = errno;
         return {};
     }
-    if (ownerOnly && !isThisUsersAlone(st)) {
+    if (ownerOnly && !isThisUsersAlone(fd.get(), st)) {
         error = EACCES;
         return {};
     }

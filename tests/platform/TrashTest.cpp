@@ -21,6 +21,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 using namespace TestSupport;
@@ -290,36 +291,81 @@ TEST_F(TrashTest, EntryOnAnotherVolumeGoesToThatVolumesTrash)
     }
 }
 
+// A volume whose Trash of the user another program made under the user's
+// own group, which may write there (0775, as umask 002 leaves folders); an
+// entry went there, and another waits to be tried once somebody else can
+// write too.
+class GroupWritableVolumeTrashTest : public TrashTest {
+protected:
+    void SetUp() override
+    {
+        TrashTest::SetUp();
+        if (!mounts_.tmpfs(scratch_("volume")))
+            GTEST_SKIP() << "no private mounts here";
+        for (const char* part : {"", "/files", "/info"}) {
+            makeDir(volumeTrash_ + part);
+            ::chmod(QFile::encodeName(volumeTrash_ + part).constData(), 0775);
+        }
+        writeText(scratch_("volume/dir/first"), "a");
+        writeText(scratch_("volume/dir/second"), "b");
+        EXPECT_EQ(trash(scratch_("volume/dir"), "first"), std::nullopt);
+    }
+
+    // The Trash is not used, and the move fails, the entry where it was.
+    void expectRefused()
+    {
+        EXPECT_EQ(trash(scratch_("volume/dir"), "second"),
+                  QStringLiteral("cannot create the Trash folder: ") + QString::fromLocal8Bit(std::strerror(EACCES)));
+        EXPECT_TRUE(QFileInfo::exists(scratch_("volume/dir/second")));
+        EXPECT_FALSE(QFileInfo::exists(volumeTrash_ + "/files/second"));
+    }
+
+    ScratchDir scratch_;
+    RemovalSupport::PrivateMounts mounts_;
+    const QString volumeTrash_ = scratch_("volume/.Trash-") + QString::number(::getuid());
+};
+
 // A volume's Trash folder that its group may write is the user's alone only
 // where nobody else is in that group: another user whose primary group it is
 // (as the name service lists users: here a line added to /etc/passwd) could
-// delete or rename what was trashed there. Such a folder is not used, and the
-// move fails, the entry where it was.
-TEST_F(TrashTest, AGroupWritableVolumeTrashIsRefusedWhereItIsAnotherUsersPrimaryGroup)
+// delete or rename what was trashed there.
+TEST_F(GroupWritableVolumeTrashTest, RefusedWhereItIsAnotherUsersPrimaryGroup)
 {
-    ScratchDir scratch;
-    RemovalSupport::PrivateMounts mounts;
-    if (!mounts.tmpfs(scratch("volume")))
-        GTEST_SKIP() << "no private mounts here";
-    const QString volumeTrash = scratch("volume/.Trash-") + QString::number(::getuid());
-    for (const char* part : {"", "/files", "/info"}) {
-        makeDir(volumeTrash + part);
-        ::chmod(QFile::encodeName(volumeTrash + part).constData(), 0775);
-    }
-    writeText(scratch("volume/dir/first"), "a");
-    writeText(scratch("volume/dir/second"), "b");
-    EXPECT_EQ(trash(scratch("volume/dir"), "first"), std::nullopt);
-
     QFile passwd(QStringLiteral("/etc/passwd"));
     ASSERT_TRUE(passwd.open(QIODevice::ReadOnly));
-    writeText(scratch("passwd"), passwd.readAll() + "intruder:x:" + QByteArray::number(::getuid() + 4242) + ':'
-                                     + QByteArray::number(::getgid()) + "::/nonexistent:/usr/sbin/nologin\n");
-    if (!mounts.bind(scratch("passwd"), QStringLiteral("/etc/passwd")))
+    writeText(scratch_("passwd"), passwd.readAll() + "intruder:x:" + QByteArray::number(::getuid() + 4242) + ':'
+                                      + QByteArray::number(::getgid()) + "::/nonexistent:/usr/sbin/nologin\n");
+    if (!mounts_.bind(scratch_("passwd"), QStringLiteral("/etc/passwd")))
         GTEST_SKIP() << "/etc/passwd cannot be bound over here";
-    EXPECT_EQ(trash(scratch("volume/dir"), "second"),
-              QStringLiteral("cannot create the Trash folder: ") + QString::fromLocal8Bit(std::strerror(EACCES)));
-    EXPECT_TRUE(QFileInfo::exists(scratch("volume/dir/second")));
-    EXPECT_FALSE(QFileInfo::exists(volumeTrash + "/files/second"));
+    expectRefused();
+}
+
+// Where a folder carries an access list, its group bits are the list's mask:
+// what the named users and groups on it may do, not only its group. A list
+// that lets another user write (as a default list on a shared volume gives
+// every folder made there) makes the folder no more the user's alone. It was
+// once used all the same.
+TEST_F(GroupWritableVolumeTrashTest, RefusedWhereItsAccessListLetsAnotherUserWrite)
+{
+    // user::rwx, user:<another>:rwx, group::rwx, mask::rwx, other::r-x, as
+    // the kernel keeps a list (version 2; tag, permissions, id per entry).
+    const auto entry = [](quint16 tag, quint16 permissions, quint32 id) {
+        QByteArray bytes(8, '\0');
+        std::memcpy(bytes.data(), &tag, 2);
+        std::memcpy(bytes.data() + 2, &permissions, 2);
+        std::memcpy(bytes.data() + 4, &id, 4);
+        return bytes;
+    };
+    const quint32 version = 2;
+    const quint32 unset = quint32(-1);
+    const QByteArray list = QByteArray(reinterpret_cast<const char*>(&version), 4) + entry(0x01, 7, unset)
+        + entry(0x02, 7, ::getuid() + 4242) + entry(0x04, 7, unset) + entry(0x10, 7, unset) + entry(0x20, 5, unset);
+    if (::setxattr(QFile::encodeName(volumeTrash_).constData(), "system.posix_acl_access", list.constData(),
+                   size_t(list.size()), 0)
+        != 0)
+        GTEST_SKIP() << "no access lists on this volume: " << std::strerror(errno);
+    ASSERT_EQ(modeOf(volumeTrash_), 0775u);
+    expectRefused();
 }
 
 // On another volume the Trash that an administrator made for every user is
