@@ -124,23 +124,35 @@ QList<Candidate> Scanner::scanLargeFiles(qint64 threshold, const UserFolders& fo
     static const QStringList skippedTopLevel{QStringLiteral("Library"), QStringLiteral("Applications"),
                                              QStringLiteral("Applications (Parallels)")};
     const MediaFolders media = mediaFolders(folders);
+    // The search stays on the home folder's own file system and mount: another
+    // volume, a bind mount or a network or FUSE file system mounted in the home,
+    // at the top level or deeper, is neither searched nor offered.
+    const std::optional<FileStatus> home = FS::status(FS::home());
     QStringList tops;
     std::vector<std::string> walkRoots;
     for (const QString& top : FS::contents(FS::home(), false)) {
         if (skippedTopLevel.contains(FS::lastComponent(top)))
             continue;
         tops.append(top);
-        walkRoots.push_back(NativePath::encode(top).value_or(QByteArray()).toStdString());
+        // The walk follows a top-level link where no deadline guards it: where
+        // it leads is read here first, within the deadline, so that a link into
+        // a mount whose server stopped answering (~/Downloads kept on sshfs)
+        // holds no scan. Only a link to a folder of the home's own mount would
+        // be searched; an entry that cannot be read in time is not either. What
+        // is not walked stays in its place, empty.
+        const std::optional<FileStatus> own = FS::status(top, false);
+        bool walked = own.has_value();
+        if (own && S_ISLNK(own->st.st_mode)) {
+            const std::optional<FileStatus> reached = FS::status(top);
+            walked = home && reached && S_ISDIR(reached->st.st_mode) && reached->sameMountAs(*home);
+        }
+        walkRoots.push_back(walked ? NativePath::encode(top).value_or(QByteArray()).toStdString() : std::string());
     }
     if (tops.isEmpty())
         return {};
 
     const QString looking =
         L10n::text(QStringLiteral("Cerco file grandi in "), QStringLiteral("Looking for large files in "));
-    // The search stays on the home folder's own file system and mount: another
-    // volume, a bind mount or a network or FUSE file system mounted in the home,
-    // at the top level or deeper, is neither searched nor offered.
-    const std::optional<FileStatus> home = FS::status(FS::home());
     std::mutex mutex;
     std::vector<LargeFinding> findings;
     const auto keep = [&](LargeFinding finding) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include <mutex>
+#include <unistd.h>
 
 namespace {
 
@@ -282,6 +283,30 @@ TEST(ScanPipeline, EveryProbeShowsANameEscapedOnce)
     shownBy.sort();
     expected.sort();
     EXPECT_EQ(shownBy.join('\n').toStdString(), expected.join('\n').toStdString());
+}
+
+namespace {
+
+// One scan with full disk access, large files from 6 MB.
+ScanResult scanForSixMegabytes(bool wholeHome)
+{
+    Scanner scanner;
+    ScanOptions options;
+    options.wholeHome = wholeHome;
+    options.fullDiskAccess = true;
+    options.largeFileThreshold = 6'000'000;
+    return scanner.scan(options);
+}
+
+QStringList sortedIds(const ScanResult& result)
+{
+    QStringList ids;
+    for (const CleanItem& item : result.items)
+        ids.append(item.id);
+    ids.sort();
+    return ids;
+}
+
 }
 
 // The names of this process's threads, but for the walking engine's shared
@@ -542,17 +567,8 @@ TEST(ScanPipeline, AProbesFolderWhoseServerStoppedAnsweringIsPassedOverWithAWarn
     for (const Language& language : languages) {
         SCOPED_TRACE(language.italian ? "Italian" : "English");
         L10n::setItalianForTesting(language.italian);
-        Scanner scanner;
-        ScanOptions options;
-        options.wholeHome = true;
-        options.fullDiskAccess = true;
-        options.largeFileThreshold = 6'000'000;
-        const ScanResult result = scanner.scan(options);
-        QStringList ids;
-        for (const CleanItem& item : result.items)
-            ids.append(item.id);
-        ids.sort();
-        EXPECT_EQ(ids.join('\n').toStdString(),
+        const ScanResult result = scanForSixMegabytes(true);
+        EXPECT_EQ(sortedIds(result).join('\n').toStdString(),
                   QStringList({home("Documents/big.iso"), home("Library/Caches/com.example.app")}).join('\n').toStdString());
         EXPECT_EQ(result.warnings.join('\n').toStdString(), language.warnings.join('\n').toStdString());
     }
@@ -560,6 +576,38 @@ TEST(ScanPipeline, AProbesFolderWhoseServerStoppedAnsweringIsPassedOverWithAWarn
     // The scans ended while the servers still held what they were asked.
     EXPECT_TRUE(downloads.asked() && cache.asked());
     EXPECT_FALSE(downloads.cutOff() || cache.cutOff());
+}
+
+// ~/Downloads kept elsewhere: a link into an sshfs mount whose server stopped
+// answering. The Downloads probe gave it up at the deadline, but the search
+// for large files then followed the link as one of the home's top-level
+// folders, and that scan never ended, in either mode. A top-level link that
+// leads into such a mount is not followed: the scan ends with the one warning.
+TEST(ScanPipeline, ALinkIntoAMountWhoseServerStoppedAnsweringHoldsNoScan)
+{
+    PipelineHome home;
+    const TestSupport::ScratchDir elsewhere;
+    TestSupport::makeDir(elsewhere("remote"));
+    const TestSupport::SilentFuse remote(elsewhere("remote"), TestSupport::SilentFuse::Requests::wait);
+    if (!remote.mounted())
+        GTEST_SKIP() << remote.why;
+    ASSERT_EQ(::symlink(QFile::encodeName(elsewhere("remote/downloads")).constData(),
+                        QFile::encodeName(home("Downloads")).constData()),
+              0);
+    TestSupport::writeFile(home("Documents/big.iso"), 6'000'000);
+    MountDeadline::setDeadlineForTesting(std::chrono::milliseconds(300));
+    const auto restore = qScopeGuard([] { MountDeadline::setDeadlineForTesting(std::chrono::milliseconds(0)); });
+
+    for (const bool wholeHome : {true, false}) {
+        SCOPED_TRACE(wholeHome ? "whole home" : "project folders only");
+        const ScanResult result = scanForSixMegabytes(wholeHome);
+        EXPECT_EQ(sortedIds(result).join('\n').toStdString(), home("Documents/big.iso").toStdString());
+        ASSERT_EQ(result.warnings.size(), 1);
+        EXPECT_TRUE(result.warnings[0].endsWith(QStringLiteral(" does not answer; it is on a network or FUSE file system.")))
+            << result.warnings[0].toStdString();
+        // The scan ended while the server still held what it was asked.
+        EXPECT_FALSE(remote.cutOff());
+    }
 }
 
 // An Italian desktop names the user's folders in its language, in
