@@ -19,6 +19,12 @@ QString subvolumeInside()
     return L10n::text(QStringLiteral("c'è un sottovolume btrfs al suo interno"), QStringLiteral("a btrfs subvolume is inside"));
 }
 
+QString notAnswering()
+{
+    return L10n::text(QStringLiteral("non risponde: si trova su un file system di rete o FUSE"),
+                      QStringLiteral("it does not answer; it is on a network or FUSE file system"));
+}
+
 QString elsewhere()
 {
     return L10n::text(QStringLiteral("si trova su un altro file system"), QStringLiteral("it lies on another file system"));

@@ -10,6 +10,7 @@ namespace OtherFileSystemText {
 QString mountedHere();     // "another volume is mounted here"
 QString isSubvolume();     // "it is a btrfs subvolume"
 QString subvolumeInside(); // "a btrfs subvolume is inside"
+QString notAnswering();    // "it does not answer; it is on a network or FUSE file system"
 QString elsewhere();       // "it lies on another file system"
 
 }

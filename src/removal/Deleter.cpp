@@ -7,6 +7,8 @@
 #include "TreeRemoval.h"
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "model/MountDeadline.h"
+#include "model/OtherFileSystemText.h"
 #include "platform/Installers.h"
 #include "model/MountTable.h"
 #include "model/NativePath.h"
@@ -275,6 +277,21 @@ void reportPaths(const CleanItem& item, const DeleteRun& run)
 // a bind mount of its own file system too, a btrfs subvolume) is refused
 // whole, before anything is moved or removed: what is mounted there belongs
 // elsewhere.
+// Whether the place a path names answers. On a file system that a network
+// or FUSE server serves, its status is read within the run's deadline first:
+// a server that stopped answering since the scan holds no cleanup.
+bool answers(const QString& path)
+{
+    const std::optional<QByteArray> native = NativePath::encode(path);
+    if (!native)
+        return true; // refused as it is, without a look
+    return MountDeadline::run(path, MountDeadline::Read::lookUp, [native = *native] {
+               FileStatus status;
+               return FileStatus::read(AT_FDCWD, native.constData(), false, status);
+           })
+        .has_value();
+}
+
 template <typename Act>
 void removePaths(const CleanItem& item, const DeleteRun& run, SafetyGuard::Reach reach, const Act& act)
 {
@@ -288,6 +305,13 @@ void removePaths(const CleanItem& item, const DeleteRun& run, SafetyGuard::Reach
     const MountTable mounts = MountTable::read();
     bool holdsOtherFileSystem = false;
     for (const QString& url : item.urls) {
+        if (!answers(url)) {
+            // Nothing of it is looked at further: every look would wait as long.
+            Judged silent{Location{}, FS::displayPath(FS::standardized(url)) + QStringLiteral(": ")
+                                          + OtherFileSystemText::notAnswering()};
+            judged.push_back(std::move(silent));
+            continue;
+        }
         Judged path{Location::of(url), std::nullopt};
         const Location& where = path.where;
         if (!where.faithful) {
@@ -368,6 +392,13 @@ Outcome deleteItems(const QList<CleanItem>& items, Disposal disposal, const QStr
                      [](const CleanItem& a, const CleanItem& b) { return sortKey(a) < sortKey(b); });
 
     Outcome outcome;
+    // Reads of a place that a network or FUSE server serves wait at most the
+    // deadline, on this run's thread.
+    const MountTable mounts = MountTable::read();
+    MountDeadline::Place served;
+    if (mounts.anyServedFromElsewhere())
+        served = [&mounts](const QByteArray& path) { return mounts.servedFromElsewhereAt(path); };
+    const MountDeadline deadline(std::move(served));
     // The places the guard keeps, read once for the whole run.
     const SafetyGuard guard(projectRoots, UserFolders::read());
     const DeleteRun run{disposal, guard, report, outcome};
@@ -378,6 +409,8 @@ Outcome deleteItems(const QList<CleanItem>& items, Disposal disposal, const QStr
 
 std::optional<QString> removeGuarded(const QString& path, const SafetyGuard& guard, Disposal disposal)
 {
+    if (!answers(path))
+        return OtherFileSystemText::notAnswering();
     const Location where = Location::of(path);
     if (!where.faithful)
         return NativePath::refusalText();

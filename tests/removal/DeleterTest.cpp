@@ -2,6 +2,7 @@
 
 #include "model/FS.h"
 #include "model/L10n.h"
+#include "model/MountDeadline.h"
 #include "model/NativePath.h"
 #include "platform/AdminRun.h"
 #include "platform/Applications.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QScopeGuard>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -884,6 +886,21 @@ TEST_F(DeleterTest, AMountThatNeverAnswersIsRefusedWithoutWaitingOnIt)
                                                "~/cache/remote: another volume is mounted here"}));
         EXPECT_EQ(outcome.deletedIDs, QStringList());
         EXPECT_TRUE(present(home("cache/remote-item/own")));
+    }
+
+    // An item inside it, offered before its server stopped answering: looked
+    // at within the deadline, and given up there (it once held the cleanup
+    // for as long as the server did not answer).
+    MountDeadline::setDeadlineForTesting(std::chrono::milliseconds(300));
+    const auto restore = qScopeGuard([] { MountDeadline::setDeadlineForTesting(std::chrono::milliseconds(0)); });
+    for (const Disposal disposal : {Disposal::permanently, Disposal::toTrash}) {
+        Deleter::Outcome outcome;
+        ASSERT_TRUE(RemovalSupport::returnsWithoutWaitingOnMounts(mounts, [&] {
+            outcome = run({filesItem("inside", {home("cache/remote/old.zip")})}, disposal);
+        })) << "the removal waited on a mount that never answers";
+        EXPECT_EQ(outcome.errors,
+                  QStringList({"~/cache/remote/old.zip: it does not answer; it is on a network or FUSE file system"}));
+        EXPECT_EQ(outcome.deletedIDs, QStringList());
     }
 }
 
