@@ -371,10 +371,20 @@ TEST_F(AccessibilityTest, TheKeyboardStartsOnTheScanButtonAndFollowsTheScan)
         gate.wait();
         return ScanResult{found, {}, false};
     };
+    // The keyboard goes straight to the progress: a reader names each
+    // control it passes on the way.
+    QList<QWidget*> passed;
+    const QMetaObject::Connection watch = QObject::connect(
+        qApp, &QApplication::focusChanged, [&passed](QWidget*, QWidget* now) {
+            if (now)
+                passed << now;
+        });
     pressSequence(HeaderView::scanShortcut());
     ASSERT_TRUE(gate.arrivedInTime());
     ASSERT_TRUE(waitFor([this] { return model->progressMessage() == QStringLiteral("Measuring…"); }));
+    QObject::disconnect(watch);
     ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(passed, QList<QWidget*>{QApplication::focusWidget()});
     // The name follows the message at a reader's pace, not at once.
     EXPECT_TRUE(waitFor([] {
         return QAccessible::queryAccessibleInterface(QApplication::focusWidget())->text(QAccessible::Name)

@@ -9,10 +9,13 @@
 #include "ui/kit/ElidedLabel.h"
 #include "ui/preview/PreviewWindow.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -28,6 +31,17 @@ protected:
     WidgetTestApp app;
     ScratchDir dir;
 };
+
+// The objects a screen reader hears as focused in the window's tree.
+int focusedObjects(QAccessibleInterface* iface)
+{
+    if (!iface || iface->state().invisible)
+        return 0;
+    int count = iface->state().focused ? 1 : 0;
+    for (int i = 0; i < iface->childCount(); ++i)
+        count += focusedObjects(iface->child(i));
+    return count;
+}
 
 TEST_F(PreviewWindowTest, APictureIsReadScaledToFit)
 {
@@ -242,6 +256,33 @@ TEST_F(PreviewWindowTest, EscapeClosesEvenFromTheText)
     QApplication::sendEvent(text, &escape);
     EXPECT_FALSE(window.isVisible());
     EXPECT_EQ(window.file(), std::nullopt);
+}
+
+// The window holds the keyboard whatever page it shows: its facts and its
+// pictures have no control to take it, and a reader heard nothing focused.
+// It opens from the main window, whose list holds the keyboard until then.
+TEST_F(PreviewWindowTest, EachPageLeavesOneObjectFocused)
+{
+    writeFile(dir("folder/a.bin"), 1000);
+    writeText(dir("notes.txt"), "text\n");
+    QImage image(40, 10, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    ASSERT_TRUE(image.save(dir("small.png")));
+    for (const char* entry : {"folder", "notes.txt", "small.png"}) {
+        PreviewWindow window;
+        QLineEdit owner;
+        owner.show();
+        owner.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&owner)) << entry;
+        ASSERT_TRUE(owner.hasFocus()) << entry;
+        window.showFile(dir(entry));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window)) << entry;
+        window.waitForReadingForTesting();
+        EXPECT_EQ(focusedObjects(QAccessible::queryAccessibleInterface(&window)), 1) << entry;
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : &window, &escape);
+        EXPECT_FALSE(window.isVisible()) << entry;
+    }
 }
 
 }

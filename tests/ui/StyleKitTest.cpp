@@ -123,9 +123,10 @@ int focusPixelsAtThreeToOne(QWidget* control)
     return standing;
 }
 
-// Check boxes, icon-only buttons, breadcrumbs and links show where the
-// keyboard is with a ring that stands out at 3:1 at least, on light and dark
-// palettes: the style's own faint frame around them reached 1.7:1.
+// Check boxes, icon-only buttons, breadcrumbs, links and the window's plain
+// push buttons show where the keyboard is with a ring that stands out at 3:1
+// at least, on light and dark palettes: the style's own faint frame around
+// them reached 1.7:1, and its one-pixel outline of a push button little more.
 TEST_F(MainWindowTest, TheKeyboardsFocusOnSmallControlsStandsOutAtThreeToOne)
 {
     makeModel();
@@ -149,17 +150,28 @@ TEST_F(MainWindowTest, TheKeyboardsFocusOnSmallControlsStandsOutAtThreeToOne)
         QApplication::setPalette(QPalette());
     };
 
-    eachShade([&](const char* shade) { check(part("changeProjectsLink"), shade); });
+    model->setAvailableUpdate(Release{QStringLiteral("2.0"), {}, {}, {}});
+    eachShade([&](const char* shade) {
+        for (const char* name :
+             {"changeProjectsLink", "scanButton", "historyButton", "settingsButton", "laterUpdateButton"})
+            check(part(name), shade);
+    });
 
     scanned({AppTest::item("a", AppTest::GB)});
-    eachShade([&](const char* shade) { check(part("moveToTrashBox"), shade); });
+    model->setSelected(model->items().at(0), true);
+    model->setSearchText(QStringLiteral("a"));
+    eachShade([&](const char* shade) {
+        for (const char* name : {"moveToTrashBox", "selectRegenerableButton", "deselectButton", "selectVisibleButton"})
+            check(part(name), shade);
+    });
 
     model->setTab(AppModel::Tab::map);
     ASSERT_TRUE(AppTest::waitFor([this] { return !model->diskMap().loading(); }));
     settle();
     QWidget* crumb = part<QScrollArea>("breadcrumbs")->widget()->findChildren<QToolButton*>().first();
     eachShade([&](const char* shade) {
-        for (QWidget* control : {part("parentFolderButton"), crumb, part("measureAgainButton")})
+        for (QWidget* control :
+             {part("parentFolderButton"), crumb, part("measureAgainButton"), part("chooseFolderButton")})
             check(control, shade);
     });
 

@@ -8,6 +8,7 @@
 #include "ui/kit/EmptyStatePane.h"
 #include "ui/kit/PlainText.h"
 #include "ui/kit/ProgressPane.h"
+#include "ui/kit/StandardButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TabOrder.h"
 #include "ui/kit/ToolButton.h"
@@ -175,7 +176,7 @@ QWidget* DiskMapView::makeToolbar()
     measureButton_->setObjectName(QStringLiteral("measureAgainButton"));
     connect(measureButton_, &QToolButton::clicked, this, [this] { model_.load(model_.current(), true); });
 
-    chooseButton_ = new QPushButton(L10n::text(QStringLiteral("Scegli cartella…"), QStringLiteral("Choose folder…")), bar);
+    chooseButton_ = new StandardButton(L10n::text(QStringLiteral("Scegli cartella…"), QStringLiteral("Choose folder…")), bar);
     chooseButton_->setObjectName(QStringLiteral("chooseFolderButton"));
     connect(chooseButton_, &QPushButton::clicked, &model_, &DiskMapModel::chooseFolder);
 

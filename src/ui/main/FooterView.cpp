@@ -7,6 +7,7 @@
 #include "ui/kit/ButtonSize.h"
 #include "ui/kit/CheckBox.h"
 #include "ui/kit/ProminentButton.h"
+#include "ui/kit/StandardButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/SystemColors.h"
 #include "ui/kit/TextStyles.h"
@@ -34,7 +35,7 @@ FooterView::FooterView(AppModel& model, QWidget* parent) : QWidget(parent), mode
     summary->addWidget(selection_);
     summary->addWidget(findings_);
 
-    regenerable_ = new QPushButton(L10n::text(QStringLiteral("Seleziona i rigenerabili"),
+    regenerable_ = new StandardButton(L10n::text(QStringLiteral("Seleziona i rigenerabili"),
                                               QStringLiteral("Select regenerable")),
                                    this);
     regenerable_->setObjectName(QStringLiteral("selectRegenerableButton"));
@@ -42,7 +43,7 @@ FooterView::FooterView(AppModel& model, QWidget* parent) : QWidget(parent), mode
                                         QStringLiteral("Select everything except items marked “review”")));
     connect(regenerable_, &QPushButton::clicked, this, [this] { model_.selectRegenerable(); });
 
-    deselect_ = new QPushButton(L10n::text(QStringLiteral("Deseleziona"), QStringLiteral("Deselect")), this);
+    deselect_ = new StandardButton(L10n::text(QStringLiteral("Deseleziona"), QStringLiteral("Deselect")), this);
     deselect_->setObjectName(QStringLiteral("deselectButton"));
     connect(deselect_, &QPushButton::clicked, this, [this] { model_.deselectAll(); });
 

@@ -6,6 +6,7 @@
 #include "model/L10n.h"
 #include "ui/kit/ButtonSize.h"
 #include "ui/kit/SegmentedControl.h"
+#include "ui/kit/StandardButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/TintedSymbolLabel.h"
@@ -23,7 +24,7 @@ constexpr int driveIconSize = 36;
 
 QPushButton* iconOnlyButton(const QString& symbol, QWidget* parent)
 {
-    auto* button = new QPushButton(parent);
+    auto* button = new StandardButton(QString(), parent);
     button->setIcon(Symbols::icon(symbol));
     button->setIconSize(QSize(20, 20));
     button->setAutoDefault(false);
@@ -113,7 +114,8 @@ QWidget* HeaderView::makeTabSwitch()
 
 QWidget* HeaderView::makeScanButton()
 {
-    scan_ = new QPushButton(Symbols::icon(QStringLiteral("magnifyingglass")), QString(), this);
+    scan_ = new StandardButton(QString(), this);
+    scan_->setIcon(Symbols::icon(QStringLiteral("magnifyingglass")));
     scan_->setObjectName(QStringLiteral("scanButton"));
     scan_->setAutoDefault(false);
     // As wide as its longer label, so that the header keeps its layout after

@@ -245,14 +245,21 @@ void MainWindow::refreshState()
     case Pane::progress:
         refreshProgress();
         if (states_->currentWidget() != progress_) {
-            states_->setCurrentWidget(progress_);
             // A scan started from anywhere (Ctrl+R, the header's button, the
             // menu-bar extra) puts the keyboard on its progress, which a
             // reader reads by its message; when the results come it moves on
             // with the pane to their search field (or to the list, where it
             // was before), as the stack of panes hands the focus of the pane
-            // it leaves to the one it shows.
-            if (model_.phase() == AppModel::Phase::scanning)
+            // it leaves to the one it shows. The welcome pane, which nothing
+            // comes back to, lets it go before it hides: hiding, it would hand
+            // it to the next control (History), which a reader would name on
+            // the way.
+            const bool scanning = model_.phase() == AppModel::Phase::scanning;
+            QWidget* focused = focusWidget();
+            if (scanning && focused && welcome_->isAncestorOf(focused))
+                focused->clearFocus();
+            states_->setCurrentWidget(progress_);
+            if (scanning)
                 progress_->setFocus(Qt::OtherFocusReason);
         }
         break;

@@ -6,6 +6,7 @@
 #include "ui/kit/BorderlessButton.h"
 #include "ui/kit/ClampedLabel.h"
 #include "ui/kit/ProminentButton.h"
+#include "ui/kit/StandardButton.h"
 #include "ui/kit/Symbols.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/TintedSymbolLabel.h"
@@ -41,7 +42,7 @@ UpdateBanner::UpdateBanner(AppModel& model, QWidget* parent) : QWidget(parent), 
     skip_ = new BorderlessButton(L10n::text(QStringLiteral("Salta"), QStringLiteral("Skip")), this);
     skip_->setObjectName(QStringLiteral("skipUpdateButton"));
     TextStyles::setTone(skip_, TextStyles::Tone::secondary);
-    later_ = new QPushButton(L10n::text(QStringLiteral("Più tardi"), QStringLiteral("Later")), this);
+    later_ = new StandardButton(L10n::text(QStringLiteral("Più tardi"), QStringLiteral("Later")), this);
     later_->setObjectName(QStringLiteral("laterUpdateButton"));
     download_ = new ProminentButton(L10n::text(QStringLiteral("Scarica"), QStringLiteral("Download")), this);
     download_->setObjectName(QStringLiteral("downloadUpdateButton"));

@@ -75,6 +75,10 @@ PreviewWindow::PreviewWindow(QWidget* owner) : QWidget(owner, Qt::Window)
 {
     Accessibility::install();
     setWindowTitle(L10n::text(QStringLiteral("Anteprima rapida"), QStringLiteral("Quick Look")));
+    // The window itself holds the keyboard where the page shown has nothing to
+    // take it (the facts, a picture), so that a reader hears it focused; by a
+    // click alone, so that Tab never stops on it beside the text.
+    setFocusPolicy(Qt::ClickFocus);
     ScreenFit::keep(this, ScreenFit::Sizes{preferredSize, {}, false});
     // Placed over its owner before its first showing, by the size it opens at.
     resize(preferredSize);
@@ -146,6 +150,7 @@ void PreviewWindow::showFile(const std::optional<QString>& path)
     subtitle_->setText(FS::displayPath(*path));
     reading_->setMessage(FS::displayPath(*path));
     pages_->setCurrentWidget(reading_);
+    keepKeyboard();
 
     // Read on the process's shared pool, which the application joins as it
     // ends: closing this window or quitting never waits for a read here. The
@@ -207,6 +212,15 @@ void PreviewWindow::present(const PreviewContent& content)
         pages_->setCurrentWidget(facts_);
         break;
     }
+    keepKeyboard();
+}
+
+// Named as the window's own focus before it is active: the window it opens
+// from still holds the keyboard then, and Qt, finding it elsewhere, would give
+// this window none.
+void PreviewWindow::keepKeyboard()
+{
+    (pages_->currentWidget() == text_ ? static_cast<QWidget*>(text_) : this)->setFocus(Qt::OtherFocusReason);
 }
 
 std::optional<PreviewContent::Kind> PreviewWindow::shownKind() const

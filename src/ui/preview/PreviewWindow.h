@@ -48,6 +48,9 @@ protected:
 private:
     static bool closesPreview(const QKeyEvent* event);
     void present(const PreviewContent& content);
+    // The keyboard on the page shown where it takes it (the text scrolls by
+    // it), else on the window itself.
+    void keepKeyboard();
     QList<std::pair<QString, QString>> facts() const;
     void setFile(const std::optional<QString>& path);
 

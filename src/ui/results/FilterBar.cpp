@@ -3,6 +3,7 @@
 #include "app/AppModel.h"
 #include "model/L10n.h"
 #include "ui/kit/Accessibility.h"
+#include "ui/kit/StandardButton.h"
 #include "ui/kit/TextStyles.h"
 #include "ui/kit/TintedSymbol.h"
 
@@ -164,7 +165,7 @@ QWidget* FilterBar::makeVisibleCount()
 
 QWidget* FilterBar::makeSelectVisible()
 {
-    selectVisible_ = new QPushButton(L10n::text(QStringLiteral("Seleziona i visibili"), QStringLiteral("Select visible")), this);
+    selectVisible_ = new StandardButton(L10n::text(QStringLiteral("Seleziona i visibili"), QStringLiteral("Select visible")), this);
     selectVisible_->setObjectName(QStringLiteral("selectVisibleButton"));
     connect(selectVisible_, &QPushButton::clicked, this, [this] { model_.selectVisible(); });
     return selectVisible_;
